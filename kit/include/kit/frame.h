@@ -1,0 +1,88 @@
+// The monitoring frame: "~" VER ADR CID1 CID2 LENGTH INFO CHKSUM CR, all of
+// it hex text. One statement of the rules for every tool that writes or reads
+// these frames.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+constexpr char kSoi = '~';
+constexpr char kEoi = '\r';
+constexpr int kFrameOverhead = 18;  // characters of a frame without INFO
+
+// Return codes (CID2 of a reply).
+enum : uint8_t {
+    kRtnNormal = 0x00,
+    kRtnVersion = 0x01,
+    kRtnChecksum = 0x02,
+    kRtnLengthChecksum = 0x03,
+    kRtnCid2 = 0x04,
+    kRtnFormat = 0x05,
+    kRtnData = 0x06,
+    kRtnActiveReport = 0xE1,
+};
+// The console's words for a return code, UTF-8; empty for 0x00.
+std::string_view RtnText(uint8_t rtn);
+
+// Hex text, upper case, most significant first.
+std::string ByteToHex2(uint8_t value);
+std::string WordToHex4(uint16_t value);
+std::string LongToHex8(uint32_t value);
+void AppendHex2(std::string &out, uint8_t value);
+void AppendHex4(std::string &out, uint16_t value);
+
+// Value of one hex digit (either case), or -1.
+inline int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+// Two hex digits, or two spaces (255). On failure out is left unchanged.
+inline bool HexPairToByte(char first, char second, uint8_t &out) {
+    if (first == ' ' && second == ' ') {
+        out = 255;
+        return true;
+    }
+    int h = HexDigit(first), l = HexDigit(second);
+    if (h < 0 || l < 0) return false;
+    out = static_cast<uint8_t>(h * 16 + l);
+    return true;
+}
+
+// 20 -> "20", 9 -> "09": the decimal digits read as hex. Above 99 the text
+// is longer than two characters; composers keep only what fits a byte.
+std::string VersionToHex(int version);
+
+// LCHKSUM of a LENID (4 bits) and the LENGTH word carrying both.
+uint8_t LengthChecksum(int lenid);
+uint16_t LengthField(int lenid);
+
+// CHKSUM of a frame text from SOI to the last INFO character: the two's
+// complement of the sum of every character after the first.
+uint16_t FrameChecksum(std::string_view text);
+// Over a whole received frame (SOI ... EOI): sum of characters 1..length-6
+// plus the CHKSUM read at length-5..length-2; 0 means good. Unparsable
+// CHKSUM characters or a frame too short give a non-zero result.
+uint16_t VerifyFrameChecksum(const char *chars, int length);
+
+// Bits high..low of a byte, shifted down.
+uint8_t GetBits(uint8_t value, int highBit, int lowBit);
+
+// A whole frame: "~", VER, ADR, CID1, CID2 (low byte), LENGTH, INFO (hex
+// text as given), CHKSUM, CR. LENID is masked to 12 bits.
+std::string ComposeFrame(std::string_view version2, uint8_t adr, uint8_t cid1, uint8_t cid2, std::string_view info);
+std::string ComposeFrame(int version, uint8_t adr, uint8_t cid1, uint8_t cid2, std::string_view info);
+// Inserts LENGTH after the ninth character of "~VVAACCDD<info>" and appends
+// CHKSUM (and the CR when withEoi). The console and the terminal build
+// their frames from such texts.
+std::string FinishFrame(std::string_view headAndInfo, bool withEoi = true);
+
+// Bytes to hex text and back. HexToBytes fails (false) on an odd length or
+// a non-hex pair; out then holds the bytes before the fault.
+std::string BytesToHex(const uint8_t *data, size_t size);
+bool HexToBytes(std::string_view hex, std::string &out);
+
+}  // namespace kit
