@@ -1,0 +1,87 @@
+// Timer interface: the Qt programs run on timers, and tests fire them by
+// hand instead of waiting.
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace ui {
+
+class ITimer {
+public:
+    virtual ~ITimer() = default;
+    // Sets the interval and starts (restarts when running).
+    virtual void Start(int intervalMs) = 0;
+    // Starts with the current interval.
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
+    virtual int Interval() const = 0;
+    virtual void SetInterval(int intervalMs) = 0;
+    // Called on every expiry while the timer is active.
+    void SetTimeout(std::function<void()> fn) { timeout_ = std::move(fn); }
+
+protected:
+    void Expired() {
+        if (timeout_) timeout_();
+    }
+
+private:
+    std::function<void()> timeout_;
+};
+
+// Repeating timer over QTimer; expiries arrive on the owning thread's loop.
+class QtTimer : public ITimer {
+public:
+    QtTimer();
+    ~QtTimer() override;
+    void Start(int intervalMs) override;
+    void Start() override;
+    void Stop() override;
+    bool IsActive() const override;
+    int Interval() const override;
+    void SetInterval(int intervalMs) override;
+
+private:
+    std::unique_ptr<QTimer> timer_;
+};
+
+// For tests: records every start and fires only when told to.
+class ManualTimer : public ITimer {
+public:
+    void Start(int intervalMs) override {
+        interval_ = intervalMs;
+        Start();
+    }
+    void Start() override {
+        active_ = true;
+        starts_.push_back(interval_);
+    }
+    void Stop() override { active_ = false; }
+    bool IsActive() const override { return active_; }
+    int Interval() const override { return interval_; }
+    void SetInterval(int intervalMs) override { interval_ = intervalMs; }
+
+    // Runs the timeout once if the timer is active; false otherwise.
+    bool Fire() {
+        if (!active_) return false;
+        Expired();
+        return true;
+    }
+    // Intervals of every start, oldest first.
+    const std::vector<int> &Starts() const { return starts_; }
+
+private:
+    bool active_ = false;
+    int interval_ = 1000;
+    std::vector<int> starts_;
+};
+
+using TimerFactory = std::function<std::unique_ptr<ITimer>()>;
+inline TimerFactory QtTimerFactory() {
+    return [] { return std::unique_ptr<ITimer>(new QtTimer); };
+}
+
+}  // namespace ui

@@ -1,0 +1,232 @@
+#include "ui/serialcontrol.h"
+
+#include <QSerialPort>
+
+namespace ui {
+
+std::optional<SerialSettings> SerialSettings::Parse(const QString &text) {
+    const QStringList f = text.split(',');
+    if (f.size() != 4) return std::nullopt;
+    SerialSettings s;
+    bool ok = false;
+    s.baud = f[0].trimmed().toInt(&ok);
+    if (!ok || s.baud <= 0) return std::nullopt;
+    const QString p = f[1].trimmed().toUpper();
+    if (p.size() != 1 || !QStringLiteral("NEOMS").contains(p)) return std::nullopt;
+    s.parity = p[0].toLatin1();
+    s.dataBits = f[2].trimmed().toInt(&ok);
+    if (!ok || s.dataBits < 5 || s.dataBits > 8) return std::nullopt;
+    const QString stop = f[3].trimmed();
+    if (stop == QLatin1String("1")) s.stopBits = 1;
+    else if (stop == QLatin1String("2")) s.stopBits = 2;
+    else if (stop == QLatin1String("1.5")) s.stopBits = 15;
+    else return std::nullopt;
+    return s;
+}
+
+QString SerialSettings::ToString() const {
+    const QString stop = stopBits == 15 ? QStringLiteral("1.5") : QString::number(stopBits);
+    return QStringLiteral("%1,%2,%3,%4").arg(baud).arg(QChar(parity)).arg(dataBits).arg(stop);
+}
+
+QString PortPathFor(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.startsWith('/')) return t;
+    bool ok = false;
+    int n = t.toInt(&ok);
+    if (!ok || n < 0) return QString();
+    if (n == 0) n = 1;
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+}
+
+void SerialControlBase::SetCommPort(int number) {
+    if (PortOpen()) throw SerialError("port is open");
+    if (number < 1) throw SerialError("invalid port number");
+    port_ = number;
+    name_ = QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+void SerialControlBase::SetPortName(const QString &path) {
+    if (PortOpen()) throw SerialError("port is open");
+    name_ = path;
+    port_ = 0;
+    if (path.startsWith(QLatin1String("/dev/ttyS"))) {
+        bool ok = false;
+        const int n = path.mid(9).toInt(&ok);
+        if (ok) port_ = n + 1;
+    }
+}
+
+void SerialControlBase::SetSettings(const QString &text) {
+    std::optional<SerialSettings> s = SerialSettings::Parse(text);
+    if (!s) throw SerialError("invalid settings: " + text.toStdString());
+    settings_ = *s;
+}
+
+// --- QSerialPort ----------------------------------------------------------
+
+SerialControl::SerialControl() : serial_(std::make_unique<QSerialPort>()) {
+    QObject::connect(serial_.get(), &QSerialPort::readyRead, [this] { OnReadyRead(); });
+    QObject::connect(serial_.get(), &QSerialPort::errorOccurred,
+                     [this](QSerialPort::SerialPortError e) { OnError(static_cast<int>(e)); });
+}
+
+SerialControl::~SerialControl() {
+    if (serial_->isOpen()) serial_->close();
+}
+
+static void Apply(QSerialPort &p, const SerialSettings &s) {
+    p.setBaudRate(s.baud);
+    switch (s.parity) {
+    case 'E': p.setParity(QSerialPort::EvenParity); break;
+    case 'O': p.setParity(QSerialPort::OddParity); break;
+    case 'M': p.setParity(QSerialPort::MarkParity); break;
+    case 'S': p.setParity(QSerialPort::SpaceParity); break;
+    default: p.setParity(QSerialPort::NoParity); break;
+    }
+    p.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
+    p.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop
+                                  : s.stopBits == 15 ? QSerialPort::OneAndHalfStop : QSerialPort::OneStop);
+    p.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+void SerialControl::SetPortOpen(bool open) {
+    if (open == serial_->isOpen()) return;
+    if (!open) {
+        serial_->close();
+        return;
+    }
+    serial_->setPortName(name_);
+    Apply(*serial_, settings_);
+    if (!serial_->open(QIODevice::ReadWrite)) {
+        const QString why = serial_->errorString();
+        serial_->clearError();
+        throw SerialError(QStringLiteral("%1: %2").arg(name_, why).toStdString());
+    }
+    linesAvailable_ = true;
+    ApplyLines();
+}
+
+bool SerialControl::PortOpen() const { return serial_->isOpen(); }
+
+void SerialControl::ApplyLines() {
+    if (!serial_->isOpen() || !linesAvailable_) return;
+    // Pseudo-terminals refuse modem lines; remember it once and stop asking.
+    if (!serial_->setDataTerminalReady(dtr_) || !serial_->setRequestToSend(rts_)) {
+        linesAvailable_ = false;
+        serial_->clearError();
+    }
+}
+
+void SerialControl::SetDTREnable(bool on) {
+    dtr_ = on;
+    ApplyLines();
+}
+
+void SerialControl::SetRTSEnable(bool on) {
+    rts_ = on;
+    ApplyLines();
+}
+
+int SerialControl::InBufferCount() const {
+    return serial_->isOpen() ? static_cast<int>(serial_->bytesAvailable()) : 0;
+}
+
+void SerialControl::SetInBufferCount(int n) {
+    if (n == 0 && serial_->isOpen()) {
+        serial_->readAll();
+        serial_->clear(QSerialPort::Input);
+        serial_->clearError();
+    }
+}
+
+void SerialControl::Output(const QByteArray &bytes) {
+    if (!serial_->isOpen()) throw SerialError("port not open");
+    if (bytes.isEmpty()) return;
+    if (serial_->write(bytes) != bytes.size()) {
+        const QString why = serial_->errorString();
+        serial_->clearError();
+        throw SerialError(why.toStdString());
+    }
+}
+
+QByteArray SerialControl::Input() {
+    if (!serial_->isOpen()) return QByteArray();
+    QByteArray b = inputLen_ > 0 ? serial_->read(inputLen_) : serial_->readAll();
+    if (inputMode_ == 0) {
+        // Text mode stops at the first zero byte, as the classic control did.
+        const int z = b.indexOf('\0');
+        if (z >= 0) b.truncate(z);
+    }
+    return b;
+}
+
+bool SerialControl::CDHolding() const {
+    if (!serial_->isOpen() || !linesAvailable_) return false;
+    const QSerialPort::PinoutSignals s = serial_->pinoutSignals();
+    if (serial_->error() == QSerialPort::UnsupportedOperationError) {
+        serial_->clearError();
+        return false;
+    }
+    return s.testFlag(QSerialPort::DataCarrierDetectSignal);
+}
+
+void SerialControl::OnReadyRead() {
+    if (threshold_ > 0 && serial_->bytesAvailable() > 0) RaiseComm(comEvReceive);
+}
+
+void SerialControl::OnError(int error) {
+    switch (static_cast<QSerialPort::SerialPortError>(error)) {
+    case QSerialPort::NoError:
+        return;
+    case QSerialPort::UnsupportedOperationError:
+        // A line the device cannot drive: not an error of the link.
+        linesAvailable_ = false;
+        serial_->clearError();
+        return;
+    case QSerialPort::ResourceError:
+        // The device went away: close so the next open reports it.
+        serial_->clearError();
+        if (serial_->isOpen()) serial_->close();
+        RaiseComm(comEventDCB);
+        return;
+    default:
+        return;
+    }
+}
+
+// --- fake ------------------------------------------------------------------
+
+void FakeSerialControl::SetPortOpen(bool open) {
+    if (open && !open_) {
+        if (failOpen) throw SerialError("cannot open " + name_.toStdString());
+        ++opens;
+    }
+    open_ = open;
+}
+
+void FakeSerialControl::Output(const QByteArray &bytes) {
+    if (!open_) throw SerialError("port not open");
+    if (failWrite) throw SerialError("write failed");
+    written += bytes;
+}
+
+QByteArray FakeSerialControl::Input() {
+    QByteArray b = inputLen_ > 0 ? in_.left(inputLen_) : in_;
+    in_.remove(0, b.size());
+    return b;
+}
+
+void FakeSerialControl::Inject(const QByteArray &bytes) {
+    if (!open_) return;
+    in_ += bytes;
+    if (threshold_ > 0) RaiseComm(comEvReceive);
+}
+
+void FakeSerialControl::SetCarrier(bool on) {
+    if (on == carrier_) return;
+    carrier_ = on;
+    if (open_) RaiseComm(comEvCD);
+}
+
+}  // namespace ui
