@@ -116,7 +116,7 @@ void IniFile::Write(const std::string &section, const std::string &key, const st
     for (Line &l : s->lines) {
         if (!l.key.empty() && Same(l.key, key)) {
             l.value = value;
-            l.text = l.key + "=" + value;
+            l.text = l.key + "=" + value;  // the key keeps its own spelling
             return;
         }
     }
