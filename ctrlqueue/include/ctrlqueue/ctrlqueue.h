@@ -1,5 +1,32 @@
 // Control-queue bridge over ODBC, shared by the protocol libraries. The
 // libraries' exports are thin wrappers over these functions.
+//
+// Every statement is prepared with parameters: CtrlParam fields, the
+// collector id, the unit type name and the times never become SQL text.
+// The statements use only portable SQL, so one text runs on SQL Server
+// (FreeTDS), SQLite (sqliteodbc) and PostgreSQL (psqlODBC).
+//
+// Times: CompleteTime and MjCfgDoor.ReportStateTime receive the local wall
+// time of the calling process (kit::NowLocal(), whole seconds), bound as a
+// SQL timestamp parameter. The platform's tools read these columns as local
+// time (the SQL Server statements of old wrote Getdate()); a server-side
+// CURRENT_TIMESTAMP would be UTC on SQLite and depend on the server's zone
+// elsewhere.
+//
+// Transactions: the statements run in the connection's own mode. With
+// autocommit on (the ODBC default) each stands alone; a host that turns
+// autocommit off owns the transaction and commits it.
+//
+// Records: one TCtrlStruct (protoapi.h) per request, followed directly by
+// its frame text; never written past bufferLength. A request is marked sent
+// (CompleteState=1) only when its record is in the buffer; a request whose
+// record does not fit stays pending for the next call.
+//
+// CtrlParam: comma-separated fields numbered from 1; a missing final comma is
+// accepted and fields after the seventh are ignored. Fields 1 (channel) and 2
+// (command) must be whole numbers; the value fields are decimal numbers, an
+// empty one reads as 0. A request whose text does not read this way gets no
+// record and stays pending.
 #pragma once
 #include <sqltypes.h>
 
@@ -21,9 +48,11 @@ int QelGetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bu
 // Hv27 variant: up to ten requests per call; unit type name dllName.
 int HvGetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength,
                      ComposeFn compose, kit::TCvLog *log, const std::string &dllName);
-// 1 when the statement ran, 0 on a database error.
+// 1 when the statement ran (also when no row has that number), 0 on a
+// database error, which is logged when log is given.
 int SetControlState(SQLHDBC db, int queueNumber, int newState, kit::TCvLog *log);
 // counter: the library's module-wide call counter (starts at 21). Always 1.
+// A refresh that fails leaves the counter due, so the next call retries it.
 int WriteChannelEvent(SQLHDBC db, int controlId, int &counter);
 
 }  // namespace ctrlqueue

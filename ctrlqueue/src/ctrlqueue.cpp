@@ -1,0 +1,249 @@
+#include "ctrlqueue/ctrlqueue.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ctrlparam.h"
+#include "kit/clock.h"
+#include "kit/cvlog.h"
+#include "odbcstmt.h"
+#include "protoapi.h"
+
+namespace ctrlqueue {
+namespace {
+
+using detail::Stmt;
+
+constexpr int kRecordHead = 14;
+// Longest CtrlParam we read; anything longer is no valid request.
+constexpr size_t kMaxCtrlParam = 4096;
+
+const char *const kPendingSql =
+    "select Number, CtrlParam from ControlQueue where CompleteState=0 and CollectID=? order by Number";
+const char *const kUnitSql =
+    "select a.SpUnitID from CfgSpUnit a, CfgSpCode b, CfgChannel c, CfgSpUnitType d "
+    "where a.SpUnitID=b.SpUnitID and b.CodeID=c.CodeID and a.SpUnitTypeID = d.SpUnitTypeID and "
+    "d.DLLName= ? and c.ChannelID=?";
+const char *const kStateSql = "update ControlQueue set CompleteState = ? where Number =?";
+const char *const kDoorSql = "update MjCfgDoor Set DoorState=0,ReportStateTime=? where ControlID=?";
+
+struct Variant {
+    int maxRows;
+    std::string dllName;
+    bool numberedErrors;  // the Qel library logs 15/16/20, the Hv27 library none
+    bool sendLines;       // the Hv27 library logs 2. and 3. per request
+    bool hvParams;        // Hv27 field order
+};
+
+struct Pending {
+    int32_t number;
+    std::string param;
+};
+
+void Log(kit::TCvLog *log, const std::string &text) {
+    if (log != nullptr) log->WriteLog(text);
+}
+
+void PutLe(unsigned char *p, int64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
+}
+
+std::string Stamp(const kit::LocalTime &t) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    return b;
+}
+
+// The statement as logged: its text, the values bound to it, the driver's word.
+std::string Described(const std::string &sql, const std::string &values, const std::string &error) {
+    std::string s = sql;
+    if (!values.empty()) s += " [" + values + "]";
+    if (!error.empty()) s += " " + error;
+    return s;
+}
+
+int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength, ComposeFn compose,
+                   kit::TCvLog *log, const Variant &v) {
+    if (buffer == nullptr || bufferLength <= 0 || compose == nullptr) return 0;
+    std::memset(buffer, 0, static_cast<size_t>(bufferLength));
+
+    std::string lastStatement;
+    auto failed = [&](const std::string &described) {
+        if (v.numberedErrors) Log(log, "16.语句执行出错" + described);
+        std::memset(buffer, 0, static_cast<size_t>(bufferLength));
+        return 0;
+    };
+
+    try {
+        // Read the rows first and close the cursor: SQL Server through FreeTDS
+        // runs one active statement per connection.
+        std::vector<Pending> rows;
+        {
+            Stmt q(db);
+            int32_t id = collectorId;
+            q.Prepare(kPendingSql);
+            q.BindInt(1, id);
+            q.Execute();
+            while (q.Ok() && static_cast<int>(rows.size()) < v.maxRows && q.Fetch()) {
+                auto number = q.GetBigInt(1);
+                auto param = q.GetText(2, kMaxCtrlParam);
+                if (!q.Ok()) break;
+                // A row the record cannot carry is left as it is.
+                if (!number || *number < INT32_MIN || *number > INT32_MAX) continue;
+                rows.push_back({static_cast<int32_t>(*number), param.value_or(std::string())});
+            }
+            if (!q.Ok()) {
+                if (v.numberedErrors) {
+                    Log(log, "20.定时取数据出错!" + Described(kPendingSql, std::to_string(collectorId), q.Error()));
+                }
+                return 0;
+            }
+        }
+
+        int count = 0;
+        int position = 0;
+        std::vector<int32_t> taken;
+        std::vector<char> frame(MONPROTO_TEXT_BUFFER + 1);
+        for (const Pending &row : rows) {
+            if (position >= bufferLength) break;
+            if (v.sendLines) Log(log, "2.发送控制命令采集机ID=" + std::to_string(collectorId));
+
+            auto p = detail::ParseCtrlParam(row.param);
+            if (!p) {
+                Log(log, "控制参数无效,Number=" + std::to_string(row.number) + ",CtrlParam=" + row.param);
+                continue;
+            }
+
+            Stmt u(db);
+            int64_t channel = p->channel;
+            u.Prepare(kUnitSql);
+            u.BindText(1, v.dllName);
+            u.BindBigInt(2, channel);
+            u.Execute();
+            lastStatement = Described(kUnitSql, v.dllName + "," + std::to_string(channel), "");
+            std::optional<int64_t> unit;
+            if (u.Fetch()) unit = u.GetBigInt(1);
+            if (!u.Ok()) return failed(Described(kUnitSql, v.dllName + "," + std::to_string(channel), u.Error()));
+            if (!unit || *unit < INT32_MIN || *unit > INT32_MAX) continue;  // not a unit of this library
+
+            double params[5] = {};
+            params[0] = p->field[5];
+            if (!v.hvParams) {
+                params[1] = 20;
+                params[2] = p->field[3];
+                params[3] = p->field[7];
+            } else if (p->command == 2000 || p->command == 2001) {
+                params[1] = p->field[3];
+                params[2] = p->field[7];
+                params[3] = p->field[6];
+            } else {
+                params[1] = p->field[7];
+                params[2] = p->field[6];
+                params[3] = p->field[3];
+            }
+            int length = -1;
+            std::memset(frame.data(), 0, frame.size());
+            compose(p->command, 4, params, &length, frame.data());
+            if (length < 0 || length > MONPROTO_TEXT_BUFFER || length > INT16_MAX) {
+                Log(log, "控制命令组帧出错,Number=" + std::to_string(row.number));
+                continue;
+            }
+            // Keep order: a record that does not fit waits, and so do the rest.
+            if (kRecordHead + length > bufferLength - position) break;
+
+            unsigned char *r = buffer + position;
+            PutLe(r, *unit, 4);
+            PutLe(r + 4, p->command, 2);
+            PutLe(r + 6, 0, 2);
+            PutLe(r + 8, row.number, 4);
+            PutLe(r + 12, length, 2);
+            std::memcpy(r + kRecordHead, frame.data(), static_cast<size_t>(length));
+            position += kRecordHead + length;
+            ++count;
+            taken.push_back(row.number);
+            if (v.sendLines) Log(log, "3.成功发送控制命令");
+        }
+
+        if (!taken.empty()) {
+            std::string sql = "update ControlQueue set CompleteTime=? ,CompleteState=1 where Number in (";
+            std::string values;
+            for (size_t i = 0; i < taken.size(); ++i) {
+                sql += i == 0 ? "?" : ",?";
+                values += (i == 0 ? "" : ",") + std::to_string(taken[i]);
+            }
+            sql += ")";
+            kit::LocalTime now = kit::NowLocal();
+            Stmt m(db);
+            m.Prepare(sql);
+            m.BindTimestamp(1, now);
+            for (size_t i = 0; i < taken.size(); ++i) m.BindInt(static_cast<int>(i) + 2, taken[i]);
+            m.Execute();
+            if (!m.Ok()) return failed(Described(sql, Stamp(now) + "," + values, m.Error()));
+            if (m.RowCount() == 0 && v.numberedErrors) {
+                Log(log, "15.sql语句出错" + Described(sql, Stamp(now) + "," + values, ""));
+            }
+        }
+        return count;
+    } catch (const std::exception &) {
+        return failed(lastStatement);
+    } catch (...) {
+        return failed(lastStatement);
+    }
+}
+
+}  // namespace
+
+int QelGetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength, ComposeFn compose,
+                      kit::TCvLog *log) {
+    static const Variant qel{1, "qelproto.dll", true, false, false};
+    return GetControlCode(db, collectorId, buffer, bufferLength, compose, log, qel);
+}
+
+int HvGetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength, ComposeFn compose,
+                     kit::TCvLog *log, const std::string &dllName) {
+    Variant hv{10, dllName, false, true, true};
+    return GetControlCode(db, collectorId, buffer, bufferLength, compose, log, hv);
+}
+
+int SetControlState(SQLHDBC db, int queueNumber, int newState, kit::TCvLog *log) {
+    try {
+        Stmt s(db);
+        int32_t state = newState;
+        int32_t number = queueNumber;
+        s.Prepare(kStateSql);
+        s.BindInt(1, state);
+        s.BindInt(2, number);
+        s.Execute();
+        if (s.Ok()) return 1;
+        Log(log, "16.语句执行出错" +
+                     Described(kStateSql, std::to_string(newState) + "," + std::to_string(queueNumber), s.Error()));
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int WriteChannelEvent(SQLHDBC db, int controlId, int &counter) {
+    // A refresh that keeps failing stays due without the counter running away.
+    counter = counter > 20 ? 21 : counter + 1;
+    if (counter <= 20) return 1;
+    try {
+        Stmt s(db);
+        kit::LocalTime now = kit::NowLocal();
+        int32_t id = controlId;
+        s.Prepare(kDoorSql);
+        s.BindTimestamp(1, now);
+        s.BindInt(2, id);
+        s.Execute();
+        if (s.Ok()) counter = 0;
+    } catch (...) {
+    }
+    return 1;
+}
+
+}  // namespace ctrlqueue
