@@ -1,5 +1,6 @@
 #include "kit/constcode.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kit/clock.h"
@@ -130,6 +131,15 @@ void TTildeReceiver::Feed(const char *chars, int count) {
     };
     unsigned char *buf = Buffer.bytes;
     for (int i = 0; i < count; ++i) {
+        if (LenId != -1 && Buffer.length + 1 < ExpectedLength) {
+            // Inside a frame of known length nothing is examined until its
+            // last character: take the body in one copy.
+            int take = std::min(ExpectedLength - 1 - Buffer.length, count - i);
+            std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));
+            Buffer.length += take;
+            i += take - 1;
+            continue;
+        }
         const char c = chars[i];
         if (Buffer.length == 0) {
             if (c != kSoi && c != '$') continue;

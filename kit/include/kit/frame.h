@@ -33,23 +33,35 @@ std::string LongToHex8(uint32_t value);
 void AppendHex2(std::string &out, uint8_t value);
 void AppendHex4(std::string &out, uint16_t value);
 
+namespace detail {
+struct HexTable {
+    signed char v[256];
+    constexpr HexTable() : v() {
+        for (int i = 0; i < 256; ++i) v[i] = -1;
+        for (int i = 0; i < 10; ++i) v['0' + i] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i) {
+            v['A' + i] = static_cast<signed char>(10 + i);
+            v['a' + i] = static_cast<signed char>(10 + i);
+        }
+    }
+};
+inline constexpr HexTable kHexTable{};
+}  // namespace detail
+
 // Value of one hex digit (either case), or -1.
-inline int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+inline int HexDigit(char c) { return detail::kHexTable.v[static_cast<unsigned char>(c)]; }
 // Two hex digits, or two spaces (255). On failure out is left unchanged.
 inline bool HexPairToByte(char first, char second, uint8_t &out) {
+    int h = HexDigit(first), l = HexDigit(second);
+    if ((h | l) >= 0) {
+        out = static_cast<uint8_t>(h * 16 + l);
+        return true;
+    }
     if (first == ' ' && second == ' ') {
         out = 255;
         return true;
     }
-    int h = HexDigit(first), l = HexDigit(second);
-    if (h < 0 || l < 0) return false;
-    out = static_cast<uint8_t>(h * 16 + l);
-    return true;
+    return false;
 }
 
 // 20 -> "20", 9 -> "09": the decimal digits read as hex. Above 99 the text
