@@ -1,0 +1,35 @@
+// The Qel reply analyser: the object behind a work area.
+#pragma once
+#include "kit/constcode.h"
+
+namespace qel {
+
+class TQelCode : public kit::TTildeReceiver {
+public:
+    static constexpr int kBufferCapacity = 4096;
+    static constexpr int kValueCapacity = 10240;
+    // A 0x41-style reply announcing more floats or bytes than this is refused.
+    static constexpr int kMaxFloatReply = 500;
+
+    explicit TQelCode(kit::FeedStamp *stamp);
+
+protected:
+    int Cid2ForCommand(int code) const override;
+    void AnalyseReply() override;
+
+private:
+    // Each decoder returns the value count, or -1 when no (further) event
+    // is to be raised.
+    int DecodeActiveReport();
+    int Decode(int cid2);
+    int DecodeFloatsAndBytes(int pos, bool bounded);
+    int DecodeAlternating();
+    int DecodeDirect();
+    int DecodeChannelIds();
+    // The current-data decoders ran out of frame: event with state 1.
+    int CutShort();
+
+    int Limit(int count, int bound) const;
+};
+
+}  // namespace qel
