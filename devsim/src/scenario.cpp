@@ -1,0 +1,252 @@
+#include "devsim/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "devsim/calendar.h"
+#include "kit/inifile.h"
+
+namespace devsim {
+
+namespace {
+
+std::string Trim(std::string s) {
+    size_t a = s.find_first_not_of(" \t");
+    size_t b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> SplitList(const std::string &text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) out.push_back(Trim(item));
+    if (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+// Reads [section] key of an ini file, with messages that say where.
+class Reader {
+public:
+    Reader(const kit::IniFile &ini, const std::string &path, std::string *error)
+        : ini_(ini), path_(path), error_(error) {}
+    bool ok = true;
+
+    bool Has(const std::string &s, const std::string &k) const { return ini_.Has(s, k); }
+    std::string Text(const std::string &s, const std::string &k, const std::string &def) const {
+        return Has(s, k) ? Trim(ini_.Read(s, k, def)) : def;
+    }
+    void Fail(const std::string &s, const std::string &k, const std::string &what) {
+        if (ok && error_) *error_ = "scenario " + path_ + ": [" + s + "] " + k + ": " + what;
+        ok = false;
+    }
+    bool Number(const std::string &text, double &out) {
+        std::string t = Trim(text);
+        int base = 10;
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+            long v = 0;
+            auto r = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
+            if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+            out = static_cast<double>(v);
+            return true;
+        }
+        (void)base;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
+    }
+    template <class T>
+    void Int(const std::string &s, const std::string &k, T &out, double lo, double hi) {
+        if (!Has(s, k)) return;
+        double v;
+        std::string t = Text(s, k, "");
+        if (!Number(t, v) || v != std::floor(v) || v < lo || v > hi) {
+            Fail(s, k, "\"" + t + "\" is not a whole number from " + Fmt(lo) + " to " + Fmt(hi));
+            return;
+        }
+        out = static_cast<T>(v);
+    }
+    void Real(const std::string &s, const std::string &k, double &out) {
+        if (!Has(s, k)) return;
+        double v;
+        std::string t = Text(s, k, "");
+        if (!Number(t, v)) return Fail(s, k, "\"" + t + "\" is not a number");
+        out = v;
+    }
+    // A list of numbers; "invalid" or "-" gives NaN where allowNan.
+    template <class T>
+    void List(const std::string &s, const std::string &k, std::vector<T> &out, double lo, double hi,
+              bool allowNan = false) {
+        if (!Has(s, k)) return;
+        std::vector<T> values;
+        for (auto &item : SplitList(Text(s, k, ""))) {
+            double v;
+            if (allowNan && (item == "invalid" || item == "-")) {
+                values.push_back(static_cast<T>(NAN));
+                continue;
+            }
+            if (!Number(item, v) || v < lo || v > hi) {
+                Fail(s, k, "\"" + item + "\" is not a number from " + Fmt(lo) + " to " + Fmt(hi));
+                return;
+            }
+            values.push_back(static_cast<T>(v));
+        }
+        out = values;
+    }
+    static std::string Fmt(double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.10g", v);
+        return b;
+    }
+
+    const kit::IniFile &ini_;
+    std::string path_;
+    std::string *error_;
+};
+
+bool ReadFaults(Reader &r, Device &device) {
+    for (auto &key : r.ini_.Keys("faults")) {
+        std::string why;
+        auto f = ParseFault(r.Text("faults", key, ""), &why);
+        if (!f) {
+            r.Fail("faults", key, why);
+            return false;
+        }
+        device.Faults().Arm(*f);
+    }
+    uint32_t seed = 1;
+    r.Int("device", "seed", seed, 0, 4294967295.0);
+    device.Seed(seed);
+    return r.ok;
+}
+
+std::unique_ptr<kit::IniFile> OpenIni(const std::string &path, std::string *error) {
+    auto ini = std::make_unique<kit::IniFile>(path);
+    if (!ini->Exists()) {
+        if (error) *error = "cannot read scenario file " + path;
+        return nullptr;
+    }
+    return ini;
+}
+
+}  // namespace
+
+bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, std::string *error) {
+    auto ini = OpenIni(path, error);
+    if (!ini) return false;
+    Reader r(*ini, path, error);
+    QelState &s = device.State();
+    if (r.Has("device", "clock")) {
+        std::string t = r.Text("device", "clock", "");
+        int y, mo, d, h, mi, sec;
+        if (std::sscanf(t.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec) != 6 ||
+            !ValidDateTime(y, mo, d, h, mi, sec)) {
+            r.Fail("device", "clock", "\"" + t + "\" is not yyyy-mm-dd hh:nn:ss");
+        } else {
+            device.SetClock(ToSeconds({y, mo, d, h, mi, sec, 0, 1}));
+        }
+    }
+    // The built-in history was stamped with the host's clock: restamp it.
+    DefaultQelState(s, device.ClockSeconds());
+    r.Int("device", "address", s.address, 1, 254);
+    if (r.Has("device", "version")) {
+        // Written as on the line: 20 means VER 0x20.
+        std::string t = r.Text("device", "version", "");
+        uint8_t v;
+        if (t.size() != 2 || !std::isxdigit(static_cast<unsigned char>(t[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(t[1]))) {
+            r.Fail("device", "version", "\"" + t + "\" is not two hex digits");
+        } else {
+            v = static_cast<uint8_t>(std::stoi(t, nullptr, 16));
+            s.version = v;
+        }
+    }
+    r.Int("device", "data_flag", s.dataFlag, 0, 255);
+    r.Int("device", "report_table", s.reportTable, 1, 10);
+    r.List("analog", "values", s.analog, -1e6, 1e6, true);
+    s.analogBase = s.analog;
+    r.Real("analog", "scale", s.analogScale);
+    r.Real("analog", "drift", s.drift);
+    r.List("switch", "values", s.switches, 0, 255);
+    r.List("alarm", "values", s.alarms, 0, 255);
+    int outputs = static_cast<int>(s.outputs.size());
+    r.Int("switch", "outputs", outputs, 1, 255);
+    s.outputs.resize(outputs);
+    r.List("energy", "values", s.energy, -1e9, 1e9);
+    r.List("params", "int", s.intParams, 0, 65535);
+    r.List("params", "ulong", s.ulongParams, -2147483647.0, 2147483647.0);
+    r.List("params", "unified_analog", s.unifiedAnalog, -32767, 32767);
+    r.List("params", "unified_switch", s.unifiedSwitch, 0, 255);
+    r.List("params", "long_float", s.longFloats, -3.4e38, 3.4e38);
+    if (r.Has("params", "periods")) {
+        s.periods.clear();
+        for (auto &p : SplitList(r.Text("params", "periods", ""))) {
+            int a, b, c, d;
+            if (std::sscanf(p.c_str(), "%d:%d-%d:%d", &a, &b, &c, &d) != 4 || a < 0 || a > 23 || c < 0 || c > 23 ||
+                b < 0 || b > 59 || d < 0 || d > 59 || s.periods.size() >= 5) {
+                r.Fail("params", "periods", "\"" + p + "\" is not hh:nn-hh:nn (at most five)");
+                break;
+            }
+            s.periods.push_back({uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)});
+        }
+    }
+    for (auto &key : ini->Keys("tables")) {
+        std::string name = key;
+        for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        s.tables[name] = SplitList(r.Text("tables", key, ""));
+    }
+    size_t capacity = s.historyCapacity;
+    r.Int("history", "capacity", capacity, 1, 100000);
+    s.historyCapacity = capacity;
+    r.Int("history", "interval_s", s.historyIntervalS, 0, 86400 * 31);
+    if (r.Has("history", "count")) {
+        int count = 0;
+        r.Int("history", "count", count, 0, 100000);
+        s.history.clear();
+        s.nextSeq = 1;
+        int64_t now = device.ClockSeconds();
+        int step = s.historyIntervalS > 0 ? s.historyIntervalS : 900;
+        for (int i = count; i >= 1; --i) {
+            device.SetClock(now - int64_t(i) * step);
+            device.RecordHistory();
+        }
+        device.SetClock(now);
+        s.readSeq = s.spanSeq = s.history.empty() ? s.nextSeq : s.history.front().seq;
+    }
+    while (s.history.size() > s.historyCapacity) s.history.pop_front();
+    s.nextRecordAt = device.ClockSeconds() + s.historyIntervalS;
+    int driftMs = 0, reportMs = 0;
+    r.Int("device", "drift_ms", driftMs, 0, 86400000);
+    r.Int("device", "report_ms", reportMs, 0, 86400000);
+    device.SetDriftInterval(driftMs, nowMs);
+    device.SetReportInterval(reportMs, nowMs);
+    if (!r.ok) return false;
+    return ReadFaults(r, device);
+}
+
+bool LoadHv27Scenario(const std::string &path, Hv27Device &device, std::string *error) {
+    auto ini = OpenIni(path, error);
+    if (!ini) return false;
+    Reader r(*ini, path, error);
+    Hv27State &s = device.State();
+    r.Int("device", "address", s.address, 0, 255);
+    r.Int("device", "status", s.status, 0, 255);
+    r.List("analog", "values", s.analog, -327.68, 327.67);
+    r.List("switch", "values", s.switches, 0, 255);
+    r.Real("aircon", "return", s.returnTemp);
+    r.Real("aircon", "supply", s.supplyTemp);
+    r.Real("aircon", "humidity", s.humidity);
+    r.Real("aircon", "set_temp", s.setTemp);
+    r.Real("aircon", "set_humidity", s.setHumidity);
+    int running = s.running ? 1 : 0;
+    r.Int("aircon", "running", running, 0, 1);
+    s.running = running != 0;
+    r.List("aircon", "states", s.states, 0, 255);
+    if (s.analog.size() + s.switches.size() > 65000) r.Fail("analog", "values", "too many values");
+    if (!r.ok) return false;
+    return ReadFaults(r, device);
+}
+
+}  // namespace devsim
