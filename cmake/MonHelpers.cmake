@@ -33,7 +33,10 @@ function(mon_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -print_final_stats=1)
-  set_tests_properties(${F_NAME} PROPERTIES LABELS "nongui;fuzz" TIMEOUT 300)
+  # The fuzzer runtime puts libstdc++ ahead of the shared sanitizer runtime;
+  # malloc is still the sanitizer's.
+  set_tests_properties(${F_NAME} PROPERTIES LABELS "nongui;fuzz" TIMEOUT 300
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0")
 endfunction()
 
 # mon_add_bench(NAME name SOURCES ... [LIBS ...])
