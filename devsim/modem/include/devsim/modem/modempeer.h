@@ -24,6 +24,11 @@ struct PeerSettings {
     int maxRequests = 10;
 };
 
+struct PppOption {
+    uint8_t type;
+    std::string data;
+};
+
 class ModemPeer {
 public:
     // Bytes for the line, with a short note for logs.
@@ -53,10 +58,6 @@ public:
     void Hangup();
 
 private:
-    struct Option {
-        uint8_t type;
-        std::string data;
-    };
     void CommandLine(const std::string &line, int64_t nowMs);
     void Say(const std::string &text);
     void FeedPpp(std::string_view bytes, int64_t nowMs);
@@ -77,7 +78,7 @@ private:
     std::string frame_;    // PPP frame being gathered (stuffed)
     bool inFrame_ = false;
 
-    std::vector<Option> lcpWanted_, ipcpWanted_;
+    std::vector<PppOption> lcpWanted_, ipcpWanted_;
     uint8_t lcpId_ = 0, ipcpId_ = 0;
     int lcpTries_ = 0, ipcpTries_ = 0;
     int64_t lcpDue_ = -1, ipcpDue_ = -1;

@@ -40,10 +40,7 @@ uint16_t InetSum(std::string_view s) {
     return static_cast<uint16_t>(~sum);
 }
 
-struct Opt {
-    uint8_t type;
-    std::string data;
-};
+using Opt = PppOption;
 // Options of a configure packet; false when a length runs past the packet.
 bool ParseOptions(std::string_view body, std::vector<Opt> &out) {
     size_t i = 0;
@@ -231,7 +228,7 @@ void ModemPeer::SendLcpRequest(int64_t nowMs) {
     ++lcpId_;
     ++lcpTries_;
     lcpDue_ = nowMs + s_.restartMs;
-    SendPacket(kLcp, 1, lcpId_, JoinOptions(reinterpret_cast<const std::vector<Opt> &>(lcpWanted_)), "LCP Configure-Request");
+    SendPacket(kLcp, 1, lcpId_, JoinOptions(lcpWanted_), "LCP Configure-Request");
 }
 
 void ModemPeer::SendIpcpRequest(int64_t nowMs) {
@@ -239,7 +236,7 @@ void ModemPeer::SendIpcpRequest(int64_t nowMs) {
     ++ipcpTries_;
     ipcpDue_ = nowMs + s_.restartMs;
     ipcpStarted_ = true;
-    SendPacket(kIpcp, 1, ipcpId_, JoinOptions(reinterpret_cast<const std::vector<Opt> &>(ipcpWanted_)), "IPCP Configure-Request");
+    SendPacket(kIpcp, 1, ipcpId_, JoinOptions(ipcpWanted_), "IPCP Configure-Request");
 }
 
 void ModemPeer::OnFrame(const std::string &raw, int64_t nowMs) {
@@ -309,7 +306,7 @@ void ModemPeer::OnLcp(const std::string &pkt, int64_t nowMs) {
     uint8_t code, id;
     std::string body;
     if (!SplitPacket(pkt, code, id, body)) return;
-    auto &wanted = reinterpret_cast<std::vector<Opt> &>(lcpWanted_);
+    auto &wanted = lcpWanted_;
     switch (code) {
     case 1: {
         std::vector<Opt> opts, bad;
@@ -366,7 +363,7 @@ void ModemPeer::OnIpcp(const std::string &pkt, int64_t nowMs) {
     uint8_t code, id;
     std::string body;
     if (!SplitPacket(pkt, code, id, body)) return;
-    auto &wanted = reinterpret_cast<std::vector<Opt> &>(ipcpWanted_);
+    auto &wanted = ipcpWanted_;
     switch (code) {
     case 1: {
         std::vector<Opt> opts, bad, nak;
