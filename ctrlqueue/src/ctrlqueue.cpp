@@ -119,16 +119,19 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
                 continue;
             }
 
-            Stmt u(db);
-            int64_t channel = p->channel;
-            u.Prepare(kUnitSql);
-            u.BindText(1, v.dllName);
-            u.BindBigInt(2, channel);
-            u.Execute();
-            lastStatement = Described(kUnitSql, v.dllName + "," + std::to_string(channel), "");
             std::optional<int64_t> unit;
-            if (u.Fetch()) unit = u.GetBigInt(1);
-            if (!u.Ok()) return failed(Described(kUnitSql, v.dllName + "," + std::to_string(channel), u.Error()));
+            {
+                Stmt u(db);
+                int64_t channel = p->channel;
+                u.Prepare(kUnitSql);
+                u.BindText(1, v.dllName);
+                u.BindBigInt(2, channel);
+                u.Execute();
+                lastStatement = Described(kUnitSql, v.dllName + "," + std::to_string(channel), "");
+                if (u.Fetch()) unit = u.GetBigInt(1);
+                if (!u.Ok()) return failed(Described(kUnitSql, v.dllName + "," + std::to_string(channel), u.Error()));
+                // No cursor stays open while composing or marking.
+            }
             if (!unit || *unit < INT32_MIN || *unit > INT32_MAX) continue;  // not a unit of this library
 
             double params[5] = {};
