@@ -1,0 +1,162 @@
+// The bench window's logic, without widgets: choose a protocol library,
+// list its commands, fill parameters, send on a transport, feed replies
+// back, show channel values and count. The widget class only lays this out.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dllagents.h"
+#include "transports.h"
+#include "ui/infomemo.h"
+#include "ui/prompts.h"
+#include "ui/serialcontrol.h"
+#include "ui/textgrid.h"
+#include "ui/timer.h"
+
+namespace kit {
+class TCvLog;
+}
+
+namespace bench {
+
+enum class Source { Serial, Socket, Dvr, Simulation };
+enum Transport { kSerial = 0, kTcp = 1, kDvr = 2 };
+
+struct BenchDeps {
+    ui::IPrompts *prompts = nullptr;
+    ui::ISerialControl *serial = nullptr;
+    ITcpClient *tcp = nullptr;
+    std::unique_ptr<IDvrSdk> dvrSdk;  // null: the SDK is bound by name
+    ui::ITimer *timer = nullptr;
+    QString appDir;  // program folder: CVISPConfig.ini, data/, ISP, Log/
+    // Starts a program detached; false when it could not.
+    std::function<bool(const QString &)> startProgram;
+    bool writeLog = true;
+};
+
+class TFormTest : public QObject {
+    Q_OBJECT
+public:
+    explicit TFormTest(BenchDeps deps, QObject *parent = nullptr);
+    ~TFormTest() override;
+
+    // What the user typed; the widgets keep these in step.
+    struct Inputs {
+        QString dllPath;
+        QString address = QStringLiteral("1");
+        QString interval = QStringLiteral("1000");
+        int transport = kSerial;
+        bool hexDisplay = false;
+        QString port = QStringLiteral("1");
+        QString settings = QStringLiteral("9600,N,8,1");
+        QString ip = QStringLiteral("127.0.0.1");
+        QString tcpPort = QStringLiteral("9000");
+        int dvrType = 0;
+        QString user = QStringLiteral("admin");
+        QString password = QStringLiteral("68024");
+    } in;
+
+    // Models the window shows.
+    ui::TextGrid commands{1, 0, 0};
+    ui::TextGrid params{2, 500, 1};
+    ui::TextGrid channels{2, 1000, 0};
+    ui::InfoMemo memo;
+
+    // Handlers.
+    void ChooseDll();
+    void ConnectDll(const QString &path);
+    void SelectCommand(int line);
+    void Send();
+    void Clear();
+    void StartTimed();
+    void StopTimed();
+    void TimerTick();
+    void OpenPort();
+    void ClosePort();
+    // The check box after a mouse release, with its new state.
+    void SaveTrafficClicked(bool ticked);
+    // Text of the simulation memo; false (and the message) on a bad token.
+    bool Simulate(const QString &memoText);
+    void Dial(const QString &number);
+    void HangUp();
+    void StartIsp();
+    void ShowBuildTime();
+    void Shutdown();
+
+    // Every transport's received block lands here, on this object's thread.
+    void ReceiveBlock(const QByteArray &bytes, Source source);
+
+    // State.
+    TDllAgents *Agent() const { return agent_.get(); }
+    SDllWorkArea *WorkArea() const { return workArea_; }
+    int CurrentCode() const { return currentCode_; }
+    const std::vector<int> &CodeTable() const { return codeTable_; }
+    int SendCount() const { return sendCount_; }
+    int SuccessCount() const { return successCount_; }
+    int ErrorCount() const { return errorCount_; }
+    // The counter labels, as they stood at the last tick.
+    QString SendLabel() const { return sendLabel_; }
+    QString SuccessLabel() const { return successLabel_; }
+    QString ErrorLabel() const { return errorLabel_; }
+    bool TimedRunning() const { return timedRunning_; }
+    bool PortOpenFlag() const { return portOpen_; }
+    const QStringList &TrafficLines() const { return traffic_; }
+    QString TrafficFile() const { return trafficFile_; }
+    bool SavingTicked() const { return saving_; }
+    QString ChannelNameFile() const { return channelNameFile_; }
+    TDvrCom &Dvr() { return *dvr_; }
+    QByteArray LastFrame() const { return sendBytes_; }
+
+    // Bounds that keep a days-long run in steady memory.
+    static constexpr int kMemoMaxLines = 5000;
+    static constexpr int kTrafficMaxLines = 20000;
+    static constexpr int kCodeTableSize = 256;
+
+signals:
+    // Counters, buttons or the DLL path changed: views refresh.
+    void stateChanged();
+
+private:
+    static void ChannelEvent(void *data, int code, const double *header, const double *values, int count,
+                             int state);
+    void OnChannelEvent(int code, const double *values, int count, int state);
+    void FillCommandList();
+    void LabelChannels();
+    void ReleaseAgent();
+    QString BytesText(const QByteArray &bytes) const;
+    void ShowSent(const QByteArray &bytes);
+    void AddTraffic(const QString &text);
+    bool WriteTraffic();
+    void Log(const QString &text);
+    bool SerialSend(const QByteArray &frame);
+    void SerialOpen();
+    void TransportSend(const QByteArray &frame);
+
+    BenchDeps deps_;
+    std::unique_ptr<TDllAgents> agent_;
+    SDllWorkArea *workArea_ = nullptr;
+    std::vector<int> codeTable_;
+    int currentCode_ = 0;
+    QByteArray sendBytes_;
+    int sendCount_ = 0, successCount_ = 0, errorCount_ = 0;
+    QString sendLabel_ = QStringLiteral("0"), successLabel_ = QStringLiteral("0"), errorLabel_ = QStringLiteral("0");
+    bool timedRunning_ = false;
+    bool portOpen_ = false;
+    QString channelNameFile_;
+    QStringList traffic_;
+    QString trafficFile_;
+    qint64 trafficSpilledBytes_ = 0;  // head of the file already written
+    bool saving_ = false;
+    std::unique_ptr<kit::TCvLog> log_;
+    std::unique_ptr<TDvrCom> dvr_;
+};
+
+// The simulation dialog's parsing: hex tokens separated by blanks, an
+// empty token ending its line. False on a token that is not hex.
+bool ParseSimulationText(const QString &text, QByteArray &out, QString *badToken = nullptr);
+
+}  // namespace bench
