@@ -1,0 +1,408 @@
+// devsim_core without any transport: the device behind a Link, driven by a
+// clock the test advances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "devsim/calendar.h"
+#include "devsim/hv27.h"
+#include "devsim/link.h"
+#include "devsim/qel.h"
+#include "devsim/scenario.h"
+#include "kit/frame.h"
+
+using namespace devsim;
+
+namespace {
+
+struct ParsedReply {
+    int adr = -1, rtn = -1;
+    std::string info;  // bytes
+    bool checksumOk = false, lengthOk = false;
+};
+
+ParsedReply Parse(const std::string &f) {
+    ParsedReply p;
+    if (f.size() < 18 || f[0] != '~' || f.back() != '\r') return p;
+    uint8_t a = 0, r = 0, l1 = 0, l2 = 0;
+    kit::HexPairToByte(f[3], f[4], a);
+    kit::HexPairToByte(f[7], f[8], r);
+    kit::HexPairToByte(f[9], f[10], l1);
+    kit::HexPairToByte(f[11], f[12], l2);
+    p.adr = a;
+    p.rtn = r;
+    int lenid = (l1 & 15) << 8 | l2;
+    p.lengthOk = kit::LengthChecksum(lenid) == (l1 >> 4) && lenid == int(f.size()) - 18;
+    p.checksumOk = kit::VerifyFrameChecksum(f.data(), int(f.size())) == 0;
+    kit::HexToBytes(std::string_view(f).substr(13, f.size() - 18), p.info);
+    return p;
+}
+
+std::string Request(int adr, int cid2, const std::string &infoHex = "", int cid1 = 0x90, int ver = 0x20) {
+    return kit::ComposeFrame(kit::ByteToHex2(uint8_t(ver)), uint8_t(adr), uint8_t(cid1), uint8_t(cid2), infoHex);
+}
+
+// A device behind a link, with the log kept for inspection.
+template <class D>
+struct Rig {
+    D dev;
+    std::vector<std::string> log;
+    Link link{dev, [this](const std::string &l) { log.push_back(l); }};
+    int64_t now = 1000;
+
+    std::string Ask(const std::string &bytes) {
+        link.Input(bytes, now);
+        return link.Poll(now).bytes;
+    }
+    Link::Out Advance(int64_t ms) {
+        now += ms;
+        return link.Poll(now);
+    }
+};
+
+float FloatAt(const std::string &b, size_t i) {
+    uint32_t bits = 0;
+    for (int k = 3; k >= 0; --k) bits = bits << 8 | uint8_t(b[i + k]);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+}  // namespace
+
+TEST(FaultSpec, ParsesSettingsAndRejectsNonsense) {
+    std::string why;
+    auto f = ParseFault("split cmd=0x42 pieces=3 pause=6000 rate=0.5 times=2", &why);
+    ASSERT_TRUE(f) << why;
+    EXPECT_EQ(f->kind, FaultKind::Split);
+    EXPECT_EQ(f->command, 0x42);
+    EXPECT_EQ(f->pieces, 3);
+    EXPECT_EQ(f->pauseMs, 6000);
+    EXPECT_DOUBLE_EQ(f->rate, 0.5);
+    EXPECT_EQ(f->times, 2);
+    ASSERT_TRUE(ParseFault("noise noise=00FF31", &why));
+    EXPECT_EQ(ParseFault("noise noise=00FF31", &why)->noise, std::string("\x00\xFF\x31", 3));
+
+    for (const char *bad : {"", "explode", "rtn rtn=300", "split pieces=0", "late pause=-1", "checksum rate=2",
+                            "checksum cmd=abc", "noise noise=0", "split 3", "late delay=5"}) {
+        why.clear();
+        EXPECT_FALSE(ParseFault(bad, &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+TEST(FaultSet, AppliesByCommandRateAndTimes) {
+    FaultSet set;
+    std::mt19937 rng(7);
+    set.Arm(*ParseFault("checksum cmd=0x42 times=2", nullptr));
+    set.Arm(*ParseFault("late rate=0.5 pause=10", nullptr));
+    EXPECT_EQ(set.Take(0x43, rng).size() <= 1, true);
+    int checksumHits = 0, lateHits = 0;
+    for (int i = 0; i < 400; ++i) {
+        for (auto &f : set.Take(0x42, rng)) {
+            checksumHits += f.kind == FaultKind::BadChecksum;
+            lateHits += f.kind == FaultKind::Late;
+        }
+    }
+    EXPECT_EQ(checksumHits, 2);
+    EXPECT_GT(lateHits, 150);
+    EXPECT_LT(lateHits, 250);
+}
+
+TEST(QelRequest, ChecksAnswerWithReturnCodes) {
+    Rig<QelDevice> rig;
+    std::string good = Request(1, 0x42);
+    std::string badSum = good;
+    badSum[good.size() - 2] = badSum[good.size() - 2] == '0' ? '1' : '0';
+    // LENGTH with a wrong LCHKSUM nibble, CHKSUM recomputed so only LENGTH is wrong.
+    std::string badLen = "~200190421000";
+    badLen += kit::WordToHex4(kit::FrameChecksum(badLen)) + "\r";
+    std::string shortInfo = "~20019045C004";  // announces 4 characters, carries 2
+    shortInfo += "01";
+    shortInfo += kit::WordToHex4(kit::FrameChecksum(shortInfo)) + "\r";
+    struct Case {
+        const char *name;
+        std::string frame;
+        int rtn;
+    } cases[] = {
+        {"good", good, 0x00},
+        {"checksum", badSum, 0x02},
+        {"lchksum", badLen, 0x03},
+        {"version", Request(1, 0x42, "", 0x90, 0x21), 0x01},
+        {"cid2", Request(1, 0x99), 0x04},
+        {"cid1", Request(1, 0x42, "", 0x40), 0x04},
+        {"short info", shortInfo, 0x05},
+        {"bad value", Request(1, 0x45, "6301"), 0x06},
+        {"address at FF", Request(0xFF, 0x50), 0x00},
+        {"lower-case hex", [] {
+             std::string body = "~20019045c004";
+             body += "0a01";  // channel 10
+             std::string sum = kit::WordToHex4(kit::FrameChecksum(body));
+             for (char &c : sum) c = char(std::tolower(c));
+             return body + sum + "\r";
+         }(), 0x00},
+    };
+    for (auto &c : cases) {
+        ParsedReply r = Parse(rig.Ask(c.frame));
+        EXPECT_EQ(r.rtn, c.rtn) << c.name;
+        EXPECT_EQ(r.adr, 1) << c.name;
+        EXPECT_TRUE(r.checksumOk && r.lengthOk) << c.name;
+    }
+    // Not for us, or not a frame: silence.
+    EXPECT_EQ(rig.Ask(Request(2, 0x42)), "");
+    EXPECT_EQ(rig.Ask(Request(0xFF, 0x42)), "");
+    EXPECT_EQ(rig.Ask("~20\r"), "");
+    // Noise before a frame and a frame split over calls.
+    rig.link.Input("\x01\x02junk" + good.substr(0, 7), rig.now);
+    EXPECT_EQ(Parse(rig.Ask(good.substr(7))).rtn, 0);
+    EXPECT_EQ(rig.dev.ReceivedFrames().back().raw, good);
+}
+
+TEST(QelRequest, SettersChangeStateAndRejectBadData) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xE3, "07"))).adr, 7);  // answers from the new address
+    EXPECT_EQ(s.address, 7);
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xE3, "FF"))).rtn, 6);
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x4E, "07EA0C0C060E0509"))).rtn, 0);
+    kit::LocalTime t = FromSeconds(rig.dev.ClockSeconds());
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.month, 12);
+    EXPECT_EQ(t.hour, 14);
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x4E, "07EA0D0C060E0509"))).rtn, 6);  // month 13
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xF2, "0208001100FF000000"))).rtn, 6);  // hour 255
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xF2, "0108001130"))).rtn, 0);
+    ASSERT_EQ(s.periods.size(), 1u);
+    EXPECT_EQ(s.periods[0].endMinute, 0x30);
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x61, "0003FFFFFFFB"))).rtn, 0);
+    EXPECT_EQ(s.ulongParams[2], -5);
+    // 0x60 sends it back in sign-magnitude.
+    ParsedReply u = Parse(rig.Ask(Request(7, 0x60)));
+    EXPECT_EQ(kit::BytesToHex(reinterpret_cast<const uint8_t *>(u.info.data()) + 3 + 8, 4), "80000005");
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xFA, "00020001FFFF000101"))).rtn, 0);
+    EXPECT_EQ(s.unifiedAnalog, (std::vector<int16_t>{1, -1}));
+    EXPECT_EQ(s.unifiedSwitch, (std::vector<uint8_t>{1}));
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xFA, "0002000100"))).rtn, 5);  // cut short
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x30, "31322C332E3500"))).rtn, 0);
+    EXPECT_EQ(s.tables["1"][11], "3.5");
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xFB, "0002372C31302C"))).rtn, 0);
+    EXPECT_EQ(s.tables["1"][0], "7");
+    EXPECT_EQ(s.tables["1"][1], "10");
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0xFB, "0003372C"))).rtn, 5);
+    // 0x71 sets the clock from packed decimal.
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x71, "20300102030405"))).rtn, 0);
+    EXPECT_EQ(FromSeconds(rig.dev.ClockSeconds()).year, 2030);
+    EXPECT_EQ(Parse(rig.Ask(Request(7, 0x71, "2030AA02030405"))).rtn, 6);
+}
+
+TEST(QelHistory, PointerNextOldestRefetchSpanAndPosition) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    rig.dev.SetClock(ToSeconds({2026, 3, 10, 12, 0, 0, 0, 2}));
+    s.history.clear();
+    s.nextSeq = 1;
+    for (int day : {8, 9, 9, 10}) {
+        rig.dev.SetClock(ToSeconds({2026, 3, day, 6, 0, 0, 0, 1}));
+        rig.dev.RecordHistory();
+    }
+    auto ask = [&](const std::string &infoHex) {
+        ParsedReply r = Parse(rig.Ask(Request(1, 0x40, infoHex)));
+        EXPECT_EQ(r.rtn, 0) << infoHex;
+        if (r.info.size() < 3 || !(r.info[2] & 1)) return -1;  // no record: -1
+        return int(FloatAt(r.info, 4 + 4 * 2));  // the day field
+    };
+    const std::string now = "07EA030A02060000";
+    EXPECT_EQ(ask("00FFF100" + now), -1);  // pointer to the oldest
+    EXPECT_EQ(ask("00000000" + now), 8);
+    EXPECT_EQ(ask("00000000" + now), 9);
+    EXPECT_EQ(ask("00000002" + now), 9);  // re-fetch
+    EXPECT_EQ(ask("00000000" + now), 9);
+    EXPECT_EQ(ask("00000000" + now), 10);
+    EXPECT_EQ(ask("00000000" + now), -1);  // all read
+    EXPECT_EQ(ask("00FFFF00" + now), 10);  // newest
+    EXPECT_EQ(ask("00000200" + now), 9);   // position 2
+    EXPECT_EQ(ask("00000900" + now), -1);
+    EXPECT_EQ(ask("00FFF200001A0309001A0309"), -1);  // span 2026-03-09 only
+    EXPECT_EQ(ask("00FFF300" + now), 9);
+    EXPECT_EQ(ask("00FFF300" + now), 9);
+    EXPECT_EQ(ask("00FFF300" + now), -1);
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0x40, "00FFF200001A0D09001A0309"))).rtn, 6);  // month 13
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0x40, "00"))).rtn, 5);
+    // The ring keeps its capacity.
+    s.historyCapacity = 3;
+    rig.dev.RecordHistory();
+    EXPECT_EQ(s.history.size(), 3u);
+}
+
+TEST(QelDelivery, FaultsShapeWhatLeavesAndWhen) {
+    const std::string ask = Request(1, 0x42);
+    struct Case {
+        const char *spec;
+        // Output at t+0, t+100, t+200, t+300 after the request.
+        std::vector<int> chunks;  // bytes expected per instant; -1: hang-up at that instant
+    };
+    QelDevice probe;
+    const int n = int(kit::ComposeFrame("20", 1, 0x90, 0, "00" + std::string("08") + std::string(32, '0')).size());
+    Case cases[] = {
+        {"noreply", {0, 0, 0, 0}},
+        {"late pause=200", {0, 0, n, 0}},
+        {"split pieces=3 pause=100", {n / 3, n / 3, n - 2 * (n / 3), 0}},
+        {"duplicate", {2 * n, 0, 0, 0}},
+        {"noise noise=0102", {n + 2, 0, 0, 0}},
+        {"disconnect", {-1, 0, 0, 0}},
+    };
+    for (auto &c : cases) {
+        Rig<QelDevice> rig;
+        rig.dev.Faults().Arm(*ParseFault(c.spec, nullptr));
+        rig.link.Input(ask, rig.now);
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            Link::Out out = i == 0 ? rig.link.Poll(rig.now) : rig.Advance(100);
+            if (c.chunks[i] < 0) {
+                EXPECT_TRUE(out.hangup) << c.spec;
+            } else {
+                EXPECT_FALSE(out.hangup) << c.spec;
+                EXPECT_EQ(int(out.bytes.size()), c.chunks[i]) << c.spec << " at step " << i;
+            }
+        }
+        EXPECT_TRUE(rig.link.Idle()) << c.spec;
+    }
+    // Corruptions keep the frame's shape but fail exactly one check.
+    for (const char *spec : {"checksum", "length", "rtn rtn=6"}) {
+        Rig<QelDevice> rig;
+        rig.dev.Faults().Arm(*ParseFault(spec, nullptr));
+        ParsedReply r = Parse(rig.Ask(ask));
+        const std::string k = spec;
+        EXPECT_EQ(r.checksumOk, k != "checksum") << k;
+        EXPECT_EQ(r.lengthOk, k != "length") << k;
+        EXPECT_EQ(r.rtn == 6 && r.info.empty(), k == "rtn rtn=6") << k;
+    }
+    // times=1: only the first reply is hit.
+    Rig<QelDevice> rig;
+    rig.dev.Faults().Arm(*ParseFault("noreply times=1 cmd=0x42", nullptr));
+    EXPECT_EQ(rig.Ask(Request(1, 0x43)).empty(), false);
+    EXPECT_EQ(rig.Ask(ask), "");
+    EXPECT_EQ(rig.Ask(ask).empty(), false);
+}
+
+TEST(LinkPacing, BytesTakeTheirTimeAtTheBaudRate) {
+    Rig<QelDevice> rig;
+    rig.link.SetBaud(1000);  // 10 ms a byte
+    std::string reply = rig.Ask(Request(1, 0x50));
+    EXPECT_EQ(reply.size(), 1u);
+    EXPECT_EQ(rig.link.NextDueMs(), rig.now + 10);
+    EXPECT_EQ(rig.Advance(95).bytes.size(), 9u);
+    EXPECT_EQ(rig.Advance(1000).bytes.size(), 8u);  // 18 in all
+    EXPECT_EQ(rig.link.NextDueMs(), -1);
+}
+
+TEST(QelTimers, ActiveReportsAndDrift) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    rig.dev.SetReportInterval(5000, rig.now);
+    EXPECT_EQ(rig.Advance(4999).bytes, "");
+    ParsedReply r = Parse(rig.Advance(1).bytes);
+    EXPECT_EQ(r.rtn, 0xE1);
+    ASSERT_GE(r.info.size(), 7u);
+    EXPECT_EQ(uint8_t(r.info[0]), 1);  // table
+    EXPECT_EQ(uint8_t(r.info[6]), s.analog.size());
+    EXPECT_FLOAT_EQ(FloatAt(r.info, 7), float(s.analog[0]));
+    rig.dev.SetReportInterval(0, rig.now);
+    rig.dev.SendActiveReport(4, rig.now);
+    EXPECT_EQ(uint8_t(Parse(rig.link.Poll(rig.now).bytes).info[0]), 4);
+
+    s.drift = 0.5;
+    std::vector<double> before = s.analog;
+    rig.dev.SetDriftInterval(1000, rig.now);
+    size_t records = s.history.size();
+    rig.dev.SetClock(rig.dev.ClockSeconds() + s.historyIntervalS);
+    for (int i = 0; i < 50; ++i) rig.Advance(1000);
+    EXPECT_NE(s.analog, before);
+    for (size_t i = 0; i < s.analog.size(); ++i) EXPECT_LE(std::fabs(s.analog[i] - s.analogBase[i]), 5.0 + 1e-9);
+    EXPECT_GT(s.history.size(), records);
+}
+
+TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
+    const std::string dir = std::string(getenv("MON_SOURCE_DIR") ? getenv("MON_SOURCE_DIR") : ".") + "/devsim/scenarios/";
+    QelDevice q;
+    std::string why;
+    ASSERT_TRUE(LoadQelScenario(dir + "collector.ini", q, 0, &why)) << why;
+    EXPECT_EQ(q.State().address, 1);
+    EXPECT_TRUE(std::isnan(q.State().analog.back()));
+    EXPECT_EQ(q.QuantizedAnalog(q.State().analog.size() - 1), 32767);
+    EXPECT_FALSE(q.Faults().Empty());
+    Hv27Device h;
+    ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, &why)) << why;
+
+    const std::string path = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp") + "/devsim_bad.ini";
+    struct Case {
+        const char *text;
+        const char *mentions;
+    } cases[] = {
+        {"[device]\naddress=300\n", "[device] address"},
+        {"[analog]\nvalues=1,2,x\n", "\"x\""},
+        {"[device]\nclock=2026-13-01 00:00:00\n", "[device] clock"},
+        {"[params]\nperiods=25:00-26:00\n", "[params] periods"},
+        {"[faults]\n1=explode\n", "unknown fault kind"},
+        {"[device]\nversion=2G\n", "[device] version"},
+    };
+    for (auto &c : cases) {
+        std::ofstream(path) << c.text;
+        QelDevice d;
+        why.clear();
+        EXPECT_FALSE(LoadQelScenario(path, d, 0, &why)) << c.text;
+        EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
+    }
+    EXPECT_FALSE(LoadQelScenario("/nonexistent/x.ini", q, 0, &why));
+    EXPECT_NE(why.find("cannot read"), std::string::npos);
+}
+
+TEST(Hv27, AnswersBinaryRepliesAndFollowsControl) {
+    Rig<Hv27Device> rig;
+    auto request = [](const std::string &hex) {
+        return "*" + hex + kit::ByteToHex2(Hv27Device::TextCheck(hex)) + "\r";
+    };
+    EXPECT_EQ(request("014100"), "*014100DA\r");
+    std::string r = rig.Ask(request("014100"));
+    const Hv27State &s = rig.dev.State();
+    size_t l = s.analog.size() * 2 + s.switches.size() + 1;
+    ASSERT_EQ(r.size(), l + 7);
+    EXPECT_EQ(r.substr(0, 3), "*\x01\x41");
+    EXPECT_EQ(size_t(uint8_t(r[3]) << 8 | uint8_t(r[4])), l);
+    unsigned sum = 0;
+    for (size_t i = 1; i < r.size() - 1; ++i) sum += uint8_t(r[i]);
+    EXPECT_EQ(sum % 256, 0u);  // check byte included
+    int16_t first = int16_t(uint8_t(r[6]) | uint8_t(r[7]) << 8);
+    EXPECT_EQ(first, std::lround(s.analog[0] * 100));
+
+    // Control: temperature 25.5 -> 71 08 01 03 FF 00.
+    r = rig.Ask(request("01710801" "03FF00"));
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[5], '\0');
+    EXPECT_DOUBLE_EQ(rig.dev.State().setTemp, 25.5);
+    EXPECT_EQ(rig.Ask(request("01710801" "090000"))[5], '\x01');  // unknown operation
+    rig.Ask(request("01710801" "020000"));
+    EXPECT_FALSE(rig.dev.State().running);
+
+    // Wrong check, other address, unknown command: silence.
+    EXPECT_EQ(rig.Ask("*014100DB\r"), "");
+    EXPECT_EQ(rig.Ask(request("024100")), "");
+    EXPECT_EQ(rig.Ask(request("015500")), "");
+
+    rig.dev.Faults().Arm(*ParseFault("checksum times=1", nullptr));
+    r = rig.Ask(request("014600"));
+    sum = 0;
+    for (size_t i = 1; i < r.size() - 1; ++i) sum += uint8_t(r[i]);
+    EXPECT_NE(sum % 256, 0u);
+}
+
+TEST(Calendar, RoundTripsAndWeekdays) {
+    for (int64_t s : {int64_t(0), int64_t(951782400), int64_t(1765548309), int64_t(4102444799)}) {
+        kit::LocalTime t = FromSeconds(s);
+        EXPECT_EQ(ToSeconds(t), s);
+        EXPECT_EQ(t.dayOfWeek, kit::DayOfWeek(t.year, t.month, t.day));
+    }
+    EXPECT_TRUE(ValidDateTime(2024, 2, 29, 23, 59, 59));
+    EXPECT_FALSE(ValidDateTime(2026, 2, 29, 0, 0, 0));
+}
