@@ -66,8 +66,9 @@ void TVuRadaCode::ProcessFrame() {
         State = kit::kStateChecksum;
         return;
     }
-    // Readings past the frame give 0, never the bytes of an earlier reply.
-    std::memset(Buffer.bytes + len, 0, static_cast<size_t>(Buffer.capacity - len));
+    // Readings past the data give 0: never the check, the CR or the bytes of
+    // an earlier reply.
+    std::memset(Buffer.bytes + len - 2, 0, static_cast<size_t>(Buffer.capacity - (len - 2)));
     Analyse();
 }
 
