@@ -17,6 +17,7 @@
 #include "kit/clock.h"
 #include "kit/frame.h"
 #include "protoapi.h"
+#include "qelproto/testclock.h"
 #include "testdb.h"
 
 namespace {
@@ -26,6 +27,13 @@ using testdb::Backend;
 // A fixed local time per backend, so the two ctest runs keep apart log folders.
 kit::LocalTime g_wall;
 kit::LocalTime WallClock() { return g_wall; }
+// The Qel library's hook takes the same fields as a C struct.
+MonTestLocalTime QelWallClock() {
+    MonTestLocalTime t;
+    static_assert(sizeof t == sizeof g_wall);
+    std::memcpy(&t, &g_wall, sizeof t);
+    return t;
+}
 int64_t Monotonic() { return 1000000; }
 
 struct LibCase {
@@ -46,7 +54,8 @@ struct Library {
     int (*getControlCode)(SQLHDBC, int, unsigned char *, int) = nullptr;
     int (*setControlState)(SQLHDBC, int, int, int, int) = nullptr;
     int (*writeChannelEvent)(SQLHDBC, int) = nullptr;
-    void (*setTestClock)(int64_t (*)(), kit::LocalTime (*)()) = nullptr;
+    void (*setTestClock)(int64_t (*)(), kit::LocalTime (*)()) = nullptr;  // hvproto.so
+    MonSetTestClockFn setQelTestClock = nullptr;                          // qelproto.so
 
     // Loaded once per process: the module-wide counters live as long as that.
     static Library &Get(const char *file) {
@@ -70,7 +79,11 @@ struct Library {
         bind(lib.getControlCode, "_GetControlCode");
         bind(lib.setControlState, "_SetControlState");
         bind(lib.writeChannelEvent, "_WriteChannelEvent");
-        bind(lib.setTestClock, "_MonSetTestClock");
+        if (std::string(file) == "qelproto.so") {
+            bind(lib.setQelTestClock, "_MonSetTestClock");
+        } else {
+            bind(lib.setTestClock, "_MonSetTestClock");
+        }
         return lib;
     }
 };
@@ -126,7 +139,11 @@ protected:
         lib_ = &Library::Get(GetParam().file);
         if (lib_->handle == nullptr) GTEST_SKIP() << GetParam().file << " not built: " << lib_->error;
         ASSERT_TRUE(lib_->error.empty()) << lib_->error;
-        lib_->setTestClock(&Monotonic, &WallClock);
+        if (lib_->setQelTestClock != nullptr) {
+            lib_->setQelTestClock(&Monotonic, &QelWallClock);
+        } else {
+            lib_->setTestClock(&Monotonic, &WallClock);
+        }
         ClearLogs();
 
         db_ = std::make_unique<testdb::TestDatabase>(backend_);

@@ -160,9 +160,10 @@ bool TestDatabase::CreateSchema(std::string &error) {
     }
     const char *tables[] = {"ControlQueue", "CfgSpUnit", "CfgSpCode", "CfgChannel", "CfgSpUnitType", "MjCfgDoor"};
     for (const char *t : tables) c.Exec(std::string("drop table if exists ") + t);
+    const std::string queue = "create table ControlQueue (Number integer primary key, CollectID integer, "
+                              "CtrlParam varchar(255), CompleteState integer, CompleteTime timestamp)";
     const char *ddl[] = {
-        "create table ControlQueue (Number integer primary key, CollectID integer, CtrlParam varchar(255), "
-        "CompleteState integer, CompleteTime timestamp)",
+        queue.c_str(),
         "create table CfgSpUnitType (SpUnitTypeID integer, DLLName varchar(64))",
         "create table CfgSpUnit (SpUnitID integer, SpUnitTypeID integer)",
         "create table CfgSpCode (SpUnitID integer, CodeID integer)",

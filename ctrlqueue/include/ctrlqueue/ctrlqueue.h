@@ -24,9 +24,10 @@
 //
 // CtrlParam: comma-separated fields numbered from 1; a missing final comma is
 // accepted and fields after the seventh are ignored. Fields 1 (channel) and 2
-// (command) must be whole numbers; the value fields are decimal numbers, an
-// empty one reads as 0. A request whose text does not read this way gets no
-// record and stays pending.
+// (command, 16 bits) must be whole numbers; fields 3, 5, 6 and 7 are decimal
+// numbers, an empty one reads as 0; field 4 is read by neither library. A
+// request whose text does not read this way gets no record, stays pending and
+// is logged.
 #pragma once
 #include <sqltypes.h>
 
