@@ -1,0 +1,411 @@
+#include "workbook/workbook.h"
+
+#include <freexl.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <pugixml.hpp>
+
+namespace wb {
+
+std::string ColumnLetters(int col) {
+    std::string s;
+    while (col > 0) {
+        const int r = (col - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + r));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+std::string CellName(int row, int col) { return ColumnLetters(col) + std::to_string(row); }
+
+// --- sheet ------------------------------------------------------------------------
+
+std::string Sheet::Cell(int row, int col) const {
+    auto it = cells_.find({row, col});
+    return it == cells_.end() ? std::string() : it->second;
+}
+
+void Sheet::SetCell(int row, int col, const std::string &text) {
+    if (row < 1 || col < 1) return;
+    cells_[{row, col}] = text;
+}
+
+int Sheet::UsedRows() const {
+    int n = 0;
+    for (const auto &c : cells_) n = std::max(n, c.first.first);
+    return n;
+}
+
+int Sheet::UsedColumns() const {
+    int n = 0;
+    for (const auto &c : cells_) n = std::max(n, c.first.second);
+    return n;
+}
+
+int Sheet::FindColumn(int row, const std::string &text) const {
+    for (const auto &c : cells_)
+        if (c.first.first == row && c.second == text) return c.first.second;
+    return 0;
+}
+
+void Sheet::CopyRow(int from, int to) {
+    if (from == to) return;
+    for (auto it = cells_.begin(); it != cells_.end();)
+        it = it->first.first == to ? cells_.erase(it) : std::next(it);
+    std::vector<std::pair<int, std::string>> row;
+    for (const auto &c : cells_)
+        if (c.first.first == from) row.emplace_back(c.first.second, c.second);
+    for (auto &c : row) cells_[{to, c.first}] = c.second;
+    std::vector<std::pair<int, Style>> styles;
+    for (const auto &s : styles_)
+        if (s.first.first == from) styles.emplace_back(s.first.second, s.second);
+    for (auto &s : styles) styles_[{to, s.first}] = s.second;
+}
+
+void Sheet::ApplyStyle(const Range &r, const Style &s) {
+    for (int row = r.row1; row <= r.row2; ++row)
+        for (int col = r.col1; col <= r.col2; ++col) {
+            Style &t = styles_[{row, col}];
+            if (!s.font.empty()) t.font = s.font;
+            if (s.size > 0) t.size = s.size;
+            if (s.center) t.center = true;
+            if (s.fill) t.fill = s.fill;
+            if (s.border) t.border = true;
+        }
+}
+
+Style Sheet::StyleAt(int row, int col) const {
+    auto it = styles_.find({row, col});
+    return it == styles_.end() ? Style() : it->second;
+}
+
+// --- workbook ----------------------------------------------------------------------
+
+Workbook::Workbook() { AddSheet("Sheet1"); }
+
+std::vector<std::string> Workbook::SheetNames() const {
+    std::vector<std::string> n;
+    for (const auto &s : sheets_) n.push_back(s->Name());
+    return n;
+}
+
+Sheet &Workbook::AddSheet(const std::string &name) {
+    sheets_.push_back(std::make_unique<Sheet>(name));
+    return *sheets_.back();
+}
+
+Sheet *Workbook::SheetAt(int index) {
+    return index >= 0 && index < SheetCount() ? sheets_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+Sheet *Workbook::SheetNamed(const std::string &name) {
+    for (auto &s : sheets_)
+        if (s->Name() == name) return s.get();
+    return nullptr;
+}
+
+void Workbook::SetActive(int index) {
+    if (index >= 0 && index < SheetCount()) active_ = index;
+}
+
+namespace {
+
+bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out) {
+    zip_stat_t st;
+    if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
+    // Bound what we inflate: a workbook part this size is no parameter sheet.
+    if (!(st.valid & ZIP_STAT_SIZE) || st.size > 256u * 1024 * 1024) return false;
+    zip_file_t *f = zip_fopen(z, name.c_str(), 0);
+    if (!f) return false;
+    out.resize(st.size);
+    zip_int64_t n = st.size ? zip_fread(f, out.data(), st.size) : 0;
+    zip_fclose(f);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return false;
+    return true;
+}
+
+// "B12" -> row 12, col 2.
+bool ParseRef(const char *ref, int &row, int &col) {
+    row = col = 0;
+    const char *p = ref;
+    while (*p >= 'A' && *p <= 'Z') {
+        col = col * 26 + (*p - 'A' + 1);
+        if (col > 16384) return false;
+        ++p;
+    }
+    while (*p >= '0' && *p <= '9') {
+        row = row * 10 + (*p - '0');
+        if (row > 1048576) return false;
+        ++p;
+    }
+    return *p == 0 && row > 0 && col > 0;
+}
+
+std::string Text(const pugi::xml_node &si) {
+    // Plain <t>, or rich text runs <r><t>.
+    std::string s;
+    for (pugi::xml_node n : si.children()) {
+        if (std::strcmp(n.name(), "t") == 0) s += n.text().get();
+        else if (std::strcmp(n.name(), "r") == 0) s += n.child("t").text().get();
+    }
+    return s;
+}
+
+std::string Number(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.0f", v);
+        return b;
+    }
+    char b[40];
+    std::snprintf(b, sizeof b, "%.15g", v);
+    return b;
+}
+
+std::string JoinPath(const std::string &base, const std::string &target) {
+    if (!target.empty() && target[0] == '/') return target.substr(1);
+    return base + target;
+}
+
+std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) {
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        if (error) *error = "not an xlsx workbook";
+        return nullptr;
+    }
+    std::unique_ptr<zip_t, int (*)(zip_t *)> hold(z, zip_close);
+    std::string wbXml, relsXml, sstXml;
+    if (!ReadZipEntry(z, "xl/workbook.xml", wbXml)) {
+        if (error) *error = "workbook part missing";
+        return nullptr;
+    }
+    ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml);
+    std::vector<std::string> shared;
+    if (ReadZipEntry(z, "xl/sharedStrings.xml", sstXml)) {
+        pugi::xml_document d;
+        if (d.load_buffer(sstXml.data(), sstXml.size()))
+            for (pugi::xml_node si : d.child("sst").children("si")) shared.push_back(Text(si));
+    }
+    std::map<std::string, std::string> rels;
+    {
+        pugi::xml_document d;
+        if (d.load_buffer(relsXml.data(), relsXml.size()))
+            for (pugi::xml_node r : d.child("Relationships").children("Relationship"))
+                rels[r.attribute("Id").value()] = r.attribute("Target").value();
+    }
+    pugi::xml_document wd;
+    if (!wd.load_buffer(wbXml.data(), wbXml.size())) {
+        if (error) *error = "workbook part unreadable";
+        return nullptr;
+    }
+    auto book = std::make_unique<Workbook>();
+    std::vector<std::pair<std::string, std::string>> sheets;
+    for (pugi::xml_node s : wd.child("workbook").child("sheets").children("sheet")) {
+        const std::string rid = s.attribute("r:id").value();
+        auto it = rels.find(rid);
+        sheets.emplace_back(s.attribute("name").value(),
+                            it != rels.end() ? JoinPath("xl/", it->second) : std::string());
+    }
+    if (sheets.empty()) {
+        if (error) *error = "workbook has no sheet";
+        return nullptr;
+    }
+    int activeTab = wd.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").as_int(0);
+    bool first = true;
+    for (const auto &s : sheets) {
+        Sheet *sheet;
+        if (first) {
+            sheet = book->SheetAt(0);
+            sheet->SetName(s.first);
+            first = false;
+        } else {
+            sheet = &book->AddSheet(s.first);
+        }
+        std::string xml;
+        if (s.second.empty() || !ReadZipEntry(z, s.second, xml)) continue;
+        pugi::xml_document sd;
+        if (!sd.load_buffer(xml.data(), xml.size())) continue;
+        for (pugi::xml_node row : sd.child("worksheet").child("sheetData").children("row")) {
+            for (pugi::xml_node c : row.children("c")) {
+                int r = 0, col = 0;
+                if (!ParseRef(c.attribute("r").value(), r, col)) continue;
+                const std::string t = c.attribute("t").value();
+                std::string v;
+                if (t == "s") {
+                    const long i = c.child("v").text().as_llong(-1);
+                    if (i >= 0 && static_cast<size_t>(i) < shared.size()) v = shared[static_cast<size_t>(i)];
+                } else if (t == "inlineStr") {
+                    v = Text(c.child("is"));
+                } else if (t == "str" || t == "e") {
+                    v = c.child("v").text().get();
+                } else if (t == "b") {
+                    v = c.child("v").text().as_int() ? "TRUE" : "FALSE";
+                } else if (c.child("v")) {
+                    char *end = nullptr;
+                    const char *raw = c.child("v").text().get();
+                    double d = std::strtod(raw, &end);
+                    v = (end && *end == 0 && *raw) ? Number(d) : raw;
+                }
+                if (c.child("v") || c.child("is")) sheet->SetCell(r, col, v);
+            }
+        }
+        for (pugi::xml_node m : sd.child("worksheet").child("mergeCells").children("mergeCell")) {
+            std::string ref = m.attribute("ref").value();
+            size_t colon = ref.find(':');
+            Range rg;
+            if (colon != std::string::npos && ParseRef(ref.substr(0, colon).c_str(), rg.row1, rg.col1) &&
+                ParseRef(ref.substr(colon + 1).c_str(), rg.row2, rg.col2))
+                sheet->Merge(rg);
+        }
+    }
+    book->SetActive(activeTab);
+    return book;
+}
+
+std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
+    const void *h = nullptr;
+    if (freexl_open(path.c_str(), &h) != FREEXL_OK) {
+        if (h) freexl_close(h);
+        if (error) *error = "not an xls workbook";
+        return nullptr;
+    }
+    unsigned int count = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+    auto book = std::make_unique<Workbook>();
+    for (unsigned int i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name);
+        Sheet *sheet = i == 0 ? book->SheetAt(0) : &book->AddSheet(name ? name : "");
+        if (i == 0) sheet->SetName(name ? name : "Sheet1");
+        if (freexl_select_active_worksheet(h, static_cast<unsigned short>(i)) != FREEXL_OK) continue;
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) continue;
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
+                std::string text;
+                switch (v.type) {
+                case FREEXL_CELL_INT: text = std::to_string(v.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: text = Number(v.value.double_value); break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: text = v.value.text_value ? v.value.text_value : ""; break;
+                default: continue;
+                }
+                sheet->SetCell(static_cast<int>(r) + 1, c + 1, text);
+            }
+    }
+    freexl_close(h);
+    return book;
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return nullptr;
+    }
+    char magic[4] = {0, 0, 0, 0};
+    in.read(magic, 4);
+    // Zip ("PK\3\4") is .xlsx; the compound-document signature is .xls.
+    if (magic[0] == 'P' && magic[1] == 'K') return OpenXlsx(path, error);
+    if (static_cast<unsigned char>(magic[0]) == 0xD0 && static_cast<unsigned char>(magic[1]) == 0xCF)
+        return OpenXls(path, error);
+    if (error) *error = "not a workbook";
+    return nullptr;
+}
+
+bool Workbook::Save(const std::string &path, std::string *error) const {
+    lxw_workbook *book = workbook_new(path.c_str());
+    if (!book) {
+        if (error) *error = "cannot create " + path;
+        return false;
+    }
+    std::map<std::string, lxw_format *> formats;
+    auto formatFor = [&](const Style &s) -> lxw_format * {
+        if (s.font.empty() && s.size == 0 && !s.center && !s.fill && !s.border) return nullptr;
+        const std::string key = s.font + "|" + std::to_string(s.size) + "|" + std::to_string(s.center) + "|" +
+                                std::to_string(s.fill) + "|" + std::to_string(s.border);
+        auto it = formats.find(key);
+        if (it != formats.end()) return it->second;
+        lxw_format *f = workbook_add_format(book);
+        if (!s.font.empty()) format_set_font_name(f, s.font.c_str());
+        if (s.size > 0) format_set_font_size(f, s.size);
+        if (s.center) {
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        if (s.fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, s.fill);
+        }
+        if (s.border) format_set_border(f, LXW_BORDER_THIN);
+        formats[key] = f;
+        return f;
+    };
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        const Sheet &s = *sheets_[i];
+        lxw_worksheet *ws = workbook_add_worksheet(book, s.Name().empty() ? nullptr : s.Name().c_str());
+        if (!ws) {
+            workbook_close(book);
+            if (error) *error = "bad sheet name " + s.Name();
+            return false;
+        }
+        if (static_cast<int>(i) == active_) worksheet_activate(ws);
+        for (const auto &w : s.Widths()) worksheet_set_column(ws, w.first - 1, w.first - 1, w.second, nullptr);
+        for (const auto &h : s.Heights()) worksheet_set_row(ws, h.first - 1, h.second, nullptr);
+        auto inMerge = [&](int r, int c) {
+            for (const Range &m : s.Merges())
+                if (r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2) return true;
+            return false;
+        };
+        // Styled cells without text still carry their borders and fill.
+        int rows = std::max(s.UsedRows(), s.HasSelection() ? s.Selection().row2 : 0);
+        int cols = std::max(s.UsedColumns(), s.HasSelection() ? s.Selection().col2 : 0);
+        for (const Range &m : s.Merges()) {
+            rows = std::max(rows, m.row2);
+            cols = std::max(cols, m.col2);
+        }
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= cols; ++c) {
+                if (inMerge(r, c)) continue;
+                lxw_format *f = formatFor(s.StyleAt(r, c));
+                auto it = s.Cells().find({r, c});
+                if (it != s.Cells().end())
+                    worksheet_write_string(ws, r - 1, static_cast<lxw_col_t>(c - 1), it->second.c_str(), f);
+                else if (f)
+                    worksheet_write_blank(ws, r - 1, static_cast<lxw_col_t>(c - 1), f);
+            }
+        for (const Range &m : s.Merges())
+            worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
+                                  static_cast<lxw_col_t>(m.col2 - 1), s.Cell(m.row1, m.col1).c_str(),
+                                  formatFor(s.StyleAt(m.row1, m.col1)));
+        if (s.HasSelection()) {
+            const Range &r = s.Selection();
+            worksheet_set_selection(ws, r.row1 - 1, static_cast<lxw_col_t>(r.col1 - 1), r.row2 - 1,
+                                    static_cast<lxw_col_t>(r.col2 - 1));
+        }
+    }
+    const lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+        if (error) *error = lxw_strerror(e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wb

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "workbook/workbook.h"
+
+using namespace wb;
+
+namespace {
+
+std::string Shell(const std::string &cmd, int *status = nullptr) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int st = pclose(p);
+    if (status) *status = st;
+    return out;
+}
+
+bool HavePython(const char *module) {
+    int st = 0;
+    Shell(std::string("/usr/bin/python3 -c 'import ") + module + "' 2>/dev/null", &st);
+    return st == 0;
+}
+
+}  // namespace
+
+TEST(Workbook, ColumnLettersAndCellNames) {
+    EXPECT_EQ(ColumnLetters(1), "A");
+    EXPECT_EQ(ColumnLetters(26), "Z");
+    EXPECT_EQ(ColumnLetters(27), "AA");
+    EXPECT_EQ(ColumnLetters(702), "ZZ");
+    EXPECT_EQ(ColumnLetters(703), "AAA");
+    EXPECT_EQ(CellName(7, 3), "C7");
+}
+
+TEST(Workbook, WritesFormattedXlsxThatReadsBackHereAndInOpenpyxl) {
+    const std::string path = testing::TempDir() + "wb_roundtrip.xlsx";
+    Workbook b;
+    Sheet &s = b.Active();
+    s.SetName("参数列表");
+    s.SetCell(1, 1, "qelproto.so");
+    s.SetCell(2, 1, "1000--获取采集器模拟量量化数据");
+    s.Merge({1, 1, 1, 3});
+    s.Merge({2, 1, 2, 3});
+    s.ApplyStyle({1, 1, 1, 3}, Style{"华文中宋", 28, true, 0x99CCFF, true});
+    s.ApplyStyle({2, 1, 2, 3}, Style{"华文中宋", 10, true, 0xFFFF99, false});
+    s.SetCell(3, 1, "序号");
+    s.SetCell(4, 3, "20");
+    s.SetCell(5, 3, "1.5");
+    s.SetColumnWidth(2, 20);
+    s.SetRowHeight(4, 20);
+    s.Select({2, 1, 5, 3});
+    s.CopyRow(4, 6);
+    std::string err;
+    ASSERT_TRUE(b.Save(path, &err)) << err;
+
+    auto back = Workbook::Open(path, &err);
+    ASSERT_TRUE(back) << err;
+    Sheet &r = back->Active();
+    EXPECT_EQ(r.Name(), "参数列表");
+    EXPECT_EQ(r.Cell(2, 1), "1000--获取采集器模拟量量化数据");
+    EXPECT_EQ(r.Cell(4, 3), "20");
+    EXPECT_EQ(r.Cell(6, 3), "20");
+    EXPECT_EQ(r.UsedRows(), 6);
+    EXPECT_EQ(r.FindColumn(3, "序号"), 1);
+    EXPECT_EQ(r.Merges().size(), 2u);
+
+    if (!HavePython("openpyxl")) GTEST_SKIP() << "python3-openpyxl missing";
+    const std::string script =
+        "import openpyxl,sys\n"
+        "wb=openpyxl.load_workbook(sys.argv[1]); ws=wb.active\n"
+        "print(ws.title)\n"
+        "print(ws['A1'].value, ws['A1'].font.name, int(ws['A1'].font.sz), ws['A1'].alignment.horizontal)\n"
+        "print(ws['A1'].fill.fgColor.rgb, ws['A1'].border.left.style)\n"
+        "print(sorted(str(m) for m in ws.merged_cells.ranges))\n"
+        "print(ws.column_dimensions['B'].width, ws.row_dimensions[4].height)\n"
+        "print(ws['C5'].value)\n";
+    const std::string py = testing::TempDir() + "wb_check.py";
+    std::ofstream(py) << script;
+    int st = 0;
+    const std::string out = Shell("/usr/bin/python3 " + py + " " + path, &st);
+    ASSERT_EQ(st, 0) << out;
+    EXPECT_NE(out.find("参数列表\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("qelproto.so 华文中宋 28 center"), std::string::npos) << out;
+    EXPECT_NE(out.find("FF99CCFF thin"), std::string::npos) << out;
+    EXPECT_NE(out.find("['A1:C1', 'A2:C2']"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n1.5\n"), std::string::npos) << out;
+}
+
+TEST(Workbook, ReadsLegacyXls) {
+    if (!HavePython("xlwt")) GTEST_SKIP() << "python3-xlwt missing";
+    const std::string path = testing::TempDir() + "wb_legacy.xls";
+    const std::string py = testing::TempDir() + "wb_mkxls.py";
+    std::ofstream(py) << "import xlwt,sys\n"
+                         "wb=xlwt.Workbook(); ws=wb.add_sheet('参数列表')\n"
+                         "ws.write(0,0,'qelproto.so'); ws.write(3,0,1); ws.write(3,1,'版本号'); ws.write(3,2,20.5)\n"
+                         "wb.save(sys.argv[1])\n";
+    int st = 0;
+    Shell("/usr/bin/python3 " + py + " " + path, &st);
+    ASSERT_EQ(st, 0);
+    std::string err;
+    auto b = Workbook::Open(path, &err);
+    ASSERT_TRUE(b) << err;
+    EXPECT_EQ(b->Active().Name(), "参数列表");
+    EXPECT_EQ(b->Active().Cell(1, 1), "qelproto.so");
+    EXPECT_EQ(b->Active().Cell(4, 1), "1");
+    EXPECT_EQ(b->Active().Cell(4, 2), "版本号");
+    EXPECT_EQ(b->Active().Cell(4, 3), "20.5");
+    EXPECT_EQ(b->Active().UsedRows(), 4);
+}
+
+TEST(Workbook, FilesThatAreNoWorkbookAreRefused) {
+    const std::string dir = testing::TempDir();
+    struct Case {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"wb_text.xlsx", "just text"},
+        {"wb_empty.xlsx", ""},
+        {"wb_zip.xlsx", std::string("PK\x03\x04garbage", 12)},
+        {"wb_cfb.xls", std::string("\xD0\xCF\x11\xE0garbage", 11)},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(dir + c.name, std::ios::binary) << c.bytes;
+        std::string err;
+        EXPECT_FALSE(Workbook::Open(dir + c.name, &err)) << c.name;
+        EXPECT_FALSE(err.empty()) << c.name;
+    }
+    std::string err;
+    EXPECT_FALSE(Workbook::Open(dir + "wb_missing.xlsx", &err));
+    Workbook b;
+    EXPECT_FALSE(b.Save("/nonexistent/dir/x.xlsx", &err));
+}
