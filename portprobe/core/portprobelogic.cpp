@@ -1,0 +1,659 @@
+#include "core/portprobelogic.h"
+
+#include <QFile>
+
+#include "kit/frame.h"
+#include "kit/textcodec.h"
+
+namespace portprobe {
+
+// ---- free helpers
+
+QByteArray TextToBytes(const QString &text) {
+    bool narrow = true;
+    for (QChar c : text)
+        if (c.unicode() > 0xFF) narrow = false;
+    if (narrow) return text.toLatin1();
+    std::string gbk = kit::Utf8ToGbk(text.toStdString());
+    return QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size()));
+}
+
+QString BytesToText(const QByteArray &bytes) {
+    return QString::fromStdString(kit::GbkToUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
+}
+
+QByteArray HexPairsToBytes(const QString &text, bool *ok) {
+    QByteArray out;
+    if (ok) *ok = true;
+    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+        QChar a = text[i], b = text[i + 1];
+        uint8_t v = 0;
+        if (a.unicode() > 0x7F || b.unicode() > 0x7F || kit::HexDigit(a.toLatin1()) < 0 ||
+            kit::HexDigit(b.toLatin1()) < 0) {
+            if (ok) *ok = false;
+            break;
+        }
+        kit::HexPairToByte(a.toLatin1(), b.toLatin1(), v);
+        out.append(static_cast<char>(v));
+    }
+    return out;
+}
+
+std::optional<long long> ParseInteger(const QString &text) {
+    QString t = text.trimmed();
+    bool ok = false;
+    long long v;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+QString ByteLine(uint8_t b) {
+    QString shown;
+    if (b == 0x0D)
+        shown = QStringLiteral("\\r");
+    else if (b == 0x0A)
+        shown = QStringLiteral("\\n");
+    else if (b == 0x00)
+        shown = QStringLiteral("0");
+    else if (b > 0x20 && b < 0x7F)
+        shown = QChar(b);
+    else
+        shown = QStringLiteral(" ");
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper() + '{' + shown + '}';
+}
+
+Transformed TransformText(const QString &text, const SendOptions &o) {
+    Transformed t;
+    QByteArray typed = TextToBytes(text);
+    t.bytes = o.hex ? HexPairsToBytes(text) : typed;
+    if (o.checksum) {
+        unsigned sum = 0;
+        for (qsizetype i = 1; i < typed.size(); ++i) sum += static_cast<uint8_t>(typed[i]);
+        uint8_t cs = static_cast<uint8_t>(-(sum & 0xFF));
+        t.bytes += QByteArray::fromStdString(kit::ByteToHex2(cs));
+    }
+    if (o.envelope) {
+        std::string framed = kit::FinishFrame(std::string_view(t.bytes.constData(), static_cast<size_t>(t.bytes.size())), false);
+        t.bytes = QByteArray(framed.data(), static_cast<qsizetype>(framed.size()));
+    }
+    if (o.endChar) {
+        auto v = ParseInteger(o.endText);
+        if (!v || *v < 0 || *v > 255)
+            t.error = QStringLiteral("结束字符错误!");
+        else
+            t.bytes.append(static_cast<char>(*v));
+    }
+    return t;
+}
+
+// ---- the window's logic
+
+PortProbeLogic::PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
+                               QObject *parent)
+    : QObject(parent), serial_(serial), prompts_(prompts), ppp_(std::make_unique<ppp::TPppSession>()) {
+    sendTimer_ = timers();
+    statusTimer_ = timers();
+    autoTimer_ = timers();
+    dialTimer_ = timers();
+    sendTimer_->SetInterval(1000);
+    sendTimer_->SetTimeout([this] { Step(); });
+    statusTimer_->SetTimeout([this] {
+        panel0_ = QStringLiteral("端口状态:") + (serial_.PortOpen() ? QStringLiteral("打开") : QStringLiteral("关闭"));
+        emit stateChanged();
+    });
+    statusTimer_->Start(1000);
+    autoTimer_->SetTimeout([this] { AutoDialTick(); });
+    dialTimer_->SetTimeout([this] {
+        dialTimer_->Stop();
+        DialStep();
+    });
+    serial_.SetInBufferSize(30000);
+    serial_.SetInputLen(0);
+    serial_.SetRThreshold(1);
+    serial_.SetOnComm([this](int ev) { OnComm(ev); });
+
+    ppp_->Send = [this](const std::string &bytes) {
+        WriteBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    };
+    ppp_->AddLine = [this](const std::string &line) {
+        if (line.empty()) {
+            if (pppView.Count() > kClearAbove) pppView.Clear();
+            pppView.Append(QString());
+        } else {
+            AddNumbered(pppView, QString::fromStdString(line));
+        }
+    };
+    ppp_->OnPppFrame = [this] { pppDisplay_ = false; };
+    ppp_->OnLocalAddress = [this] { emit localAddressChanged(QString::fromStdString(ppp_->LocalAddressText)); };
+}
+
+PortProbeLogic::~PortProbeLogic() {
+    serial_.SetOnComm(nullptr);
+    if (saveFile_.isOpen()) saveFile_.close();
+}
+
+void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) { view.AppendInfoLine(text, kClearAbove); }
+
+void PortProbeLogic::ErrorLine(const QString &text) {
+    if (sendView.Count() > kClearAbove) sendView.Clear();
+    sendView.Append(QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
+    ++errorNumber_;
+}
+
+void PortProbeLogic::ApplySettings() {
+    static const char parities[] = {'E', 'M', 'N', 'O', 'S'};
+    static const char *stops[] = {"1", "1.5", "2"};
+    QString settings = port.baud + ',' + QChar(parities[std::clamp(port.parityIndex, 0, 4)]) + ',' +
+                       QString::number(4 + std::clamp(port.dataBitsIndex, 0, 4)) + ',' +
+                       QLatin1String(stops[std::clamp(port.stopBitsIndex, 0, 2)]);
+    try {
+        serial_.SetSettings(settings);
+    } catch (const std::exception &) {
+    }
+    try {
+        if (port.port.startsWith('/')) {
+            serial_.SetPortName(port.port);
+        } else {
+            QString digits = port.port;
+            digits.remove(QLatin1String("COM"), Qt::CaseInsensitive);
+            bool ok = false;
+            int n = digits.toInt(&ok);
+            if (ok) serial_.SetCommPort(n);
+        }
+    } catch (const std::exception &) {
+    }
+    serial_.SetInputMode(port.inputModeIndex == 0 ? 0 : 1);
+}
+
+void PortProbeLogic::OpenPort() {
+    ClosePort();
+    ApplySettings();
+    if (!serial_.PortOpen()) {
+        try {
+            serial_.SetPortOpen(true);
+        } catch (const std::exception &e) {
+            ErrorLine(QString::fromUtf8(e.what()));
+        }
+    }
+    emit stateChanged();
+}
+
+void PortProbeLogic::ClosePort() {
+    try {
+        if (serial_.PortOpen()) serial_.SetPortOpen(false);
+    } catch (const std::exception &e) {
+        ErrorLine(QString::fromUtf8(e.what()));
+    }
+    emit stateChanged();
+}
+
+void PortProbeLogic::SetDtr(bool on) { serial_.SetDTREnable(on); }
+void PortProbeLogic::SetRts(bool on) { serial_.SetRTSEnable(on); }
+void PortProbeLogic::RefreshLines(bool &dtr, bool &rts) const {
+    dtr = serial_.DTREnable();
+    rts = serial_.RTSEnable();
+}
+
+std::optional<PortProbeLogic::Converted> PortProbeLogic::CharEdited(const QString &text) const {
+    if (text.isEmpty()) return std::nullopt;
+    QChar c = text[0];
+    int v = c.unicode();
+    if (v > 0xFF) {
+        QByteArray gbk = TextToBytes(QString(c));
+        v = gbk.isEmpty() ? 0 : static_cast<uint8_t>(gbk[0]);
+    }
+    return Converted{QString(c), QString::number(v),
+                     QStringLiteral("0x") + QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper()};
+}
+
+std::optional<PortProbeLogic::Converted> PortProbeLogic::NumberEntered(const QString &text) const {
+    long long v = ParseInteger(text).value_or(0);
+    if (v < 1 || v > 255) return std::nullopt;
+    return CharEdited(QString(QChar(static_cast<char16_t>(v))));
+}
+
+bool PortProbeLogic::SaveToggled(bool checked) {
+    if (saveFile_.isOpen()) saveFile_.close();
+    saveName_.clear();
+    if (checked) {
+        QString name = prompts_.SaveFile(QStringLiteral("所有文件(*.*)|*.*"));
+        if (!name.isEmpty()) {
+            saveFile_.setFileName(name);
+            if (saveFile_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                saveName_ = name;
+            else
+                ErrorLine(saveFile_.errorString());
+        }
+    }
+    emit stateChanged();
+    return saveFile_.isOpen();
+}
+
+bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
+    sendBuffer_.Clear();
+    sendBuffer_.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    if (!serial_.PortOpen()) {
+        try {
+            serial_.SetPortOpen(true);
+        } catch (const std::exception &) {
+        }
+    }
+    if (!serial_.PortOpen()) {
+        ErrorLine(QStringLiteral("打开端口失败!"));
+        return false;
+    }
+    try {
+        serial_.Output(bytes);
+    } catch (const std::exception &) {
+        ErrorLine(QStringLiteral("发送失败!"));
+        return false;
+    }
+    return true;
+}
+
+void PortProbeLogic::SendText(const QString &text) {
+    Transformed t = TransformText(text, options);
+    if (!t.error.isEmpty()) ErrorLine(t.error);
+    WriteBytes(t.bytes);
+    AddNumbered(sendView, BytesToText(t.bytes));
+}
+
+void PortProbeLogic::ConvertHex() {
+    for (qsizetype i = 0; i + 1 < hexText.size(); i += 2) {
+        bool ok = false;
+        QByteArray b = HexPairsToBytes(hexText.mid(i, 2), &ok);
+        if (!ok) {
+            prompts_.Message(QStringLiteral("请输入0-9,a-z,A-Z"));
+            break;
+        }
+        singleText += QChar(static_cast<uint8_t>(b[0]));
+    }
+    emit stateChanged();
+}
+
+void PortProbeLogic::SetCommandLines(const QStringList &lines) {
+    commands_ = lines;
+    if (selected_ >= commands_.size()) selected_ = -1;
+    emit stateChanged();
+}
+
+void PortProbeLogic::Run() {
+    sendTimer_->Start();
+    emit stateChanged();
+}
+
+void PortProbeLogic::Stop() {
+    sendTimer_->Stop();
+    emit stateChanged();
+}
+
+bool PortProbeLogic::Running() const { return sendTimer_->IsActive(); }
+int PortProbeLogic::Interval() const { return sendTimer_->Interval(); }
+
+QString PortProbeLogic::IntervalEdited(const QString &text) {
+    auto v = ParseInteger(text);
+    // Not a number, or no usable interval: back to the default.
+    if (!v || *v <= 0 || *v > 24 * 3600 * 1000) {
+        sendTimer_->SetInterval(1000);
+        return QStringLiteral("1000");
+    }
+    sendTimer_->SetInterval(static_cast<int>(*v));
+    return text;
+}
+
+void PortProbeLogic::Step() {
+    if (singleCommand) {
+        SendText(singleText);
+        return;
+    }
+    if (commands_.isEmpty()) {
+        ErrorLine(QStringLiteral("没有命令可以发送"));
+        Stop();
+        return;
+    }
+    if (selected_ < 0 || selected_ >= commands_.size()) selected_ = 0;
+    int now = selected_;
+    selected_ = (selected_ + 1) % static_cast<int>(commands_.size());
+    SendText(commands_[now]);
+    emit stateChanged();
+}
+
+void PortProbeLogic::ClearAll() {
+    sendView.Clear();
+    view1.Clear();
+    view2.Clear();
+    view3_.clear();
+    pppView.Clear();
+    errorNumber_ = 1;
+    emit view3Changed();
+}
+
+QString PortProbeLogic::CommEventText(int event) {
+    switch (event) {
+    case 2: return QStringLiteral("收到数据");
+    case 3: return QStringLiteral("被检测的 CTS 改变");
+    case 4: return QStringLiteral("被检测的 DSR 改变");
+    case 5: return QStringLiteral("被检测的 CD 改变");
+    case 6: return QStringLiteral("电话铃响起");
+    case 7: return QStringLiteral("被检测的文件结尾");
+    case 1001: return QStringLiteral("收到中断");
+    case 1002: return QStringLiteral("CTS 超时");
+    case 1003: return QStringLiteral("DSR 超时");
+    case 1004: return QStringLiteral("帧错误");
+    case 1006: return QStringLiteral("超限错误");
+    case 1007: return QStringLiteral("运输检测超时");
+    case 1008: return QStringLiteral("接收缓冲区溢出");
+    case 1009: return QStringLiteral("奇偶校验错");
+    case 1010: return QStringLiteral("传送缓冲区满");
+    case 1011: return QStringLiteral("检索 DCB 错误");
+    default: return QString();
+    }
+}
+
+void PortProbeLogic::OnComm(int event) {
+    AddNumbered(statusView, QStringLiteral("[CommEvent=%1]=%2").arg(event).arg(CommEventText(event)));
+    if (event != ui::comEvReceive) return;
+    if (serial_.InputMode() == 1) {
+        Received(serial_.Input());
+    } else {
+        QByteArray text = serial_.Input();
+        if (view1.Count() > kClearAbove) view1.Clear();
+        view1.Append(BytesToText(text));
+    }
+}
+
+void PortProbeLogic::Received(const QByteArray &block) {
+    if (block.size() > kMaxBlock) {
+        ErrorLine(QStringLiteral("返回数据大于1024字节;"));
+        return;
+    }
+    block_ = block;
+    if (saveFile_.isOpen()) {
+        saveFile_.write(block);
+        saveFile_.flush();
+    }
+    ppp_->Feed(reinterpret_cast<const uint8_t *>(block.constData()), static_cast<int>(block.size()));
+    QString hex;
+    hex.reserve(block.size() * 3);
+    for (char c : block) {
+        uint8_t b = static_cast<uint8_t>(c);
+        AddNumbered(view1, ByteLine(b));
+        hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    AddNumbered(view2, hex);
+    AppendView3(block);
+    if (pppDisplay_) AddNumbered(pppView, BytesToText(block));
+}
+
+void PortProbeLogic::AppendView3(const QByteArray &block) {
+    qsizetype z = block.indexOf('\0');
+    view3_ += BytesToText(z >= 0 ? block.left(z) : block);
+    // View 3 grows without line breaks; keep its newest part only.
+    if (view3_.size() > kView3Limit) view3_.remove(0, view3_.size() - kView3Limit / 2);
+    emit view3Changed();
+}
+
+QStringList PortProbeLogic::AsciiToHexLines(const QStringList &ascii) const {
+    QStringList out;
+    for (const QString &l : ascii) out << QString::fromLatin1(TextToBytes(l).toHex().toUpper());
+    return out;
+}
+
+QStringList PortProbeLogic::HexToAsciiLines(const QStringList &hex) const {
+    QStringList out;
+    for (const QString &l : hex) out << QString::fromLatin1(HexPairsToBytes(l));
+    return out;
+}
+
+namespace {
+const char *kTextFilter = "文本文件(*.Txt)|*.Txt|所有文件(*.*)|*.*";
+}
+
+bool PortProbeLogic::SaveMemoLines(const QStringList &lines) {
+    QString name = prompts_.SaveFile(QString::fromUtf8(kTextFilter));
+    if (name.isEmpty()) return false;
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        prompts_.Message(f.errorString());
+        return false;
+    }
+    std::string gbk = kit::Utf8ToGbk(lines.join(QStringLiteral("\r\n")).toStdString());
+    if (!lines.isEmpty()) gbk += "\r\n";
+    f.write(gbk.data(), static_cast<qint64>(gbk.size()));
+    return true;
+}
+
+std::optional<QStringList> PortProbeLogic::LoadMemoLines() {
+    QString name = prompts_.OpenFile(QString::fromUtf8(kTextFilter));
+    if (name.isEmpty()) return std::nullopt;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        prompts_.Message(f.errorString());
+        return std::nullopt;
+    }
+    QByteArray all = f.readAll();
+    QString text = QString::fromStdString(kit::AnyToUtf8(std::string_view(all.constData(), static_cast<size_t>(all.size()))));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// ---- dialling: state machines on one timer, so the window stays live
+
+QByteArray PortProbeLogic::ReadWaiting() { return serial_.Input(); }
+
+void PortProbeLogic::DialWait(int ms, int nextStage) {
+    stage_ = nextStage;
+    dialTimer_->Start(ms);
+}
+
+void PortProbeLogic::DialStep() {
+    switch (dial_) {
+    case DialKind::Modem: ModemDialStep(); break;
+    case DialKind::Auto: AutoDialStep(); break;
+    case DialKind::Ppp: PppDialStep(); break;
+    case DialKind::None: break;
+    }
+}
+
+void PortProbeLogic::DialFinish() {
+    serial_.SetRThreshold(1);
+    dialTimer_->Stop();
+    dial_ = DialKind::None;
+    emit stateChanged();
+}
+
+void PortProbeLogic::ModemDial() {
+    if (dial_ != DialKind::None) return;
+    serial_.SetRThreshold(0);
+    if (!WriteBytes(TextToBytes(QStringLiteral("atdt") + modemNumber + '\r'))) {
+        serial_.SetRThreshold(1);
+        return;
+    }
+    dial_ = DialKind::Modem;
+    DialWait(2000, 1);
+    emit stateChanged();
+}
+
+void PortProbeLogic::ModemDialStep() {
+    switch (stage_) {
+    case 1:
+        serial_.SetInBufferCount(0);
+        elapsed_ = 0;
+        DialWait(pollMs_, 2);
+        return;
+    case 2:
+        if (serial_.InBufferCount() > 0) {
+            DialWait(2000, 3);
+        } else if (elapsed_ >= 25000) {
+            DialFinish();
+        } else {
+            elapsed_ += pollMs_;
+            DialWait(pollMs_, 2);
+        }
+        return;
+    case 3: {
+        elapsed_ += 2000;
+        QByteArray in = ReadWaiting();
+        if (in.size() > kMaxBlock) {
+            ErrorLine(QStringLiteral("返回数据大于1024字节;"));
+            DialFinish();
+        } else if (elapsed_ >= 25000) {
+            DialFinish();
+        } else {
+            DialWait(pollMs_, 2);
+        }
+        return;
+    }
+    }
+}
+
+void PortProbeLogic::SetAutoDial(bool on) {
+    if (on)
+        autoTimer_->Start(1000);
+    else
+        autoTimer_->Stop();
+    autoWanted_ = on;
+    emit stateChanged();
+}
+
+bool PortProbeLogic::AutoDialOn() const { return autoWanted_; }
+
+void PortProbeLogic::AutoDialTick() {
+    // Another dial is running: try again on the next tick.
+    if (dial_ != DialKind::None) return;
+    // The timer rests while the tick's dial runs.
+    autoTimer_->Stop();
+    if (serial_.CDHolding()) {
+        if (autoWanted_) autoTimer_->Start();
+        return;
+    }
+    serial_.SetRThreshold(0);
+    try {
+        if (!serial_.PortOpen()) serial_.SetPortOpen(true);
+    } catch (const std::exception &e) {
+        ErrorLine(QString::fromUtf8(e.what()));
+    }
+    dial_ = DialKind::Auto;
+    WriteBytes(TextToBytes(QStringLiteral("atdt") + modemNumber + '\r'));
+    DialWait(2000, 1);
+    emit stateChanged();
+}
+
+void PortProbeLogic::AutoDialStep() {
+    switch (stage_) {
+    case 1:
+        serial_.SetInBufferCount(0);
+        elapsed_ = 0;
+        DialWait(pollMs_, 2);
+        return;
+    case 2:
+        if (serial_.InBufferCount() > 0) {
+            DialWait(2000, 3);
+            return;
+        }
+        if (elapsed_ < 30000) {
+            elapsed_ += pollMs_;
+            DialWait(pollMs_, 2);
+            return;
+        }
+        AddNumbered(view1, QStringLiteral("Modem无返回!"));
+        break;
+    case 3:
+        AddNumbered(view1, BytesToText(ReadWaiting()));
+        break;
+    default: return;
+    }
+    WriteBytes(QByteArrayLiteral("ath\r"));
+    DialFinish();
+    if (autoWanted_) autoTimer_->Start();
+}
+
+void PortProbeLogic::PppConnect() {
+    pppDisplay_ = true;
+    dialStop_ = false;
+    if (dial_ != DialKind::None) return;
+    if (serial_.CDHolding()) return;
+    serial_.SetRThreshold(0);
+    serial_.SetDTREnable(true);
+    serial_.SetRTSEnable(true);
+    try {
+        if (serial_.PortOpen()) serial_.SetPortOpen(false);
+        ApplySettings();
+        serial_.SetPortOpen(true);
+    } catch (const std::exception &e) {
+        ErrorLine(QString::fromUtf8(e.what()));
+    }
+    serial_.SetInBufferCount(0);
+    if (!WriteBytes(QByteArrayLiteral("at\r"))) {
+        serial_.SetRThreshold(1);
+        return;
+    }
+    AddNumbered(pppView, QStringLiteral("at -->>测试Modem是否连通!"));
+    dial_ = DialKind::Ppp;
+    DialWait(1000, 1);
+    emit stateChanged();
+}
+
+void PortProbeLogic::PppDialStep() {
+    auto show = [this] {
+        QByteArray in = ReadWaiting();
+        if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
+    };
+    switch (stage_) {
+    case 1:
+        if (serial_.InBufferCount() == 0) {
+            AddNumbered(pppView, QStringLiteral("Modem没有应答!"));
+            DialFinish();
+            return;
+        }
+        show();
+        WriteBytes(TextToBytes(QStringLiteral("atdt") + pppNumber + '\r'));
+        DialWait(2000, 2);
+        return;
+    case 2:
+        show();
+        serial_.SetInBufferCount(0);
+        AddNumbered(pppView, QStringLiteral("正在拔号..."));
+        elapsed_ = 0;
+        DialWait(pollMs_, 3);
+        return;
+    case 3:
+        if (serial_.InBufferCount() > 0) {
+            DialWait(6000, 4);
+        } else if (dialStop_) {
+            AddNumbered(pppView, QStringLiteral("停止!"));
+            DialFinish();
+        } else if (elapsed_ >= 70000) {
+            DialFinish();
+        } else {
+            elapsed_ += pollMs_;
+            DialWait(pollMs_, 3);
+        }
+        return;
+    case 4:
+        show();
+        DialFinish();
+        return;
+    }
+}
+
+void PortProbeLogic::PppStop() {
+    dialStop_ = true;
+    pppDisplay_ = false;
+}
+
+void PortProbeLogic::PppKey(const QString &typed) { typed_ += typed; }
+
+void PortProbeLogic::PppEnter() {
+    QByteArray line = TextToBytes(typed_) + '\r';
+    typed_.clear();
+    WriteBytes(line);
+}
+
+}  // namespace portprobe

@@ -1,0 +1,206 @@
+// Logic of the port test window, free of widgets: the widget class lays
+// out controls and forwards their events here; tests drive it with a fake
+// serial control, manual timers and scripted prompts.
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "ppp/codebuf.h"
+#include "ppp/pppprotocol.h"
+#include "ui/infomemo.h"
+#include "ui/prompts.h"
+#include "ui/serialcontrol.h"
+#include "ui/timer.h"
+
+namespace portprobe {
+
+// Choices of the port settings tab, by combo index where the window has one.
+struct PortChoice {
+    QString port = QStringLiteral("COM1");  // "COMn" or a device path
+    QString baud = QStringLiteral("9600");
+    int parityIndex = 2;                    // E M N O S
+    int dataBitsIndex = 4;                  // 4..8
+    int stopBitsIndex = 0;                  // 1, 1.5, 2
+    int inputModeIndex = 1;                 // 0 text, 1 binary
+};
+
+// Transforms of a sent text ("设置" tab and "命令码格式").
+struct SendOptions {
+    bool hex = false;          // "HEX"
+    bool checksum = false;     // "加入校验码"
+    bool envelope = false;     // "邮电部协议"
+    bool endChar = true;       // "加入结束符"
+    QString endText = QStringLiteral("0x0D");
+};
+
+// Result of the transforms: the bytes and, when one failed, its error text.
+struct Transformed {
+    QByteArray bytes;
+    QString error;
+};
+Transformed TransformText(const QString &text, const SendOptions &o);
+
+// Typed text to line bytes: one byte per character when every character
+// fits a byte (hex pairs converted with "转化"), otherwise GBK.
+QByteArray TextToBytes(const QString &text);
+// Line bytes to display text (GBK; undecodable bytes become '?').
+QString BytesToText(const QByteArray &bytes);
+// Pairs of hex digits to bytes; stops at the first pair that is not hex.
+// ok is false when it stopped early.
+QByteArray HexPairsToBytes(const QString &text, bool *ok = nullptr);
+// Decimal, or hex with "0x"; nullopt for anything else.
+std::optional<long long> ParseInteger(const QString &text);
+// View 1's form of a byte: "41{A}", "0D{\r}", "00{0}", "FF{ }".
+QString ByteLine(uint8_t b);
+
+class PortProbeLogic : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxBlock = 1024;
+    static constexpr int kClearAbove = 1000;
+    static constexpr int kView3Limit = 64 * 1024;  // characters kept in view 3
+
+    PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
+                   QObject *parent = nullptr);
+    ~PortProbeLogic() override;
+
+    // ---- views (models the window shows)
+    ui::InfoMemo sendView, view1, view2, pppView, statusView;
+    const QString &View3() const { return view3_; }
+    QString StatusPanel(int i) const { return i == 0 ? panel0_ : panel1_; }
+    int ErrorNumber() const { return errorNumber_; }
+
+    // ---- port settings tab
+    PortChoice port;
+    void OpenPort();   // "打开端口(&O)" / F2
+    void ClosePort();  // "关闭端口(&C)" / F3
+    void SetDtr(bool on);
+    void SetRts(bool on);
+    void RefreshLines(bool &dtr, bool &rts) const;  // "刷新"
+    // Character converter: new texts of the three edits.
+    struct Converted {
+        QString ch, dec, hex;
+    };
+    std::optional<Converted> CharEdited(const QString &text) const;
+    std::optional<Converted> NumberEntered(const QString &text) const;
+    // "是否保存" released with its new check state; returns whether saving is on.
+    bool SaveToggled(bool checked);
+    QString SaveFileName() const { return saveName_; }
+
+    // ---- sending
+    SendOptions options;
+    bool singleCommand = true;  // "单命令" (else "多命令")
+    QString singleText;         // "Ascii格式:" edit
+    QString hexText = QStringLiteral("6A3B");  // "Hex格式:" edit
+    void SendText(const QString &text);  // "发送(&S)", double click on a line
+    void SendSingle() { SendText(singleText); }
+    // "转化(&C)": appends the hex edit's pairs to the single-command edit.
+    void ConvertHex();
+
+    // Command list = lines of the "编辑命令" memo.
+    void SetCommandLines(const QStringList &lines);
+    const QStringList &CommandLines() const { return commands_; }
+    int SelectedLine() const { return selected_; }
+    void SelectLine(int i) { selected_ = (i >= 0 && i < commands_.size()) ? i : -1; }
+
+    void Run();   // "运行(&R)" / F5
+    void Stop();  // "停止(&P)" / Ctrl+F2
+    void Step();  // "单步运行" / F8 and every run tick
+    bool Running() const;
+    // Interval edit changed; returns the text the edit should show.
+    QString IntervalEdited(const QString &text);
+    int Interval() const;
+
+    void ClearAll();  // "清除所有(&D)" / F12
+
+    // ---- receive
+    void OnComm(int event);
+    static QString CommEventText(int event);
+
+    // ---- Ascii<=>Hex memos (each returns the other memo's new lines)
+    QStringList AsciiToHexLines(const QStringList &ascii) const;
+    QStringList HexToAsciiLines(const QStringList &hex) const;
+    bool converterGuard = false;
+
+    // ---- memo files through dialogs
+    bool SaveMemoLines(const QStringList &lines);
+    std::optional<QStringList> LoadMemoLines();
+
+    // ---- Modem page
+    QString modemNumber = QStringLiteral("5551234");
+    void ModemDial();                 // "拔号"
+    void SetAutoDial(bool on);        // "自动拔号"
+    bool AutoDialOn() const;
+
+    // ---- PPP page
+    QString pppNumber = QStringLiteral("5551234");
+    ppp::TPppSession &Ppp() { return *ppp_; }
+    void PppConnect();   // "连接"
+    void PppStop();      // "停止"
+    void PppKey(const QString &typed);  // keys typed in the PPP view
+    void PppEnter();
+    QString PppTyped() const { return typed_; }
+    bool PppDisplayMode() const { return pppDisplay_; }
+    bool DialBusy() const { return dial_ != DialKind::None; }
+    void SendUdp() { ppp_->SendUdp(); }
+    void TestUdp() { ppp_->TestFrame(TextToBytes(singleText).toStdString()); }
+
+    // Received bytes as the last block (at most kMaxBlock).
+    const QByteArray &LastBlock() const { return block_; }
+
+signals:
+    void stateChanged();        // buttons, panels, selection, save label
+    void view3Changed();
+    void localAddressChanged(const QString &address);
+
+private:
+    void ErrorLine(const QString &text);
+    void AddNumbered(ui::InfoMemo &view, const QString &text);
+    bool WriteBytes(const QByteArray &bytes);
+    void ApplySettings();
+    void Received(const QByteArray &block);
+    void AppendView3(const QByteArray &block);
+
+    enum class DialKind { None, Modem, Auto, Ppp };
+    void DialWait(int ms, int nextStage);
+    void DialStep();
+    void DialFinish();
+    void ModemDialStep();
+    void AutoDialTick();
+    void AutoDialStep();
+    void PppDialStep();
+    QByteArray ReadWaiting();
+
+    ui::ISerialControl &serial_;
+    ui::IPrompts &prompts_;
+    std::unique_ptr<ui::ITimer> sendTimer_, statusTimer_, autoTimer_, dialTimer_;
+    std::unique_ptr<ppp::TPppSession> ppp_;
+    ppp::TCodeBuf sendBuffer_;
+    QByteArray block_;
+    QString view3_;
+    QString panel0_, panel1_;
+    int errorNumber_ = 1;
+    QStringList commands_;
+    int selected_ = -1;
+    QFile saveFile_;
+    QString saveName_;
+    bool pppDisplay_ = false;
+    bool dialStop_ = false;
+    bool autoWanted_ = false;
+    QString typed_;
+
+    DialKind dial_ = DialKind::None;
+    int stage_ = 0;
+    int elapsed_ = 0;
+    int pollMs_ = 100;
+
+public:
+    // Poll period of the dial waits (tests count ticks against it).
+    int PollMs() const { return pollMs_; }
+};
+
+}  // namespace portprobe
