@@ -277,6 +277,17 @@ TEST_P(BridgeTest, RemoteControlRecordLayout) {
     for (size_t i = 14 + frame.size(); i < sizeof buf_; ++i) ASSERT_EQ(buf_[i], 0) << "byte " << i;
 }
 
+TEST_P(BridgeTest, ReadCommandFromTheQueue) {
+    Unit(101, 5, GetParam().unitType);
+    Request(1, 7, "101,1000,3,,1,5,7,");
+    ASSERT_EQ(lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_), 1);
+    auto records = Parse(buf_, sizeof buf_, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].command, 1000);
+    bool hv = std::string(GetParam().file) == "hvproto.so";
+    EXPECT_EQ(records[0].frame, hv ? "*014100DA\r" : "~200190420000FDAE\r");
+}
+
 TEST_P(BridgeTest, RequestWithoutAUnitOfThisLibraryStaysPending) {
     Unit(102, 6, "otherproto.so");
     Request(1, 7, "999,2000,3,,1,,1,");  // no unit at all

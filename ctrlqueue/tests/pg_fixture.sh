@@ -25,6 +25,18 @@ stop() {
   rm -f "$state/dir" "$state/port"
 }
 
+# A loopback port nothing listens on (the kernel's pick when python3 is there).
+free_port() {
+  if command -v python3 >/dev/null 2>&1; then
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' && return
+  fi
+  local p
+  while :; do
+    p=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+
 case "$action" in
 start)
   [ -x "$bin/initdb" ] || { echo "pg_fixture: no PostgreSQL binaries under /usr/lib/postgresql" >&2; exit 1; }
@@ -40,7 +52,7 @@ start)
     exit 1
   fi
   for attempt in 1 2 3 4 5; do
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    port=$(free_port)
     if "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
          -o "-k $dir -p $port -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null 2>&1; then
       echo "$port" >"$state/port"

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "ctrlqueue/ctrlqueue.h"
@@ -42,11 +44,14 @@ const Command *Find(int code) {
     return nullptr;
 }
 
-// Module-wide state of the loaded library.
+// Module-wide state of the loaded library. g_lock guards the work areas and
+// the log writer against a collector thread calling the database exports
+// while the host destroys its area. Recursive: the queue path composes.
+std::recursive_mutex g_lock;
+std::set<SDllWorkArea *> g_areaSet;
 kit::FeedStamp g_stamp;
 TVuRadaCode *g_current = nullptr;  // analyser of the newest work area
 kit::TCvLog *g_log = nullptr;
-int g_areas = 0;
 int g_eventCounter = 21;
 
 void PutText(const std::string &gbk, int *length, char *text) {
@@ -151,8 +156,9 @@ MONPROTO_EXPORT SDllWorkArea *_DLLWorkAreaRequest(void) {
         area->SetCommand = &SetCommandThunk;
         area->SetCommandSelf = analyser.get();
         area->Analyser = analyser.get();
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
         if (g_log == nullptr) g_log = new kit::TCvLog(OwnFileName());
-        ++g_areas;
+        g_areaSet.insert(area.get());
         g_current = analyser.release();
         return area.release();
     } catch (...) {
@@ -161,12 +167,14 @@ MONPROTO_EXPORT SDllWorkArea *_DLLWorkAreaRequest(void) {
 }
 
 MONPROTO_EXPORT void _DLLWorkAreaDestroy(SDllWorkArea *area) {
-    if (area == nullptr) return;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    // Only areas of ours, and each once.
+    if (area == nullptr || g_areaSet.erase(area) == 0) return;
     auto *analyser = static_cast<TVuRadaCode *>(area->Analyser);
     if (analyser == g_current) g_current = nullptr;
     delete analyser;
     delete area;
-    if (g_areas > 0 && --g_areas == 0) {
+    if (g_areaSet.empty()) {
         delete g_log;
         g_log = nullptr;
     }
@@ -187,14 +195,16 @@ MONPROTO_EXPORT void _ComposeCodeStr(int code, int paramCount, const double *par
         std::string body;
         kit::AppendHex2(body, static_cast<uint8_t>(Trunc(at(0))));
         switch (code) {
-        case 1000:
+        case 1000: {
             kit::AppendHex2(body, 0x41);
             kit::AppendHex2(body, 0x00);
+            std::lock_guard<std::recursive_mutex> guard(g_lock);
             if (g_current != nullptr) {
                 g_current->AnalogCount = static_cast<uint8_t>(Trunc(at(1)));
                 g_current->SwitchCount = static_cast<uint8_t>(Trunc(at(2)));
             }
             break;
+        }
         case 1001:
             kit::AppendHex2(body, 0x46);
             kit::AppendHex2(body, 0x00);
@@ -226,6 +236,7 @@ MONPROTO_EXPORT void _ComposeCodeStr(int code, int paramCount, const double *par
 MONPROTO_EXPORT int _GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength) {
     try {
         static const std::string name = OwnFileName();
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
         return ctrlqueue::HvGetControlCode(db, collectorId, buffer, bufferLength, &_ComposeCodeStr, g_log, name);
     } catch (...) {
         return 0;
