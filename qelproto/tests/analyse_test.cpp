@@ -1,6 +1,7 @@
 // Reply analysis through a work area, fed as a host feeds it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -255,6 +256,19 @@ TEST_F(QelAnalyse, ThrowingOrAbsentHandlerIsContained) {
     Command(1001);
     Feed(reply);
     EXPECT_EQ(events.size(), 1u);
+}
+
+TEST(QelWorkArea, LogWriterComesWithTheWorkArea) {
+    TestClock::Install();
+    QelLib &q = QelLib::Get();
+    // Beside the host program, named after the (injected) time of creation.
+    const std::filesystem::path log = std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                      "Log/20261212/QelLog_No_20261212140509.log";
+    std::filesystem::remove(log);
+    SDllWorkArea *a = q.WorkAreaRequest();
+    EXPECT_TRUE(std::filesystem::exists(log)) << log;
+    q.WorkAreaDestroy(a);
+    TestClock::Uninstall();
 }
 
 TEST(QelWorkArea, RequestAndDestroyAreBalanced) {
