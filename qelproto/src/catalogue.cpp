@@ -194,18 +194,23 @@ TQelCommand BuildUtf8(int code) {
     c.paramList = t;
     c.paramCount = n;
 
-    const char *names[3] = {"", "", ""};
-    if ((code >= 1000 && code <= 1003) || (code >= 3002 && code <= 3005)) {
-        names[0] = "版本号";
-    } else if (code == 2000) {
-        names[0] = "版本号", names[1] = "开关量输出通道号", names[2] = "通道类型";
-    } else if (code == 2001) {
-        names[0] = "版本号", names[1] = "命令号", names[2] = "值";
-    } else if (code == 3000) {
-        names[0] = "版本号", names[1] = "设备地址", names[2] = "通道号";
-    } else if (code == 3001) {
-        names[0] = "版本号", names[1] = "支路号", names[2] = "开关状态";
-    }
+    // Single parameter names exist only for these commands.
+    struct TNames {
+        int first, last;
+        const char *names[3];
+    };
+    static const TNames kNames[] = {
+        {1000, 1003, {"版本号", "", ""}},
+        {3002, 3005, {"版本号", "", ""}},
+        {2000, 2000, {"版本号", "开关量输出通道号", "通道类型"}},
+        {2001, 2001, {"版本号", "命令号", "值"}},
+        {3000, 3000, {"版本号", "设备地址", "通道号"}},
+        {3001, 3001, {"版本号", "支路号", "开关状态"}},
+    };
+    const char *const kNone[3] = {"", "", ""};
+    const char *const *names = kNone;
+    for (const TNames &n : kNames)
+        if (code >= n.first && code <= n.last) names = n.names;
     for (int i = 0; i < 3; ++i) c.paramNames[i] = names[i];
     return c;
 }

@@ -78,12 +78,17 @@ int TQelCode::DecodeFloatsAndBytes(int pos, bool bounded) {
     PutValue(0, ReadByte(pos));
     const int n = ReadByte(pos);
     int c = Limit(n + 1, Values.capacity);
-    if (bounded && c > kMaxFloatReply) return -1;
+    if (bounded && c > kMaxFloatReply) return Refuse();
     for (int i = 1; i < c; ++i) PutValue(i, ReadFloat(pos));
     const int m = ReadByte(pos);
-    if (bounded && m > kMaxFloatReply) return -1;
+    if (bounded && m > kMaxFloatReply) return Refuse();
     for (int i = 0; i < m; ++i) PutValue(c + i, ReadByte(pos));
     return Limit(c + m, Values.capacity);
+}
+
+int TQelCode::Refuse() {
+    State = kit::kStateError;
+    return -1;
 }
 
 int TQelCode::CutShort() {

@@ -26,6 +26,8 @@ private:
     int DecodeAlternating();
     int DecodeDirect();
     int DecodeChannelIds();
+    // A reply refused outright: no event.
+    int Refuse();
     // The current-data decoders ran out of frame: event with state 1.
     int CutShort();
 
