@@ -65,13 +65,6 @@ kit::LocalTime TestWall() {
     return l;
 }
 
-#ifdef QEL_WITH_CTRLQUEUE
-kit::TCvLog *ModuleLog() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_log;
-}
-#endif
-
 }  // namespace
 
 extern "C" {
@@ -182,7 +175,10 @@ MONPROTO_EXPORT void _ComposeCodeStr(int code, int paramCount, const double *par
 #ifdef QEL_WITH_CTRLQUEUE
 MONPROTO_EXPORT int _GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength) {
     try {
-        return ctrlqueue::QelGetControlCode(db, collectorId, buffer, bufferLength, &_ComposeCodeStr, ModuleLog());
+        // Held through the call: a collector thread must not see the log
+        // writer freed under it.
+        std::lock_guard<std::mutex> guard(g_lock);
+        return ctrlqueue::QelGetControlCode(db, collectorId, buffer, bufferLength, &_ComposeCodeStr, g_log);
     } catch (...) {
         return 0;
     }
@@ -190,7 +186,8 @@ MONPROTO_EXPORT int _GetControlCode(SQLHDBC db, int collectorId, unsigned char *
 
 MONPROTO_EXPORT int _SetControlState(SQLHDBC db, int /*ignored1*/, int /*ignored2*/, int queueNumber, int newState) {
     try {
-        return ctrlqueue::SetControlState(db, queueNumber, newState, ModuleLog());
+        std::lock_guard<std::mutex> guard(g_lock);
+        return ctrlqueue::SetControlState(db, queueNumber, newState, g_log);
     } catch (...) {
         return 0;
     }
@@ -198,6 +195,7 @@ MONPROTO_EXPORT int _SetControlState(SQLHDBC db, int /*ignored1*/, int /*ignored
 
 MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId) {
     try {
+        std::lock_guard<std::mutex> guard(g_lock);
         return ctrlqueue::WriteChannelEvent(db, controlId, g_channelEventCounter);
     } catch (...) {
         return 1;
