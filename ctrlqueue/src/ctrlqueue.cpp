@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ctrlparam.h"
@@ -43,6 +44,7 @@ struct Variant {
 struct Pending {
     int32_t number;
     std::string param;
+    bool tooLong;  // cut short on reading: no valid request
 };
 
 void Log(kit::TCvLog *log, const std::string &text) {
@@ -95,7 +97,10 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
                 if (!q.Ok()) break;
                 // A row the record cannot carry is left as it is.
                 if (!number || *number < INT32_MIN || *number > INT32_MAX) continue;
-                rows.push_back({static_cast<int32_t>(*number), param.value_or(std::string())});
+                std::string text = param.value_or(std::string());
+                bool tooLong = text.size() > kMaxCtrlParam;
+                if (tooLong) text.resize(kMaxCtrlParam);
+                rows.push_back({static_cast<int32_t>(*number), std::move(text), tooLong});
             }
             if (!q.Ok()) {
                 if (v.numberedErrors) {
@@ -113,7 +118,7 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
             if (position >= bufferLength) break;
             if (v.sendLines) Log(log, "2.发送控制命令采集机ID=" + std::to_string(collectorId));
 
-            auto p = detail::ParseCtrlParam(row.param);
+            auto p = row.tooLong ? std::nullopt : detail::ParseCtrlParam(row.param);
             if (!p) {
                 Log(log, "控制参数无效,Number=" + std::to_string(row.number) + ",CtrlParam=" + row.param);
                 continue;

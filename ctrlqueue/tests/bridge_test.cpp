@@ -345,7 +345,7 @@ TEST_P(BridgeTest, LostConnectionGivesNoRecordAndMarksNothing) {
 TEST_P(BridgeTest, HostileCtrlParamNeitherBreaksTheQueryNorMatchesOtherRows) {
     Unit(101, 5, GetParam().unitType);
     Unit(0, 6, GetParam().unitType);
-    const char *hostile[] = {
+    const std::string hostile[] = {
         "101 or 1=1,2000,3,,1,,1,",
         "0 or 1=1,2000,3,,1,,1,",
         "101' or '1'='1,2000,3,,1,,1,",
@@ -356,10 +356,11 @@ TEST_P(BridgeTest, HostileCtrlParamNeitherBreaksTheQueryNorMatchesOtherRows) {
         "101,2000,3,,1,,1e999,",
         "",
         ",,,,,,,",
+        "101,2000,3,,1,,1," + std::string(5000, 'x'),  // longer than any request
     };
     Request(90, 8, "101,2000,3,,1,,1,");
-    for (const char *text : hostile) {
-        SCOPED_TRACE(text);
+    for (const std::string &text : hostile) {
+        SCOPED_TRACE(text.substr(0, 80));
         Request(1, 7, text);
         EXPECT_EQ(lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_), 0);
         EXPECT_EQ(State(1), "0");

@@ -161,7 +161,7 @@ bool TestDatabase::CreateSchema(std::string &error) {
     const char *tables[] = {"ControlQueue", "CfgSpUnit", "CfgSpCode", "CfgChannel", "CfgSpUnitType", "MjCfgDoor"};
     for (const char *t : tables) c.Exec(std::string("drop table if exists ") + t);
     const std::string queue = "create table ControlQueue (Number integer primary key, CollectID integer, "
-                              "CtrlParam varchar(255), CompleteState integer, CompleteTime timestamp)";
+                              "CtrlParam varchar(8000), CompleteState integer, CompleteTime timestamp)";
     const char *ddl[] = {
         queue.c_str(),
         "create table CfgSpUnitType (SpUnitTypeID integer, DLLName varchar(64))",
