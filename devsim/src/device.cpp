@@ -80,6 +80,10 @@ std::optional<Fault> ParseFault(std::string_view text, std::string *error) {
             ok = ParseInt(value, f.times) && f.times >= -1;
         } else if (key == "rtn") {
             ok = ParseInt(value, f.rtn) && f.rtn >= 0 && f.rtn <= 255;
+        } else if (key == "keep") {
+            int keep = 0;
+            ok = ParseInt(value, keep) && (keep == 0 || keep == 1);
+            f.keepInfo = keep == 1;
         } else if (key == "pieces") {
             ok = ParseInt(value, f.pieces) && f.pieces >= 1 && f.pieces <= 4096;
         } else if (key == "pause") {

@@ -194,7 +194,7 @@ void QelDevice::SendReply(const Request &req, const Reply &replyIn, const std::v
     for (const Fault &f : faults) {
         if (f.kind == FaultKind::ErrorRtn) {
             reply.rtn = static_cast<uint8_t>(f.rtn);
-            reply.info.clear();
+            if (!f.keepInfo) reply.info.clear();
         }
     }
     uint8_t adr = reply.adr >= 0 ? static_cast<uint8_t>(reply.adr) : state_.address;

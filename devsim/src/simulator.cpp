@@ -273,6 +273,11 @@ void Simulator::Inject(const std::string &bytes) {
     Wake();
 }
 
+bool Simulator::Idle() const {
+    std::lock_guard<std::mutex> hold(mu_);
+    return link_->Idle() && pending_.empty();
+}
+
 void Simulator::Hangup() {
     {
         std::lock_guard<std::mutex> hold(mu_);

@@ -60,6 +60,10 @@ public:
     // Runs fn on the device with the serving thread held off.
     template <class D = Device, class Fn>
     auto With(Fn fn) {
+        struct WakeAfter {
+            Simulator *s;
+            ~WakeAfter() { s->Wake(); }  // fn may have queued output or changed timers
+        } wake{this};
         std::lock_guard<std::mutex> hold(mu_);
         return fn(static_cast<D &>(*device_));
     }
@@ -68,6 +72,8 @@ public:
     std::vector<Received> ReceivedFrames() const;
     // Sends bytes to the host as if the device had (for tests of odd input).
     void Inject(const std::string &bytes);
+    // Nothing queued or unwritten: all the device meant to send has left.
+    bool Idle() const;
     // Drops the connection now.
     void Hangup();
 
