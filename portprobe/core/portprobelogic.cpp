@@ -391,10 +391,15 @@ void PortProbeLogic::Received(const QByteArray &block) {
 
 void PortProbeLogic::AppendView3(const QByteArray &block) {
     qsizetype z = block.indexOf('\0');
-    view3_ += BytesToText(z >= 0 ? block.left(z) : block);
+    QString text = BytesToText(z >= 0 ? block.left(z) : block);
+    view3_ += text;
     // View 3 grows without line breaks; keep its newest part only.
-    if (view3_.size() > kView3Limit) view3_.remove(0, view3_.size() - kView3Limit / 2);
-    emit view3Changed();
+    if (view3_.size() > kView3Limit) {
+        view3_.remove(0, view3_.size() - kView3Limit / 2);
+        emit view3Changed();
+    } else {
+        emit view3Appended(text);
+    }
 }
 
 QStringList PortProbeLogic::AsciiToHexLines(const QStringList &ascii) const {

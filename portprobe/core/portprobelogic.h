@@ -154,7 +154,8 @@ public:
 
 signals:
     void stateChanged();        // buttons, panels, selection, save label
-    void view3Changed();
+    void view3Changed();                    // view 3 cleared or trimmed
+    void view3Appended(const QString &text);
     void localAddressChanged(const QString &address);
 
 private:
