@@ -29,7 +29,9 @@ void RegisterDrivers() {
             << "[PostgreSQL]\nDriver=" << kOdbcDir << "/psqlodbcw.so\n";
         ini.close();
         setenv("ODBCSYSINI", dir.c_str(), 1);
-        // The folder stays for the process: the driver manager reads it lazily.
+        // The driver manager reads the file at each connect: keep it until exit.
+        static std::string keep = dir;
+        std::atexit([] { RemoveTree(keep); });
     });
 }
 
