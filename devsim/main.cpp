@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "devsim/simulator.h"
+#ifdef DEVSIM_WITH_MODEM
+#include "devsim/modem/modemdevice.h"
+#endif
 
 namespace {
 
@@ -33,12 +36,15 @@ int Usage(const char *why) {
                  "               \"rtn rtn=4\", \"noreply rate=0.2\", \"late pause=1500\", \"noise\",\n"
                  "               \"duplicate\", \"length\", \"disconnect\"\n",
                  kinds.c_str());
-    return 2;
+    return why ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef DEVSIM_WITH_MODEM
+    devsim::RegisterDevice("modem", devsim::modem::MakeModemDevice);
+#endif
     devsim::Options opt;
     bool haveTransport = false;
     std::string logPath;

@@ -1,5 +1,6 @@
 #include "devsim/modem/modemdevice.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,8 @@ std::unique_ptr<Device> MakeModemDevice(const std::string &scenario, int64_t, st
                 ok = ParseAddress(value, s.clientAddress);
             else if (key == "compression")
                 s.requestCompression = value != "0";
+            else if (key == "restart")
+                ok = (s.restartMs = std::atoi(value.c_str())) > 0;
             if (!ok) {
                 if (error) *error = "bad line in " + scenario + ": " + line;
                 return nullptr;

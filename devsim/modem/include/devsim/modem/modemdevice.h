@@ -23,7 +23,8 @@ private:
     int64_t now_ = 0;
 };
 
-// Scenario lines "server=10.0.0.1", "client=10.0.0.2", "compression=0".
+// Scenario lines "server=10.0.0.1", "client=10.0.0.2", "compression=0",
+// "restart=3000" (ms between repeated requests).
 std::unique_ptr<Device> MakeModemDevice(const std::string &scenario, int64_t nowMs, std::string *error);
 
 }  // namespace devsim::modem
