@@ -141,6 +141,8 @@ TEST(HvCatalogue, NamesTemplatesAndInfo) {
     EXPECT_EQ(Utf8(text), "2000--控制空调状态(71命令)\r\n");
     hv.getCodeNameList(3, &length, text);
     EXPECT_EQ(length, 0);
+    hv.getCodeName(1000, &length, text);
+    EXPECT_EQ(length, 26) << "GBK: two bytes per Chinese character";
     hv.getCodeName(4000, &length, text);
     EXPECT_EQ(length, 0);
     EXPECT_STREQ(text, "");
