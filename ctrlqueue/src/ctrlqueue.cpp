@@ -61,6 +61,15 @@ std::string Stamp(const kit::LocalTime &t) {
     return b;
 }
 
+// Request text as logged: one line, not too long, whatever the row holds.
+std::string Printable(const std::string &text) {
+    std::string s = text.substr(0, 200);
+    for (char &c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text.size() > 200 ? s + "..." : s;
+}
+
 // The statement as logged: its text, the values bound to it, the driver's word.
 std::string Described(const std::string &sql, const std::string &values, const std::string &error) {
     std::string s = sql;
@@ -120,7 +129,7 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
 
             auto p = row.tooLong ? std::nullopt : detail::ParseCtrlParam(row.param);
             if (!p) {
-                Log(log, "控制参数无效,Number=" + std::to_string(row.number) + ",CtrlParam=" + row.param);
+                Log(log, "控制参数无效,Number=" + std::to_string(row.number) + ",CtrlParam=" + Printable(row.param));
                 continue;
             }
 
