@@ -1,7 +1,5 @@
 #include "qelcode.h"
 
-#include <cmath>
-
 #include "catalogue.h"
 #include "kit/frame.h"
 
