@@ -6,3 +6,19 @@ add_library(benchcore STATIC
 )
 target_include_directories(benchcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(benchcore PUBLIC benchagent monui monkit Qt6::Core Qt6::Network Qt6::Sql ${CMAKE_DL_LIBS})
+
+target_sources(benchcore PRIVATE
+  src/paramsheet.h src/paramsheet.cpp
+  src/controltest.h src/controltest.cpp
+)
+find_package(ODBC REQUIRED)
+target_link_libraries(benchcore PUBLIC monworkbook ODBC::ODBC)
+
+add_library(benchwidgets STATIC
+  src/formtestwindow.h src/formtestwindow.cpp
+  src/controltestwindow.h src/controltestwindow.cpp
+)
+target_link_libraries(benchwidgets PUBLIC benchcore Qt6::Widgets)
+
+add_executable(dllbench src/main.cpp)
+target_link_libraries(dllbench PRIVATE benchwidgets)

@@ -135,6 +135,7 @@ void TFormTest::FillCommandList() {
             lines << FromGbk(agent_->GetCodeName(code));
         }
     }
+    selectedLine_ = -1;
     commands.SetRowCount(0);
     commands.SetRowCount(static_cast<int>(lines.size()));
     commands.BeginUpdate();
@@ -148,6 +149,7 @@ void TFormTest::SelectCommand(int line) {
     const int n = std::max(0, agent_->GetCodeParamCount(code));
     params.SetRowCount(n + 1);
     currentCode_ = code;
+    selectedLine_ = line;
     QString text = FromGbk(agent_->GetParamNameList(code));
     params.BeginUpdate();
     for (int r = 1; r <= n; ++r) {

@@ -94,6 +94,8 @@ public:
     TDllAgents *Agent() const { return agent_.get(); }
     SDllWorkArea *WorkArea() const { return workArea_; }
     int CurrentCode() const { return currentCode_; }
+    // Line of the command list last selected; -1 before any.
+    int SelectedLine() const { return selectedLine_; }
     const std::vector<int> &CodeTable() const { return codeTable_; }
     int SendCount() const { return sendCount_; }
     int SuccessCount() const { return successCount_; }
@@ -141,6 +143,7 @@ private:
     SDllWorkArea *workArea_ = nullptr;
     std::vector<int> codeTable_;
     int currentCode_ = 0;
+    int selectedLine_ = -1;
     QByteArray sendBytes_;
     int sendCount_ = 0, successCount_ = 0, errorCount_ = 0;
     QString sendLabel_ = QStringLiteral("0"), successLabel_ = QStringLiteral("0"), errorLabel_ = QStringLiteral("0");

@@ -41,11 +41,20 @@ void InfoMemo::Clear() {
     emit reset();
 }
 
+namespace {
+// A frame's closing CR would show as an empty line of its own.
+QString Shown(QString text) {
+    text.remove(QLatin1Char('\r'));
+    return text;
+}
+}  // namespace
+
 void BindMemo(InfoMemo *memo, QPlainTextEdit *view) {
     view->setReadOnly(true);
-    view->setPlainText(memo->Text());
-    QObject::connect(memo, &InfoMemo::appended, view, [view](const QString &line) { view->appendPlainText(line); });
-    QObject::connect(memo, &InfoMemo::reset, view, [memo, view] { view->setPlainText(memo->Text()); });
+    view->setPlainText(Shown(memo->Text()));
+    QObject::connect(memo, &InfoMemo::appended, view,
+                     [view](const QString &line) { view->appendPlainText(Shown(line)); });
+    QObject::connect(memo, &InfoMemo::reset, view, [memo, view] { view->setPlainText(Shown(memo->Text())); });
 }
 
 }  // namespace ui

@@ -1,0 +1,142 @@
+#include "controltest.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+namespace bench {
+
+namespace {
+const char *kOdbcDir = "/usr/lib/x86_64-linux-gnu/odbc/";
+
+QString Driver(const char *file, const char *name) {
+    const QString path = QString::fromLatin1(kOdbcDir) + file;
+    // A driver path needs no odbcinst.ini entry; the name is the fallback.
+    return QFileInfo::exists(path) ? path : QString::fromLatin1(name);
+}
+
+QString Braced(const QString &v) {
+    if (!v.contains(';') && !v.contains('{') && !v.contains('}')) return v;
+    QString e = v;
+    e.replace('}', QStringLiteral("}}"));
+    return '{' + e + '}';
+}
+}  // namespace
+
+QString TFrmControlTest::ConnectionString(const QString &server, const QString &database, const QString &user,
+                                          const QString &password, const QString &appDir) {
+    const QString s = server.trimmed();
+    if (s.isEmpty() || s == QLatin1String(".")) {
+        return QStringLiteral("Driver=%1;Database=%2;Timeout=2000;")
+            .arg(Driver("libsqlite3odbc.so", "SQLite3"), Braced(appDir + "/data/" + database.trimmed() + ".db"));
+    }
+    QString host = s, port = QStringLiteral("1433");
+    const int comma = s.indexOf(',');
+    if (comma > 0) {
+        host = s.left(comma);
+        port = s.mid(comma + 1);
+    }
+    return QStringLiteral("Driver=%1;Server=%2;Port=%3;Database=%4;UID=%5;PWD=%6;TDS_Version=7.4;ClientCharset=UTF-8;")
+        .arg(Driver("libtdsodbc.so", "FreeTDS"), Braced(host), Braced(port), Braced(database.trimmed()),
+             Braced(user), Braced(password));
+}
+
+TFrmControlTest::TFrmControlTest(TDllAgents *agent, ui::IPrompts *prompts, const QString &appDir)
+    : agent_(agent), prompts_(prompts), appDir_(appDir) {
+    memo.Append(QStringLiteral("Memo1"));
+}
+
+TFrmControlTest::~TFrmControlTest() { Disconnect(); }
+
+void TFrmControlTest::Disconnect() {
+    if (dbc_ != SQL_NULL_HDBC) {
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        dbc_ = SQL_NULL_HDBC;
+    }
+    if (env_ != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        env_ = SQL_NULL_HENV;
+    }
+}
+
+bool TFrmControlTest::TestConnect() {
+    Disconnect();
+    bool ok = false;
+    const QString cs = ConnectionString(server, database, user, password, appDir_);
+    const bool embedded = server.trimmed().isEmpty() || server.trimmed() == QLatin1String(".");
+    // The embedded database must exist: connecting would create an empty one.
+    if (!embedded || QFileInfo::exists(appDir_ + "/data/" + database.trimmed() + ".db")) {
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)) &&
+            SQL_SUCCEEDED(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) &&
+            SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
+            SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+            QByteArray text = cs.toUtf8();
+            SQLCHAR out[1024];
+            SQLSMALLINT outLen = 0;
+            ok = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQL_NTS, out,
+                                                sizeof out, &outLen, SQL_DRIVER_NOPROMPT));
+        }
+    }
+    if (!ok) {
+        if (dbc_ != SQL_NULL_HDBC) {
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+            dbc_ = SQL_NULL_HDBC;
+        }
+        Disconnect();
+        prompts_->Message(QStringLiteral("连接失败"), QStringLiteral("提示"), ui::Icon::Information);
+        return false;
+    }
+    prompts_->Message(QStringLiteral("连接成功"), QStringLiteral("提示"), ui::Icon::Information);
+    return true;
+}
+
+bool TFrmControlTest::Number(const QString &text, int &out) {
+    bool ok = false;
+    out = text.trimmed().toInt(&ok);
+    if (!ok) prompts_->Message(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return ok;
+}
+
+QStringList ControlRecordLines(const unsigned char *buffer, int size, int count) {
+    QStringList lines;
+    int pos = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pos + static_cast<int>(sizeof(TCtrlStruct)) > size) break;
+        TCtrlStruct r;
+        std::memcpy(&r, buffer + pos, sizeof r);
+        pos += sizeof r;
+        if (r.FrameLength < 0 || pos + r.FrameLength > size) break;
+        const QString frame = QString::fromLatin1(reinterpret_cast<const char *>(buffer + pos), r.FrameLength);
+        pos += r.FrameLength;
+        lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                     .arg(r.UnitId)
+                     .arg(r.CommandCode)
+                     .arg(r.Zero)
+                     .arg(r.QueueNumber)
+                     .arg(r.FrameLength)
+                     .arg(frame);
+    }
+    return lines;
+}
+
+void TFrmControlTest::ReadControl() {
+    int id = 0;
+    if (!Number(spUnitId, id)) return;
+    if (!agent_) return;
+    unsigned char buffer[kRecordBuffer];
+    std::memset(buffer, 0, sizeof buffer);
+    const int n = agent_->GetControlCode(dbc_, id, buffer, kRecordBuffer);
+    for (const QString &l : ControlRecordLines(buffer, kRecordBuffer, n)) memo.Append(l);
+}
+
+void TFrmControlTest::SetReadControl() {
+    int unit = 0, code = 0, queue = 0;
+    if (!Number(spUnitId, unit) || !Number(aCodeNo, code) || !Number(channelCount, queue)) return;
+    if (!agent_) return;
+    // The first two numbers travel in the two slots the libraries ignore;
+    // the third is the queue number, marked 1 (sent).
+    const int r = agent_->SetControlState(dbc_, unit, code, queue, 1);
+    memo.Append(r != 0 ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+}
+
+}  // namespace bench

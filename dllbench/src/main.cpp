@@ -1,0 +1,75 @@
+// dllbench: the protocol-library test bench.
+//   dllbench [--dll PATH] [--port PORT] [--settings 9600,N,8,1] [--command LINE]
+//            [--interval MS] [--timed] [--dvr-sdk PATH] [--screenshot FILE --after MS]
+// --dll binds a library at start (the file dialog stays the usual way);
+// --port opens the serial port (a number or a device path); --command
+// selects a line of the command list; --timed starts timed sending.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTimer>
+
+#include "controltestwindow.h"
+#include "formtestwindow.h"
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("低端调试工具"));
+
+    QCommandLineParser p;
+    p.addHelpOption();
+    QCommandLineOption dll("dll", "Protocol library to bind at start.", "path");
+    QCommandLineOption port("port", "Serial port to open at start (number or device path).", "port");
+    QCommandLineOption settings("settings", "Line settings, e.g. 9600,N,8,1.", "text");
+    QCommandLineOption command("command", "Command list line to select (from 0).", "line");
+    QCommandLineOption interval("interval", "Timed-send interval in ms.", "ms");
+    QCommandLineOption timed("timed", "Start timed sending.");
+    QCommandLineOption sdk("dvr-sdk", "DVR network SDK library.", "path");
+    QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
+    QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "3000");
+    QCommandLineOption control("control-test", "Also show the control-test window.");
+    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control});
+    p.process(app);
+
+    ui::QtPrompts prompts;
+    ui::SerialControl serial;
+    bench::TcpClient tcp;
+    ui::QtTimer timer;
+    bench::BenchDeps deps;
+    deps.prompts = &prompts;
+    deps.serial = &serial;
+    deps.tcp = &tcp;
+    deps.timer = &timer;
+    deps.appDir = QCoreApplication::applicationDirPath();
+    deps.dvrSdk = std::make_unique<bench::THikSDKProxy>(p.value(sdk));
+    deps.startProgram = [](const QString &program) { return QProcess::startDetached(program, {}); };
+    bench::TFormTest logic(std::move(deps));
+    bench::TFormTestWindow window(&logic, &prompts);
+    prompts.SetParent(&window);
+    if (p.isSet(interval)) {
+        logic.in.interval = p.value(interval);
+        window.intervalEdit->setText(p.value(interval));
+    }
+    window.show();
+    window.ApplyStart(p.value(dll), p.value(port), p.value(settings),
+                      p.isSet(command) ? p.value(command).toInt() : (p.isSet(dll) ? 0 : -1));
+    if (p.isSet(timed)) logic.StartTimed();
+    if (p.isSet(control)) window.OpenControlTest(false);
+
+    if (p.isSet(shot)) {
+        const QString file = p.value(shot);
+        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {
+            QWidget *target = &window;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != &window && w->isVisible() && qobject_cast<QDialog *>(w)) target = w;
+            target->grab().save(file);
+            QApplication::quit();
+        });
+    }
+    const int rc = app.exec();
+    logic.Shutdown();
+    return rc;
+}
