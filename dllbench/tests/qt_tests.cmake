@@ -2,3 +2,24 @@ set(bench_defs ${agent_defs} FAKESDK_PATH="$<TARGET_FILE:fakehcnetsdk>")
 mon_add_gtest(NAME bench_logic_test SOURCES logic_test.cpp LIBS benchcore Qt6::Test QT)
 target_compile_definitions(bench_logic_test PRIVATE ${bench_defs})
 add_dependencies(bench_logic_test fakeproto noexports fakehcnetsdk)
+
+if(TARGET devsim_core AND TARGET qelproto)
+  mon_add_gtest(NAME bench_devsim_test SOURCES devsim_test.cpp LIBS benchcore devsim_core QT)
+  target_compile_definitions(bench_devsim_test PRIVATE ${bench_defs})
+  add_dependencies(bench_devsim_test qelproto)
+endif()
+
+if(TARGET qelproto)
+  mon_add_gtest(NAME bench_sheet_control_test SOURCES sheet_control_test.cpp LIBS benchcore QT)
+  target_compile_definitions(bench_sheet_control_test PRIVATE ${bench_defs})
+  add_dependencies(bench_sheet_control_test qelproto fakeproto noexports)
+endif()
+
+# Qt Test smoke of the window, offscreen.
+add_executable(bench_window_test window_test.cpp)
+target_link_libraries(bench_window_test PRIVATE benchwidgets Qt6::Test)
+target_compile_definitions(bench_window_test PRIVATE ${bench_defs})
+add_dependencies(bench_window_test fakeproto)
+add_test(NAME bench_window_test COMMAND bench_window_test)
+set_tests_properties(bench_window_test PROPERTIES TIMEOUT 120
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MON_SOURCE_DIR=${CMAKE_SOURCE_DIR};MON_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -1,0 +1,143 @@
+// The bench against devsim: real serial control over a pseudo-terminal and
+// the real TCP client, the Qel library composing and analysing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include "devsim/simulator.h"
+#include "formtest.h"
+
+using namespace bench;
+
+namespace {
+
+QCoreApplication &App() {
+    static int argc = 1;
+    static char name[] = "bench_devsim_test";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+template <class F>
+bool Until(F cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) App().processEvents(QEventLoop::AllEvents, 10);
+    return cond();
+}
+
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind) {
+    devsim::Options o;
+    o.device = "qel";
+    o.transport = kind;
+    o.baud = 115200;
+    o.log = [](const std::string &) {};
+    std::string err;
+    auto sim = devsim::Simulator::Start(o, &err);
+    EXPECT_TRUE(sim) << err;
+    return sim;
+}
+
+devsim::Fault Fault(const char *spec) {
+    std::string err;
+    auto f = devsim::ParseFault(spec, &err);
+    EXPECT_TRUE(f) << err;
+    return *f;
+}
+
+class NoSdk : public IDvrSdk {
+public:
+    bool Available() const override { return false; }
+    int Init() override { return 0; }
+    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
+    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
+    int SerialSend(int, int, const QByteArray &) override { return 0; }
+    int SerialStop(int) override { return 0; }
+    int Logout(int) override { return 0; }
+};
+
+struct Bench {
+    QTemporaryDir dir;
+    ui::ScriptedPrompts prompts;
+    ui::SerialControl serial;
+    TcpClient tcp;
+    ui::ManualTimer timer;
+    std::unique_ptr<TFormTest> form;
+    Bench() {
+        App();
+        BenchDeps d;
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.tcp = &tcp;
+        d.timer = &timer;
+        d.dvrSdk = std::make_unique<NoSdk>();
+        d.appDir = dir.path();
+        d.writeLog = false;
+        form = std::make_unique<TFormTest>(std::move(d));
+        form->ConnectDll(QELPROTO_PATH);
+        form->SelectCommand(0);  // 1000: analog values
+    }
+    ~Bench() { form.reset(); }
+    TFormTest &f() { return *form; }
+};
+
+}  // namespace
+
+TEST(BenchDevsim, TimedSendingOverAPseudoTerminalCountsSuccessesAndFaults) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    Bench b;
+    ASSERT_EQ(b.f().commands.Cell(0, 0), "1000--获取采集器模拟量量化数据");
+    b.f().in.port = QString::fromStdString(sim->PortPath());
+    b.f().in.settings = "115200,N,8,1";
+    b.f().in.interval = "10";
+    b.f().StartTimed();
+    ASSERT_EQ(b.timer.Interval(), 10);
+
+    // A good exchange, the reply split into pieces the library assembles.
+    sim->Arm(Fault("split pieces=3 pause=30 times=1"));
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
+    EXPECT_FALSE(b.f().channels.Cell(1, 0).isEmpty());
+    EXPECT_TRUE(b.f().channels.Cell(1, 0).contains('.'));
+    EXPECT_TRUE(b.serial.PortOpen());
+
+    // A corrupt checksum and an error return code raise no event: counted
+    // nowhere. The next good reply proves they were passed over.
+    sim->Arm(Fault("checksum times=1"));
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return sim->ReceivedFrames().size() >= 2; }));
+    sim->Arm(Fault("rtn rtn=4 times=1"));
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return sim->ReceivedFrames().size() >= 3; }));
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
+    EXPECT_EQ(b.f().ErrorCount(), 0);
+    EXPECT_EQ(b.f().SendCount(), 4);
+    EXPECT_EQ(b.f().SendLabel(), "3");
+    EXPECT_EQ(b.f().SuccessLabel(), "1");
+    EXPECT_EQ(b.f().ErrorLabel(), "0");
+    b.f().StopTimed();
+    b.f().ClosePort();
+    EXPECT_FALSE(b.serial.PortOpen());
+}
+
+TEST(BenchDevsim, SendAndReceiveOverTcp) {
+    auto sim = StartDevsim(devsim::TransportKind::Tcp);
+    ASSERT_TRUE(sim);
+    Bench b;
+    b.f().in.transport = kTcp;
+    b.f().in.tcpPort = QString::number(sim->TcpPort());
+    b.f().OpenPort();
+    ASSERT_TRUE(Until([&] { return b.tcp.Connected() && sim->Connected(); }));
+    ASSERT_TRUE(Until([&] { return !b.prompts.Messages().isEmpty(); }));
+    EXPECT_EQ(b.prompts.Messages().first(), "SOCK连接成功!");
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
+    EXPECT_TRUE(b.f().memo.Line(0).startsWith("发送码：~"));
+    b.f().ClosePort();
+    EXPECT_EQ(b.prompts.Messages().last(), "关闭端口成功！");
+}

@@ -1,0 +1,107 @@
+// Offscreen smoke test of the bench window: the widgets show the logic's
+// models and forward clicks.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "formtestwindow.h"
+
+using namespace bench;
+
+namespace {
+class NoSdk : public IDvrSdk {
+public:
+    bool Available() const override { return false; }
+    int Init() override { return 0; }
+    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
+    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
+    int SerialSend(int, int, const QByteArray &) override { return 0; }
+    int SerialStop(int) override { return 0; }
+    int Logout(int) override { return 0; }
+};
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsAndForwards() {
+        QTemporaryDir dir;
+        ui::ScriptedPrompts prompts;
+        ui::FakeSerialControl serial;
+        ui::ManualTimer timer;
+        BenchDeps d;
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.timer = &timer;
+        d.dvrSdk = std::make_unique<NoSdk>();
+        d.appDir = dir.path();
+        d.writeLog = false;
+        TFormTest logic(std::move(d));
+        TFormTestWindow w(&logic, &prompts);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("QEL调测工具[Ver7.2]"));
+        QCOMPARE(w.channelList->model()->rowCount(), 1000);
+        QVERIFY(w.timedButton->isEnabled());
+        QVERIFY(!w.stopButton->isEnabled());
+
+        prompts.files.push_back(FAKEPROTO_PATH);
+        QPushButton *browse = nullptr;
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("浏览")) browse = b;
+        QVERIFY(browse);
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(w.commandList->model()->rowCount(), 3);
+        QVERIFY(w.statusMemo->toPlainText().startsWith(QStringLiteral("DLL连接成功！")));
+
+        const QRect first = w.commandList->visualRect(w.commandList->model()->index(0, 0));
+        QTest::mouseClick(w.commandList->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(logic.CurrentCode(), 1000);
+        QCOMPARE(w.paramGrid->model()->rowCount(), 2);
+        QCOMPARE(w.paramGrid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("参数值"));
+
+        QTest::mouseClick(w.sendButton, Qt::LeftButton);
+        QCOMPARE(serial.written, QByteArray("F1000:1,20,1.5\r"));
+        serial.Inject("OK 3.25\r");
+        QCOMPARE(w.channelList->model()->index(0, 1).data().toString(), QStringLiteral("3.2500"));
+
+        w.intervalEdit->setText("25");
+        QTest::mouseClick(w.timedButton, Qt::LeftButton);
+        QCOMPARE(timer.Interval(), 25);
+        QVERIFY(!w.timedButton->isEnabled());
+        QVERIFY(w.stopButton->isEnabled());
+        timer.Fire();
+        serial.Inject("OK 1\r");
+        timer.Fire();
+        QCOMPARE(w.sendValue->text(), QStringLiteral("1"));
+        QCOMPARE(w.successValue->text(), QStringLiteral("1"));
+        QTest::mouseClick(w.stopButton, Qt::LeftButton);
+        QVERIFY(!timer.IsActive());
+
+        // The serial panel hides when the network transport is chosen.
+        for (QRadioButton *r : w.findChildren<QRadioButton *>())
+            if (r->text() == QStringLiteral("网口")) QTest::mouseClick(r, Qt::LeftButton);
+        QVERIFY(!w.portBox->isVisible());
+        QCOMPARE(logic.in.transport, int(kTcp));
+
+        QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(prompts.Messages().last().startsWith(QStringLiteral("最后编译时间：")));
+        QStringList menus;
+        for (QAction *a : w.menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, QStringList({"设置(&S)", "调试", "帮助(&H)"}));
+        w.close();
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
