@@ -9,6 +9,8 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 #include <QThread>
+#include <QProcess>
+#include <unistd.h>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -476,6 +478,50 @@ TEST_P(QelEndToEnd, DisconnectDropsTheLineAndTheDeviceServesAgain) {
     host = Connect(*sim, GetParam());
     ASSERT_TRUE(host);
     EXPECT_EQ(Run(1000).size(), 1u);
+}
+
+// An existing serial device: devsim on one end of a socat pty pair, the
+// host's serial class on the other, the line paced at 9600 baud.
+TEST(SerialEndToEnd, DeviceOnAnExistingSerialLine) {
+    App();
+    if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat is not installed";
+    const std::string dir = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp");
+    const std::string a = dir + "/devsim_serial_a", b = dir + "/devsim_serial_b";
+    unlink(a.c_str());
+    unlink(b.c_str());
+    QProcess socat;
+    socat.start("/usr/bin/socat", {QString::fromStdString("pty,raw,echo=0,link=" + a),
+                                   QString::fromStdString("pty,raw,echo=0,link=" + b)});
+    ASSERT_TRUE(socat.waitForStarted(2000));
+    QElapsedTimer t;
+    t.start();
+    while ((access(a.c_str(), F_OK) != 0 || access(b.c_str(), F_OK) != 0) && t.elapsed() < 3000) QThread::msleep(20);
+    ASSERT_EQ(access(b.c_str(), F_OK), 0) << "socat made no pty pair";
+
+    Options o;
+    o.transport = TransportKind::Serial;
+    o.path = a;
+    o.paceLine = true;
+    o.baud = 9600;
+    o.log = [](const std::string &) {};
+    std::string why;
+    auto sim = Simulator::Start(o, &why);
+    ASSERT_TRUE(sim) << why;
+    SerialHost host(b);
+    ASSERT_TRUE(host.Opened());
+    ProtoLib lib(QELPROTO_PATH);
+    ASSERT_TRUE(lib.Loaded()) << lib.Error();
+    QElapsedTimer took;
+    took.start();
+    auto ev = Exchange(lib, *sim, host, 1003, lib.Compose(1003, {1, 20}));
+    ASSERT_EQ(ev.size(), 1u);
+    // The reply's 122 characters take 127 ms at 9600 baud.
+    EXPECT_GE(took.elapsed(), 120);
+    auto state = sim->With<QelDevice>([](QelDevice &d) { return d.State(); });
+    EXPECT_EQ(ev[0].values.size(), 1 + state.analog.size() + state.switches.size());
+    sim->Stop();
+    socat.terminate();
+    socat.waitForFinished(2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, QelEndToEnd, ::testing::Values(TransportKind::Pty, TransportKind::Tcp),
