@@ -323,6 +323,12 @@ QWidget *TFormportprobe::BuildSendTab() {
 
     rbMulti = new QRadioButton(QStringLiteral("多命令"));
     cl->addWidget(rbMulti, 5, 0);
+    auto *modes = new QButtonGroup(cmd);
+    modes->addButton(rbSingle);
+    modes->addButton(rbMulti);
+    auto *formats = new QButtonGroup(cmd);
+    formats->addButton(rbAscii_);
+    formats->addButton(rbHex_);
     auto *multi = new QTabWidget;
     lstCommands_ = new QListWidget;
     mmoEditCommands = new QPlainTextEdit("ok\nconnect 15200");
