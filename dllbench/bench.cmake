@@ -22,3 +22,11 @@ target_link_libraries(benchwidgets PUBLIC benchcore Qt6::Widgets)
 
 add_executable(dllbench src/main.cpp)
 target_link_libraries(dllbench PRIVATE benchwidgets)
+
+if(TARGET devsim_core AND TARGET qelproto)
+  mon_add_bench(NAME dllbench_timed_bench SOURCES bench/timed_bench.cpp LIBS benchcore devsim_core)
+  if(TARGET dllbench_timed_bench)
+    target_compile_definitions(dllbench_timed_bench PRIVATE QELPROTO_PATH="$<TARGET_FILE:qelproto>")
+    add_dependencies(dllbench_timed_bench qelproto)
+  endif()
+endif()

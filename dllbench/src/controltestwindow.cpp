@@ -11,9 +11,11 @@
 
 namespace bench {
 
-TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *prompts, QWidget *parent)
+TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *prompts, QWidget *parent,
+                                             const QString &appDir)
     : QDialog(parent),
-      logic_(std::make_unique<TFrmControlTest>(agent, prompts, QCoreApplication::applicationDirPath())) {
+      logic_(std::make_unique<TFrmControlTest>(agent, prompts,
+                                               appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir)) {
     setWindowTitle(QStringLiteral("测试控制生成器"));
     TFrmControlTest *l = logic_.get();
     auto edit = [](QString &field) {

@@ -12,7 +12,9 @@ namespace bench {
 class TFrmControlTestWindow : public QDialog {
     Q_OBJECT
 public:
-    TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *prompts, QWidget *parent = nullptr);
+    // appDir: where data/ is; empty for the program's folder.
+    TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *prompts, QWidget *parent = nullptr,
+                          const QString &appDir = QString());
     ~TFrmControlTestWindow() override;
     TFrmControlTest &Logic() { return *logic_; }
 

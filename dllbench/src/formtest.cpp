@@ -296,6 +296,7 @@ void TFormTest::ShowSent(const QByteArray &bytes) {
 }
 
 void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
+    receivedBytes_ += bytes.size();
     QString text = BytesText(bytes);
     QString prefix;
     switch (source) {

@@ -112,6 +112,8 @@ public:
     QString ChannelNameFile() const { return channelNameFile_; }
     TDvrCom &Dvr() { return *dvr_; }
     QByteArray LastFrame() const { return sendBytes_; }
+    // Bytes received on every transport since start.
+    qint64 ReceivedBytes() const { return receivedBytes_; }
 
     // Bounds that keep a days-long run in steady memory.
     static constexpr int kMemoMaxLines = 5000;
@@ -145,6 +147,7 @@ private:
     int currentCode_ = 0;
     int selectedLine_ = -1;
     QByteArray sendBytes_;
+    qint64 receivedBytes_ = 0;
     int sendCount_ = 0, successCount_ = 0, errorCount_ = 0;
     QString sendLabel_ = QStringLiteral("0"), successLabel_ = QStringLiteral("0"), errorLabel_ = QStringLiteral("0");
     bool timedRunning_ = false;

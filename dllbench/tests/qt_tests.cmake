@@ -23,3 +23,10 @@ add_dependencies(bench_window_test fakeproto)
 add_test(NAME bench_window_test COMMAND bench_window_test)
 set_tests_properties(bench_window_test PROPERTIES TIMEOUT 120
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MON_SOURCE_DIR=${CMAKE_SOURCE_DIR};MON_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# Draws the README pictures (run by hand under Xvfb; not a test).
+if(TARGET devsim_core AND TARGET qelproto)
+  add_executable(dllbench_screens screens.cpp)
+  target_link_libraries(dllbench_screens PRIVATE benchwidgets devsim_core)
+  target_compile_definitions(dllbench_screens PRIVATE QELPROTO_PATH="$<TARGET_FILE:qelproto>")
+endif()
