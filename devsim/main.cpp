@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include "devsim/hv27.h"
+#include "devsim/qel.h"
 #include "devsim/simulator.h"
+#include "kit/clock.h"
 #ifdef DEVSIM_WITH_MODEM
 #include "devsim/modem/modemdevice.h"
 #endif
@@ -125,6 +128,17 @@ int main(int argc, char **argv) {
     if (!sim) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
+    }
+    if (opt.scenario.empty()) {
+        // Without a scenario the built-in device still lives a little.
+        sim->With([](devsim::Device &d) {
+            if (auto *q = dynamic_cast<devsim::QelDevice *>(&d)) {
+                q->State().drift = 0.2;
+                q->SetDriftInterval(2000, kit::NowMs());
+            } else if (auto *h = dynamic_cast<devsim::Hv27Device *>(&d)) {
+                h->SetDriftInterval(2000, kit::NowMs());
+            }
+        });
     }
     switch (opt.transport) {
     case devsim::TransportKind::Pty:

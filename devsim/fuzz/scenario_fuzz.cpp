@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string why;
     devsim::LoadQelScenario(path, qel, 0, &why);
     devsim::Hv27Device hv;
-    devsim::LoadHv27Scenario(path, hv, &why);
+    devsim::LoadHv27Scenario(path, hv, 0, &why);
     return 0;
 }

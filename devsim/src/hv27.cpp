@@ -121,6 +121,27 @@ void Hv27Device::HandleFrame(const std::string &frame, int64_t nowMs) {
     Deliver(reply, faults, nowMs, "TX " + HexBytes(reply));
 }
 
+void Hv27Device::SetDriftInterval(int intervalMs, int64_t nowMs) {
+    driftMs_ = intervalMs;
+    nextDriftMs_ = intervalMs > 0 ? nowMs + intervalMs : -1;
+}
+
+void Hv27Device::OnTimer(int64_t nowMs) {
+    if (nextDriftMs_ < 0 || nowMs < nextDriftMs_) return;
+    nextDriftMs_ = nowMs + driftMs_;
+    // The room creeps towards the set point while the unit runs and warms
+    // up while it is off; the supply air follows the compressor.
+    std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+    auto &s = state_;
+    double target = s.running ? s.setTemp : 32.0;
+    s.returnTemp += std::clamp(target - s.returnTemp, -0.1, 0.1) + jitter(rng_);
+    s.returnTemp = std::round(s.returnTemp * 10) / 10;
+    s.supplyTemp = std::round((s.running ? s.returnTemp - 8.5 : s.returnTemp - 0.5) * 10) / 10;
+    s.humidity = std::clamp(std::round((s.humidity + 4 * jitter(rng_) +
+                                        std::clamp(s.setHumidity - s.humidity, -0.1, 0.1)) * 10) / 10,
+                            0.0, 100.0);
+}
+
 std::string Hv27Device::Overview(const std::string &) {
     std::string d;
     d += static_cast<char>(state_.status);

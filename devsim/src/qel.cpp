@@ -117,7 +117,7 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
 void QelDevice::OnBytes(std::string_view bytes, int64_t nowMs) {
     for (char c : bytes) {
         if (c == kit::kSoi) {
-            if (!rx_.empty()) line_->Log("RX dropped unfinished " + Printable(rx_));
+            if (!rx_.empty() && line_) line_->Log("RX dropped unfinished " + Printable(rx_));
             rx_.assign(1, c);
             continue;
         }

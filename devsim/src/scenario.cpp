@@ -226,7 +226,7 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
     return ReadFaults(r, device);
 }
 
-bool LoadHv27Scenario(const std::string &path, Hv27Device &device, std::string *error) {
+bool LoadHv27Scenario(const std::string &path, Hv27Device &device, int64_t nowMs, std::string *error) {
     auto ini = OpenIni(path, error);
     if (!ini) return false;
     Reader r(*ini, path, error);
@@ -245,6 +245,9 @@ bool LoadHv27Scenario(const std::string &path, Hv27Device &device, std::string *
     s.running = running != 0;
     r.List("aircon", "states", s.states, 0, 255);
     if (s.analog.size() + s.switches.size() > 65000) r.Fail("analog", "values", "too many values");
+    int driftMs = 0;
+    r.Int("device", "drift_ms", driftMs, 0, 86400000);
+    device.SetDriftInterval(driftMs, nowMs);
     if (!r.ok) return false;
     return ReadFaults(r, device);
 }

@@ -35,9 +35,9 @@ std::map<std::string, DeviceFactory> &Registry() {
              return d;
          }},
         {"hv27",
-         [](const std::string &scenario, int64_t, std::string *error) -> std::unique_ptr<Device> {
+         [](const std::string &scenario, int64_t nowMs, std::string *error) -> std::unique_ptr<Device> {
              auto d = std::make_unique<Hv27Device>();
-             if (!scenario.empty() && !LoadHv27Scenario(scenario, *d, error)) return nullptr;
+             if (!scenario.empty() && !LoadHv27Scenario(scenario, *d, nowMs, error)) return nullptr;
              return d;
          }},
     };

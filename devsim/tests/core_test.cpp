@@ -333,7 +333,7 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
     EXPECT_EQ(q.QuantizedAnalog(q.State().analog.size() - 1), 32767);
     EXPECT_FALSE(q.Faults().Empty());
     Hv27Device h;
-    ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, &why)) << why;
+    ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, 0, &why)) << why;
 
     const std::string path = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp") + "/devsim_bad.ini";
     struct Case {
@@ -389,6 +389,14 @@ TEST(Hv27, AnswersBinaryRepliesAndFollowsControl) {
     EXPECT_EQ(rig.Ask("*014100DB\r"), "");
     EXPECT_EQ(rig.Ask(request("024100")), "");
     EXPECT_EQ(rig.Ask(request("015500")), "");
+
+    // Running again with a set point of 20: the room cools towards it.
+    rig.Ask(request("01710801" "010000"));
+    rig.Ask(request("01710801" "03C800"));
+    rig.dev.SetDriftInterval(1000, rig.now);
+    for (int i = 0; i < 100; ++i) rig.Advance(1000);
+    EXPECT_NEAR(rig.dev.State().returnTemp, 20.0, 0.5);
+    EXPECT_NEAR(rig.dev.State().supplyTemp, rig.dev.State().returnTemp - 8.5, 0.05);
 
     rig.dev.Faults().Arm(*ParseFault("checksum times=1", nullptr));
     r = rig.Ask(request("014600"));

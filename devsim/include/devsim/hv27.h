@@ -29,6 +29,10 @@ public:
     Hv27Device();
     const char *Kind() const override { return "hv27"; }
     void OnBytes(std::string_view bytes, int64_t nowMs) override;
+    int64_t NextTimerMs() const override { return nextDriftMs_; }
+    void OnTimer(int64_t nowMs) override;
+    // Temperatures and humidity move every intervalMs (0: never).
+    void SetDriftInterval(int intervalMs, int64_t nowMs);
 
     Hv27State &State() { return state_; }
     const Hv27State &State() const { return state_; }
@@ -49,6 +53,8 @@ private:
 
     Hv27State state_;
     std::string rx_;
+    int driftMs_ = 0;
+    int64_t nextDriftMs_ = -1;
 };
 
 }  // namespace devsim

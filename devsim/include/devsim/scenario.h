@@ -10,6 +10,6 @@ namespace devsim {
 
 // Each returns false with a message naming the file, section and key.
 bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, std::string *error);
-bool LoadHv27Scenario(const std::string &path, Hv27Device &device, std::string *error);
+bool LoadHv27Scenario(const std::string &path, Hv27Device &device, int64_t nowMs, std::string *error);
 
 }  // namespace devsim
