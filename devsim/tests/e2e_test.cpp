@@ -593,16 +593,28 @@ TEST_F(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
     struct Case {
         const char *fault;
         size_t events;
+        int state;        // analysis state after the exchange; -2: not checked
         int64_t pauseMs;  // library clock between pieces
     } cases[] = {
-        {"checksum", 0, 0},          {"noreply", 0, 0},          {"duplicate", 2, 0},
-        {"noise noise=0055", 1, 0},  {"late pause=200", 1, 0},   {"split pieces=2 pause=150", 1, 500},
-        {"split pieces=2 pause=150", 0, 2000},
+        {"checksum", 0, 2, 0},
+        {"noreply", 0, -2, 0},
+        // L one too many: the host waits for a byte that never comes.
+        {"length", 0, -1, 0},
+        {"duplicate", 2, 0, 0},
+        {"noise noise=0055", 1, 0, 0},
+        {"late pause=200", 1, 0, 0},
+        {"split pieces=2 pause=150", 1, 0, 500},
+        {"split pieces=2 pause=150", 0, -1, 2000},
     };
     for (auto &c : cases) {
         sim->Arm(*ParseFault(std::string(c.fault) + " times=1", nullptr));
         auto ev = Run(1000, OverviewParams(), [&] { ProtoLib::nowMs += c.pauseMs; });
         EXPECT_EQ(ev.size(), c.events) << c.fault << " " << c.pauseMs;
+        if (c.state != -2) {
+            EXPECT_EQ(lib->State(), c.state) << c.fault << " " << c.pauseMs;
+        }
+        // A host polls less often than once a second: what was left over is discarded.
+        ProtoLib::nowMs += 1500;
         EXPECT_EQ(Run(1000, OverviewParams()).size(), 1u) << "after " << c.fault;
     }
 }
