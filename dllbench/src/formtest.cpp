@@ -363,7 +363,7 @@ void TFormTest::TransportSend(const QByteArray &frame) {
         ShowSent(frame);
         break;
     case kDvr:
-        if (!portOpen_) {
+        if (!portOpen_ || !dvr_) {
             deps_.prompts->Message(QStringLiteral("端口还没打开，请先打开端口！"));
             return;
         }
@@ -387,6 +387,7 @@ void TFormTest::OpenPort() {
             break;
         }
         case kDvr: {
+            if (!dvr_) throw std::logic_error("closed");
             int port = 0;
             if (!ParseInt(in.tcpPort, port) || port < 0 || port > 65535) throw std::invalid_argument("port");
             dvr_->ip = in.ip.trimmed();
@@ -430,7 +431,7 @@ void TFormTest::ClosePort() {
             portOpen_ = false;
             break;
         case kDvr:
-            dvr_->Close();
+            if (dvr_) dvr_->Close();
             portOpen_ = false;
             deps_.prompts->Message(QStringLiteral("关闭端口成功！"));
             break;

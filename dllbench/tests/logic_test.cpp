@@ -435,3 +435,34 @@ TEST(BenchDvr, TheFakeSdkCarriesFramesBothWaysAcrossItsThread) {
     b.f().ClosePort();
     EXPECT_FALSE(b.f().PortOpenFlag());
 }
+
+TEST(BenchTcp, AReadEventTakesAtMost2048BytesAndLeavesTheRestToTheNext) {
+    App();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    TcpClient client;
+    std::vector<int> blocks;
+    int connects = 0;
+    client.onConnect = [&] { ++connects; };
+    client.onBlock = [&](const QByteArray &b) { blocks.push_back(int(b.size())); };
+    EXPECT_EQ(client.Send("x"), -1);  // not connected: goes nowhere
+    client.Open("127.0.0.1", server.serverPort());
+    QTcpSocket *peer = nullptr;
+    ASSERT_TRUE(Until([&] {
+        if (server.hasPendingConnections()) peer = server.nextPendingConnection();
+        return peer && connects == 1;
+    }));
+    peer->write(QByteArray(3000, 'a'));
+    peer->flush();
+    int total = 0;
+    ASSERT_TRUE(Until([&] {
+        total = 0;
+        for (int n : blocks) total += n;
+        return total == 3000;
+    }));
+    EXPECT_GE(blocks.size(), 2u);
+    for (int n : blocks) EXPECT_LE(n, 2048);
+    EXPECT_EQ(client.Send("~\r"), 2);
+    client.Close();
+    EXPECT_FALSE(client.Connected());
+}
