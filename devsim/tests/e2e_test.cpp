@@ -1,5 +1,5 @@
 // The protocol libraries against devsim over a real line: a pseudo-terminal
-// opened with QSerialPort, and loopback TCP. Each command is composed by the
+// opened with the programs' serial class, and loopback TCP. Each command is composed by the
 // library, answered by devsim, and the reply fed back through Feed must give
 // the values devsim holds.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "protolib.h"
+#include "ui/serialcontrol.h"
 
 using namespace devsim;
 
@@ -43,35 +44,39 @@ public:
     virtual bool Broken() = 0;
 };
 
+// The programs' own serial class over the pseudo-terminal.
 class SerialHost : public HostLine {
 public:
     explicit SerialHost(const std::string &path) {
-        port_.setPortName(QString::fromStdString(path));
-        port_.setBaudRate(9600);
-        opened_ = port_.open(QIODevice::ReadWrite);
+        port_.SetPortName(QString::fromStdString(path));
+        port_.SetSettings("9600,N,8,1");
+        port_.SetInputMode(1);
+        try {
+            port_.SetPortOpen(true);
+        } catch (const ui::SerialError &) {
+        }
     }
-    bool Opened() const { return opened_; }
+    bool Opened() const { return port_.PortOpen(); }
     bool Write(const std::string &b) override {
-        port_.write(b.data(), static_cast<qint64>(b.size()));
-        return port_.waitForBytesWritten(1000);
+        try {
+            port_.Output(QByteArray(b.data(), static_cast<qsizetype>(b.size())));
+        } catch (const ui::SerialError &) {
+            return false;
+        }
+        return port_.Port()->waitForBytesWritten(1000) || port_.Port()->bytesToWrite() == 0;
     }
     std::string Read(int waitMs) override {
-        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(waitMs);
-        QByteArray a = port_.readAll();
-        return a.toStdString();
+        if (!port_.PortOpen()) return {};
+        if (port_.InBufferCount() == 0) port_.Port()->waitForReadyRead(waitMs);
+        return port_.Input().toStdString();
     }
     bool Broken() override {
-        port_.waitForReadyRead(50);
-        port_.readAll();
-        port_.write("\r", 1);
-        port_.waitForBytesWritten(100);
-        auto e = port_.error();
-        return !port_.isOpen() || (e != QSerialPort::NoError && e != QSerialPort::TimeoutError);
+        Read(50);
+        return !Write("\r") || !port_.PortOpen();
     }
 
 private:
-    QSerialPort port_;
-    bool opened_ = false;
+    ui::SerialControl port_;
 };
 
 class TcpHost : public HostLine {
