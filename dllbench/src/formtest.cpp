@@ -334,15 +334,20 @@ void TFormTest::SerialOpen() {
     if (!s.PortOpen()) s.SetPortOpen(true);
 }
 
+void TFormTest::ApplyReceiveOptions() {
+    ui::ISerialControl &s = *deps_.serial;
+    s.SetDTREnable(true);
+    s.SetRTSEnable(true);
+    s.SetInputLen(0);
+    s.SetInputMode(1);
+    s.SetRThreshold(1);
+}
+
 bool TFormTest::SerialSend(const QByteArray &frame) {
     try {
         SerialOpen();
+        ApplyReceiveOptions();
         ui::ISerialControl &s = *deps_.serial;
-        s.SetDTREnable(true);
-        s.SetRTSEnable(true);
-        s.SetInputLen(0);
-        s.SetInputMode(1);
-        s.SetRThreshold(1);
         if (frame.isEmpty()) throw ui::SerialError("nothing to send");
         s.Output(frame);
         return true;
@@ -377,6 +382,9 @@ void TFormTest::OpenPort() {
         switch (in.transport) {
         case kSerial:
             SerialOpen();
+            // Also here, not only when sending: a device that reports on its
+            // own is heard from the moment the port opens.
+            ApplyReceiveOptions();
             portOpen_ = true;
             break;
         case kTcp: {
@@ -419,11 +427,11 @@ void TFormTest::ClosePort() {
     try {
         switch (in.transport) {
         case kSerial:
+            deps_.serial->Input();
             if (deps_.serial->PortOpen()) {
-                deps_.serial->Input();
                 deps_.serial->SetPortOpen(false);
+                portOpen_ = false;
             }
-            portOpen_ = false;
             break;
         case kTcp:
             deps_.tcp->Close();

@@ -137,6 +137,7 @@ private:
     bool WriteTraffic();
     void Log(const QString &text);
     bool SerialSend(const QByteArray &frame);
+    void ApplyReceiveOptions();
     void SerialOpen();
     void TransportSend(const QByteArray &frame);
 

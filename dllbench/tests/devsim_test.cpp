@@ -29,9 +29,9 @@ bool Until(F cond, int ms = 5000) {
     return cond();
 }
 
-std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind) {
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, const char *device = "qel") {
     devsim::Options o;
-    o.device = "qel";
+    o.device = device;
     o.transport = kind;
     o.baud = 115200;
     o.log = [](const std::string &) {};
@@ -66,7 +66,7 @@ struct Bench {
     TcpClient tcp;
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
-    Bench() {
+    explicit Bench(const char *library = QELPROTO_PATH) {
         App();
         BenchDeps d;
         d.prompts = &prompts;
@@ -77,7 +77,7 @@ struct Bench {
         d.appDir = dir.path();
         d.writeLog = false;
         form = std::make_unique<TFormTest>(std::move(d));
-        form->ConnectDll(QELPROTO_PATH);
+        form->ConnectDll(library);
         form->SelectCommand(0);  // 1000: analog values
     }
     ~Bench() { form.reset(); }
@@ -141,3 +141,17 @@ TEST(BenchDevsim, SendAndReceiveOverTcp) {
     b.f().ClosePort();
     EXPECT_EQ(b.prompts.Messages().last(), "关闭端口成功！");
 }
+
+#ifdef HVPROTO_PATH
+TEST(BenchDevsim, TheAirConditionerLibraryAgainstItsDevice) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty, "hv27");
+    ASSERT_TRUE(sim);
+    Bench b(HVPROTO_PATH);
+    ASSERT_GT(b.f().commands.RowCount(), 0);
+    b.f().in.port = QString::fromStdString(sim->PortPath());
+    b.f().in.settings = "115200,N,8,1";
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
+    EXPECT_TRUE(b.f().memo.Line(0).startsWith("发送码：*")) << b.f().memo.Line(0).toStdString();
+}
+#endif

@@ -202,6 +202,26 @@ TEST(BenchSend, FailuresShowTheirMessages) {
     EXPECT_EQ(b.serial.written, QByteArray("F3000:1,1,1.5,3\r"));
 }
 
+TEST(BenchSend, OpeningThePortAlreadyListens) {
+    Bench b;
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    b.f().in.port = "0";  // 0 is port 1
+    b.f().OpenPort();
+    EXPECT_TRUE(b.f().PortOpenFlag());
+    EXPECT_EQ(b.serial.PortName(), "/dev/ttyS0");
+    b.serial.Inject("OK 4\r");  // an active report before any send
+    EXPECT_TRUE(b.f().memo.Lines().contains("返回码：OK 4\r"));
+    // Another port while open: the old one is closed first.
+    b.f().in.port = "/dev/pts/77";
+    b.f().OpenPort();
+    EXPECT_EQ(b.serial.PortName(), "/dev/pts/77");
+    EXPECT_EQ(b.serial.opens, 2);
+    b.f().ClosePort();
+    EXPECT_FALSE(b.serial.PortOpen());
+    EXPECT_FALSE(b.f().PortOpenFlag());
+}
+
 TEST(BenchTimed, CountersLabelsAndInterval) {
     Bench b;
     b.f().ConnectDll(FAKEPROTO_PATH);
