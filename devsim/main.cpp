@@ -13,7 +13,6 @@
 #include "devsim/hv27.h"
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
-#include "kit/clock.h"
 #ifdef DEVSIM_WITH_MODEM
 #include "devsim/modem/modemdevice.h"
 #endif
@@ -134,9 +133,9 @@ int main(int argc, char **argv) {
         sim->With([](devsim::Device &d) {
             if (auto *q = dynamic_cast<devsim::QelDevice *>(&d)) {
                 q->State().drift = 0.2;
-                q->SetDriftInterval(2000, kit::NowMs());
+                q->SetDriftInterval(2000, devsim::Simulator::NowMs());
             } else if (auto *h = dynamic_cast<devsim::Hv27Device *>(&d)) {
-                h->SetDriftInterval(2000, kit::NowMs());
+                h->SetDriftInterval(2000, devsim::Simulator::NowMs());
             }
         });
     }

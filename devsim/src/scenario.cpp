@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "devsim/calendar.h"
+#include "kit/frame.h"
 #include "kit/inifile.h"
 
 namespace devsim {
@@ -192,6 +193,15 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
             s.periods.push_back({uint8_t(a), uint8_t(b), uint8_t(c), uint8_t(d)});
         }
     }
+    for (int i = 0; i < 15; ++i) {
+        const std::string sec = "sub " + kit::ByteToHex2(static_cast<uint8_t>(0x81 + i));
+        r.Int(sec, "flag", s.sub[i].flag, 0, 255);
+        r.List(sec, "floats", s.sub[i].floats, -3.4e38, 3.4e38);
+        r.List(sec, "bytes", s.sub[i].bytes, 0, 255);
+        if (s.sub[i].floats.size() > 255 || s.sub[i].bytes.size() > 255) r.Fail(sec, "floats", "at most 255 values");
+    }
+    r.Int("meter", "flag", s.meter.flag, 0, 255);
+    r.List("meter", "values", s.meter.values, -3.4e38, 3.4e38);
     for (auto &key : ini->Keys("tables")) {
         std::string name = key;
         for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

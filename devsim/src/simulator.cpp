@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 
@@ -76,6 +77,11 @@ bool MakeRaw(int fd, int baud) {
 
 }  // namespace
 
+int64_t Simulator::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void RegisterDevice(const std::string &name, DeviceFactory factory) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     Registry()[name] = std::move(factory);
@@ -106,7 +112,7 @@ std::unique_ptr<Device> MakeDevice(const std::string &name, const std::string &s
 std::unique_ptr<Simulator> Simulator::Start(const Options &options, std::string *error) {
     std::unique_ptr<Simulator> sim(new Simulator);
     sim->options_ = options;
-    sim->device_ = MakeDevice(options.device, options.scenario, kit::NowMs(), error);
+    sim->device_ = MakeDevice(options.device, options.scenario, NowMs(), error);
     if (!sim->device_) return nullptr;
     for (const Fault &f : options.faults) sim->device_->Faults().Arm(f);
     auto log = options.log;
@@ -268,7 +274,7 @@ std::vector<Received> Simulator::ReceivedFrames() const {
 void Simulator::Inject(const std::string &bytes) {
     {
         std::lock_guard<std::mutex> hold(mu_);
-        link_->Send(kit::NowMs(), bytes, "TX injected " + Printable(bytes));
+        link_->Send(NowMs(), bytes, "TX injected " + Printable(bytes));
     }
     Wake();
 }
@@ -281,7 +287,7 @@ bool Simulator::Idle() const {
 void Simulator::Hangup() {
     {
         std::lock_guard<std::mutex> hold(mu_);
-        link_->Hangup(kit::NowMs());
+        link_->Hangup(NowMs());
     }
     Wake();
 }
@@ -290,7 +296,7 @@ void Simulator::Serve() {
     std::unique_lock<std::mutex> lock(mu_);
     char buf[4096];
     while (!stop_) {
-        int64_t now = kit::NowMs();
+        int64_t now = NowMs();
         Link::Out out = link_->Poll(now);
         pending_ += out.bytes;
         if (pending_.size() > (1u << 20)) pending_.erase(0, pending_.size() - (1u << 20));
@@ -327,12 +333,12 @@ void Simulator::Serve() {
         if (clientFd_ >= 0) fds[nfds++] = {clientFd_, short(POLLIN | (!pending_.empty() ? POLLOUT : 0)), 0};
         int64_t due = link_->NextDueMs();
         int timeout = -1;
-        if (due >= 0) timeout = static_cast<int>(std::clamp<int64_t>(due - kit::NowMs(), 0, 60000));
+        if (due >= 0) timeout = static_cast<int>(std::clamp<int64_t>(due - NowMs(), 0, 60000));
         lock.unlock();
         int r = poll(fds, static_cast<nfds_t>(nfds), timeout);
         lock.lock();
         if (r < 0 && errno != EINTR) break;
-        now = kit::NowMs();
+        now = NowMs();
         for (int i = 0; i < nfds; ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;

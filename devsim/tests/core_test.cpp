@@ -332,6 +332,8 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
     EXPECT_TRUE(std::isnan(q.State().analog.back()));
     EXPECT_EQ(q.QuantizedAnalog(q.State().analog.size() - 1), 32767);
     EXPECT_FALSE(q.Faults().Empty());
+    EXPECT_EQ(q.State().sub[0].floats, (std::vector<float>{12.5f, 13.25f, 380.0f}));
+    EXPECT_EQ(q.State().history.size(), 48u);
     Hv27Device h;
     ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, 0, &why)) << why;
 
@@ -346,6 +348,7 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
         {"[params]\nperiods=25:00-26:00\n", "[params] periods"},
         {"[faults]\n1=explode\n", "unknown fault kind"},
         {"[device]\nversion=2G\n", "[device] version"},
+        {"[sub 8F]\nbytes=1,256\n", "[sub 8F] bytes"},
     };
     for (auto &c : cases) {
         std::ofstream(path) << c.text;

@@ -462,7 +462,7 @@ TEST_P(QelEndToEnd, SplitReplyIsDiscardedAfterFiveSecondsOnTheLibraryClock) {
 }
 
 TEST_P(QelEndToEnd, ActiveReportArrivesUnasked) {
-    sim->With<QelDevice>([](QelDevice &d) { d.SendActiveReport(3, 0); });
+    sim->With<QelDevice>([](QelDevice &d) { d.SendActiveReport(3, Simulator::NowMs()); });
     lib->events.clear();
     lib->SetCommand(1000);
     QElapsedTimer t;

@@ -50,6 +50,10 @@ public:
 
     void Stop();
 
+    // The line's clock (milliseconds, steady). It is not the kit's clock, so
+    // a test that drives the kit's clock in-process leaves the line alone.
+    static int64_t NowMs();
+
     // The path a host opens (pty slave or serial device).
     std::string PortPath() const;
     // The TCP port listened on.
