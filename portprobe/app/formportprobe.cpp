@@ -1,5 +1,7 @@
 #include "app/formportprobe.h"
 
+#include "app/memobinder.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -76,7 +78,7 @@ TFormportprobe::~TFormportprobe() = default;
 QPlainTextEdit *TFormportprobe::MakeView(ui::InfoMemo *model) {
     auto *v = new QPlainTextEdit;
     v->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (model) ui::BindMemo(model, v);
+    if (model) new MemoBinder(model, v);
     AddMemoMenu(v, model);
     return v;
 }

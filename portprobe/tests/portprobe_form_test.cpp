@@ -13,6 +13,7 @@
 #include <QTabWidget>
 
 #include "app/formportprobe.h"
+#include "app/memobinder.h"
 
 namespace {
 QAction *FindAction(QWidget *w, const QString &text) {
@@ -83,6 +84,21 @@ TEST(PortProbeForm, TogglesRunStateAndCommandMemo) {
     FindAction(&w, "编辑命令行(&M)")->trigger();
     EXPECT_EQ(w.pgcLeft->currentIndex(), 1);
     EXPECT_TRUE(w.mmoEditCommands->isVisible());
+}
+
+TEST(PortProbeForm, MemoViewsAppendInBatchesAndFollowClears) {
+    ui::InfoMemo memo;
+    QPlainTextEdit view;
+    MemoBinder binder(&memo, &view, 1000);
+    for (int i = 0; i < 3; ++i) memo.AppendInfoLine(QString::number(i), 1000);
+    EXPECT_EQ(view.toPlainText(), "");
+    binder.Flush();
+    EXPECT_EQ(view.toPlainText(), "[000] - 0\n[001] - 1\n[002] - 2");
+    memo.AppendInfoLine("x", 1000);
+    memo.Clear();
+    memo.AppendInfoLine("y", 1000);
+    binder.Flush();
+    EXPECT_EQ(view.toPlainText(), "[000] - y");
 }
 
 int main(int argc, char **argv) {
