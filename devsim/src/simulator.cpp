@@ -297,6 +297,15 @@ void Simulator::Serve() {
     char buf[4096];
     while (!stop_) {
         int64_t now = NowMs();
+        if (portFd_ < 0 && reopenAtMs_ >= 0 && now >= reopenAtMs_) {
+            std::string error;
+            if (Open(&error)) {
+                link_->Log("-- line back");
+                reopenAtMs_ = -1;
+            } else {
+                reopenAtMs_ = now + 1000;
+            }
+        }
         Link::Out out = link_->Poll(now);
         pending_ += out.bytes;
         if (pending_.size() > (1u << 20)) pending_.erase(0, pending_.size() - (1u << 20));
@@ -332,6 +341,7 @@ void Simulator::Serve() {
         if (portFd_ >= 0) fds[nfds++] = {portFd_, short(POLLIN | (dataFd == portFd_ && !pending_.empty() ? POLLOUT : 0)), 0};
         if (clientFd_ >= 0) fds[nfds++] = {clientFd_, short(POLLIN | (!pending_.empty() ? POLLOUT : 0)), 0};
         int64_t due = link_->NextDueMs();
+        if (reopenAtMs_ >= 0) due = due < 0 ? reopenAtMs_ : std::min(due, reopenAtMs_);
         int timeout = -1;
         if (due >= 0) timeout = static_cast<int>(std::clamp<int64_t>(due - NowMs(), 0, 60000));
         lock.unlock();
@@ -368,6 +378,11 @@ void Simulator::Serve() {
                     close(clientFd_);
                     clientFd_ = -1;
                     pending_.clear();
+                } else if (fd == portFd_ && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
+                    // A serial device that went away: try it again each second.
+                    link_->Log("-- line lost: " + std::string(n == 0 ? "end of file" : std::strerror(errno)));
+                    ClosePort();
+                    reopenAtMs_ = now + 1000;
                 }
             }
         }

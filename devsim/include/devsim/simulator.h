@@ -100,6 +100,7 @@ private:
     int slaveFd_ = -1;   // kept open so the pty lives between host sessions
     int clientFd_ = -1;  // TCP client
     int tcpPort_ = 0;
+    int64_t reopenAtMs_ = -1;  // a lost serial line is tried again then
     std::string ptyPath_;
     std::string pending_;  // bytes the fd has not taken yet
 };
