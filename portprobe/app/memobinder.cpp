@@ -2,10 +2,24 @@
 
 #include <QPlainTextEdit>
 
+namespace {
+// A sent text ending in its CR would show an empty line after it.
+QString Shown(QString line) {
+    while (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+QString ShownText(const QStringList &lines) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &l : lines) out << Shown(l);
+    return out.join('\n');
+}
+}  // namespace
+
 MemoBinder::MemoBinder(ui::InfoMemo *memo, QPlainTextEdit *view, int flushMs)
     : QObject(view), memo_(memo), view_(view) {
     view_->setReadOnly(true);
-    view_->setPlainText(memo_->Text());
+    view_->setPlainText(ShownText(memo_->Lines()));
     timer_.setSingleShot(true);
     timer_.setInterval(flushMs);
     connect(&timer_, &QTimer::timeout, this, &MemoBinder::Flush);
@@ -16,13 +30,13 @@ MemoBinder::MemoBinder(ui::InfoMemo *memo, QPlainTextEdit *view, int flushMs)
     connect(memo_, &ui::InfoMemo::reset, this, [this] {
         // The model's text already holds every line appended so far.
         pending_.clear();
-        view_->setPlainText(memo_->Text());
+        view_->setPlainText(ShownText(memo_->Lines()));
     });
 }
 
 void MemoBinder::Flush() {
     timer_.stop();
     if (pending_.isEmpty()) return;
-    view_->appendPlainText(pending_.join('\n'));
+    view_->appendPlainText(ShownText(pending_));
     pending_.clear();
 }
