@@ -62,7 +62,7 @@ private slots:
         QVERIFY(browse);
         QTest::mouseClick(browse, Qt::LeftButton);
         QCOMPARE(w.commandList->model()->rowCount(), 3);
-        QVERIFY(w.statusMemo->toPlainText().startsWith(QStringLiteral("DLL连接成功！")));
+        QTRY_VERIFY(w.statusMemo->toPlainText().startsWith(QStringLiteral("DLL连接成功！")));
 
         const QRect first = w.commandList->visualRect(w.commandList->model()->index(0, 0));
         QTest::mouseClick(w.commandList->viewport(), Qt::LeftButton, {}, first.center());

@@ -1,6 +1,8 @@
 #include "ui/infomemo.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
 
 namespace ui {
 
@@ -52,9 +54,38 @@ QString Shown(QString text) {
 void BindMemo(InfoMemo *memo, QPlainTextEdit *view) {
     view->setReadOnly(true);
     view->setPlainText(Shown(memo->Text()));
-    QObject::connect(memo, &InfoMemo::appended, view,
-                     [view](const QString &line) { view->appendPlainText(Shown(line)); });
-    QObject::connect(memo, &InfoMemo::reset, view, [memo, view] { view->setPlainText(Shown(memo->Text())); });
+    // A fast line appends many times a second: the view catches up from a
+    // short single-shot timer instead of repainting per line.
+    struct Pending {
+        QStringList lines;
+        bool reset = false;
+        QTimer timer;
+    };
+    auto *p = new Pending;
+    p->timer.setSingleShot(true);
+    p->timer.setInterval(40);
+    QObject::connect(view, &QObject::destroyed, [p] { delete p; });
+    QPointer<InfoMemo> alive(memo);
+    QObject::connect(&p->timer, &QTimer::timeout, view, [alive, view, p] {
+        if (!alive) return;
+        InfoMemo *memo = alive.data();
+        if (p->reset) {
+            view->setPlainText(Shown(memo->Text()));
+        } else if (!p->lines.isEmpty()) {
+            view->appendPlainText(Shown(p->lines.join('\n')));
+        }
+        p->lines.clear();
+        p->reset = false;
+    });
+    QObject::connect(memo, &InfoMemo::appended, view, [p](const QString &line) {
+        if (!p->reset) p->lines << line;
+        if (!p->timer.isActive()) p->timer.start();
+    });
+    QObject::connect(memo, &InfoMemo::reset, view, [p] {
+        p->reset = true;
+        p->lines.clear();
+        if (!p->timer.isActive()) p->timer.start();
+    });
 }
 
 }  // namespace ui

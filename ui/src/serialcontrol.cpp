@@ -1,6 +1,7 @@
 #include "ui/serialcontrol.h"
 
 #include <QSerialPort>
+#include <QTimer>
 
 namespace ui {
 
@@ -65,7 +66,9 @@ void SerialControlBase::SetSettings(const QString &text) {
 
 // --- QSerialPort ----------------------------------------------------------
 
-SerialControl::SerialControl() : serial_(std::make_unique<QSerialPort>()) {
+SerialControl::SerialControl() : serial_(std::make_unique<QSerialPort>()), linePoll_(std::make_unique<QTimer>()) {
+    linePoll_->setInterval(200);
+    QObject::connect(linePoll_.get(), &QTimer::timeout, [this] { PollLines(); });
     QObject::connect(serial_.get(), &QSerialPort::readyRead, [this] { OnReadyRead(); });
     QObject::connect(serial_.get(), &QSerialPort::errorOccurred,
                      [this](QSerialPort::SerialPortError e) { OnError(static_cast<int>(e)); });
@@ -93,6 +96,7 @@ static void Apply(QSerialPort &p, const SerialSettings &s) {
 void SerialControl::SetPortOpen(bool open) {
     if (open == serial_->isOpen()) return;
     if (!open) {
+        linePoll_->stop();
         serial_->close();
         return;
     }
@@ -104,7 +108,33 @@ void SerialControl::SetPortOpen(bool open) {
         throw SerialError(QStringLiteral("%1: %2").arg(name_, why).toStdString());
     }
     linesAvailable_ = true;
+    lastLines_ = -1;
     ApplyLines();
+    PollLines();
+    if (linesAvailable_) linePoll_->start();
+}
+
+void SerialControl::PollLines() {
+    if (!serial_->isOpen() || !linesAvailable_) {
+        linePoll_->stop();
+        return;
+    }
+    const QSerialPort::PinoutSignals s = serial_->pinoutSignals();
+    if (serial_->error() == QSerialPort::UnsupportedOperationError || !linesAvailable_) {
+        serial_->clearError();
+        linesAvailable_ = false;
+        linePoll_->stop();
+        return;
+    }
+    const int now = static_cast<int>(s);
+    const int before = lastLines_;
+    lastLines_ = now;
+    if (before < 0) return;
+    const int changed = now ^ before;
+    if (changed & QSerialPort::ClearToSendSignal) RaiseComm(comEvCTS);
+    if (changed & QSerialPort::DataSetReadySignal) RaiseComm(comEvDSR);
+    if (changed & QSerialPort::DataCarrierDetectSignal) RaiseComm(comEvCD);
+    if ((changed & QSerialPort::RingIndicatorSignal) && (now & QSerialPort::RingIndicatorSignal)) RaiseComm(comEvRing);
 }
 
 bool SerialControl::PortOpen() const { return serial_->isOpen(); }
@@ -187,6 +217,7 @@ void SerialControl::OnError(int error) {
     case QSerialPort::ResourceError:
         // The device went away: close so the next open reports it.
         serial_->clearError();
+        linePoll_->stop();
         if (serial_->isOpen()) serial_->close();
         RaiseComm(comEventDCB);
         return;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 class QSerialPort;
+class QTimer;
 
 namespace ui {
 
@@ -171,8 +172,13 @@ private:
     void ApplyLines();
     void OnReadyRead();
     void OnError(int error);
+    // The port has no signal for modem-line changes: they are polled while
+    // the device offers them, and raised as CTS/DSR/CD/ring events.
+    void PollLines();
 
     std::unique_ptr<QSerialPort> serial_;
+    std::unique_ptr<QTimer> linePoll_;
+    int lastLines_ = -1;
 };
 
 // In memory, for unit tests: records what was written and receives what
