@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, QelEndToEnd, ::testing::Values(TransportKind::Pt
 
 // ---- Hv27 -----------------------------------------------------------------
 
-class Hv27EndToEnd : public ::testing::Test {
+class Hv27EndToEnd : public ::testing::TestWithParam<TransportKind> {
 protected:
     void SetUp() override {
         App();
@@ -542,11 +542,12 @@ protected:
         ASSERT_TRUE(lib->Loaded()) << lib->Error();
         Options o;
         o.device = "hv27";
+        o.transport = GetParam();
         o.log = [this](const std::string &l) { log.push_back(l); };
         std::string why;
         sim = Simulator::Start(o, &why);
         ASSERT_TRUE(sim) << why;
-        host = Connect(*sim, TransportKind::Pty);
+        host = Connect(*sim, GetParam());
         ASSERT_TRUE(host);
         state = sim->With<Hv27Device>([](Hv27Device &d) { return d.State(); });
     }
@@ -570,7 +571,7 @@ protected:
     Hv27State state;
 };
 
-TEST_F(Hv27EndToEnd, CommandsYieldTheDeviceValues) {
+TEST_P(Hv27EndToEnd, CommandsYieldTheDeviceValues) {
     auto ev = Run(1000, OverviewParams());
     ASSERT_EQ(ev.size(), 1u);
     std::vector<double> want{0, double(state.status)};
@@ -594,7 +595,7 @@ TEST_F(Hv27EndToEnd, CommandsYieldTheDeviceValues) {
     EXPECT_FALSE(sim->With<Hv27Device>([](Hv27Device &d) { return d.State().running; }));
 }
 
-TEST_F(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
+TEST_P(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
     struct Case {
         const char *fault;
         size_t events;
@@ -623,5 +624,8 @@ TEST_F(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
         EXPECT_EQ(Run(1000, OverviewParams()).size(), 1u) << "after " << c.fault;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, Hv27EndToEnd, ::testing::Values(TransportKind::Pty, TransportKind::Tcp),
+                         [](const auto &info) { return info.param == TransportKind::Pty ? "Pty" : "Tcp"; });
 
 }  // namespace
