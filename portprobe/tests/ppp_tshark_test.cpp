@@ -16,7 +16,7 @@ using namespace ppp;
 
 namespace {
 
-std::string Run(const std::string &cmd) {
+std::string RunCommand(const std::string &cmd) {
     std::string out;
     FILE *f = popen(cmd.c_str(), "r");
     if (!f) return out;
@@ -67,7 +67,7 @@ std::vector<std::vector<std::string>> Dissect(const std::vector<std::string> &pa
     for (auto &f : fields) cmd += " -e " + f;
     cmd += " 2>/dev/null";
     std::vector<std::vector<std::string>> rows;
-    std::istringstream in(Run(cmd));
+    std::istringstream in(RunCommand(cmd));
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> cols;
@@ -179,6 +179,44 @@ TEST(PppIndependent, WiresharkAgreesWithEveryComposedFrame) {
         EXPECT_EQ(raw[i][3], rows[i][10]) << samples[i].name;
         EXPECT_EQ(raw[i][4], rows[i][5]) << samples[i].name;
     }
+}
+
+// The same frames through scapy's PPP, LCP, IPCP, IPv4 and UDP layers.
+TEST(PppIndependent, ScapyAgreesOnFieldsAndChecksums) {
+    std::string python = std::system("test -x /usr/bin/python3") == 0 ? "/usr/bin/python3" : "python3";
+    if (std::system((python + " -c 'import scapy.layers.ppp' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "python3-scapy not installed";
+    const char *src = std::getenv("MON_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    auto samples = Samples();
+    std::string file = ::testing::TempDir() + "/ppp_scapy.txt";
+    {
+        std::ofstream out(file);
+        for (auto &s : samples) {
+            std::string u = Destuff(s.escaped);
+            char b[4];
+            for (unsigned char c : u) {
+                std::snprintf(b, sizeof b, "%02x", c);
+                out << b;
+            }
+            out << "\n";
+        }
+    }
+    std::istringstream in(RunCommand(python + " " + src + "/portprobe/tests/ppp_scapy_check.py " + file + " 2>&1"));
+    std::vector<std::string> got;
+    std::string line;
+    while (std::getline(in, line)) got.push_back(line);
+    const std::vector<std::string> want = {
+        "proto=0xc021 code=1 id=1 len=4 opts=",
+        "proto=0xc021 code=1 id=126 len=20 opts=1,2,5",
+        "proto=0xc021 code=4 id=126 len=20 opts=1,2,5",
+        "proto=0xc021 code=8 id=1 len=10 opts= rejected=0x80fd",
+        "proto=0x8021 code=1 id=1 len=10 opts=3 addr=10.0.0.2",
+        "proto=0x0021 ip_ok=1 udp_ok=1 sport=2048 dport=2045 ulen=18",
+        "proto=0x0021 ip_ok=1 udp_ok=1 sport=65535 dport=2045 ulen=14",
+    };
+    ASSERT_EQ(got.size(), want.size()) << (got.empty() ? "" : got.back());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << samples[i].name;
 }
 
 TEST(PppIndependent, WiresharkSeesACorruptedFrameAsBad) {
