@@ -28,7 +28,7 @@ int Usage(const char *why) {
     for (auto &k : devsim::DeviceKinds()) kinds += (kinds.empty() ? "" : "|") + k;
     std::fprintf(stderr,
                  "usage: devsim [--device %s] (--pty [--link PATH] | --tcp HOST:PORT | --serial PATH)\n"
-                 "              [--baud N] [--pace] [--scenario FILE] [--fault SPEC]... [--log FILE]\n"
+                 "              [--baud N] [--pace] [--scenario FILE] [--fault FAULT]... [--log FILE]\n"
                  "  --pty        serve on a new pseudo-terminal; its path is printed\n"
                  "  --link PATH  also make PATH a symlink to the pseudo-terminal\n"
                  "  --tcp        serve on a TCP port (PORT 0 picks one)\n"
@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
         } else if (a == "--scenario") {
             if (!value(opt.scenario)) return Usage("--scenario needs a file");
         } else if (a == "--fault") {
-            if (!value(v)) return Usage("--fault needs a spec");
+            if (!value(v)) return Usage("--fault needs a fault, e.g. \"checksum times=1\"");
             std::string why;
             auto f = devsim::ParseFault(v, &why);
             if (!f) return Usage(why.c_str());

@@ -72,7 +72,7 @@ float FloatAt(const std::string &b, size_t i) {
 
 }  // namespace
 
-TEST(FaultSpec, ParsesSettingsAndRejectsNonsense) {
+TEST(FaultText, ParsesSettingsAndRejectsNonsense) {
     std::string why;
     auto f = ParseFault("split cmd=0x42 pieces=3 pause=6000 rate=0.5 times=2", &why);
     ASSERT_TRUE(f) << why;
@@ -239,7 +239,7 @@ TEST(QelHistory, PointerNextOldestRefetchSpanAndPosition) {
 TEST(QelDelivery, FaultsShapeWhatLeavesAndWhen) {
     const std::string ask = Request(1, 0x42);
     struct Case {
-        const char *spec;
+        const char *fault;
         // Output at t+0, t+100, t+200, t+300 after the request.
         std::vector<int> chunks;  // bytes expected per instant; -1: hang-up at that instant
     };
@@ -255,25 +255,25 @@ TEST(QelDelivery, FaultsShapeWhatLeavesAndWhen) {
     };
     for (auto &c : cases) {
         Rig<QelDevice> rig;
-        rig.dev.Faults().Arm(*ParseFault(c.spec, nullptr));
+        rig.dev.Faults().Arm(*ParseFault(c.fault, nullptr));
         rig.link.Input(ask, rig.now);
         for (size_t i = 0; i < c.chunks.size(); ++i) {
             Link::Out out = i == 0 ? rig.link.Poll(rig.now) : rig.Advance(100);
             if (c.chunks[i] < 0) {
-                EXPECT_TRUE(out.hangup) << c.spec;
+                EXPECT_TRUE(out.hangup) << c.fault;
             } else {
-                EXPECT_FALSE(out.hangup) << c.spec;
-                EXPECT_EQ(int(out.bytes.size()), c.chunks[i]) << c.spec << " at step " << i;
+                EXPECT_FALSE(out.hangup) << c.fault;
+                EXPECT_EQ(int(out.bytes.size()), c.chunks[i]) << c.fault << " at step " << i;
             }
         }
-        EXPECT_TRUE(rig.link.Idle()) << c.spec;
+        EXPECT_TRUE(rig.link.Idle()) << c.fault;
     }
     // Corruptions keep the frame's shape but fail exactly one check.
-    for (const char *spec : {"checksum", "length", "rtn rtn=6"}) {
+    for (const char *fault : {"checksum", "length", "rtn rtn=6"}) {
         Rig<QelDevice> rig;
-        rig.dev.Faults().Arm(*ParseFault(spec, nullptr));
+        rig.dev.Faults().Arm(*ParseFault(fault, nullptr));
         ParsedReply r = Parse(rig.Ask(ask));
-        const std::string k = spec;
+        const std::string k = fault;
         EXPECT_EQ(r.checksumOk, k != "checksum") << k;
         EXPECT_EQ(r.lengthOk, k != "length") << k;
         EXPECT_EQ(r.rtn == 6 && r.info.empty(), k == "rtn rtn=6") << k;
