@@ -4,7 +4,13 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -270,21 +276,38 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
     return book;
 }
 
-std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
+// FreeXL is not safe against every malformed file (a fuzzed one corrupts
+// its stack), so .xls files are read in a child process that hands the
+// cells back through a pipe; a child that dies is a file we cannot read.
+void PutU32(std::string &out, uint32_t v) { out.append(reinterpret_cast<const char *>(&v), 4); }
+
+bool GetU32(const std::string &in, size_t &pos, uint32_t &v) {
+    if (in.size() - pos < 4 || pos > in.size()) return false;
+    std::memcpy(&v, in.data() + pos, 4);
+    pos += 4;
+    return true;
+}
+
+void PutText(std::string &out, const std::string &t) {
+    PutU32(out, static_cast<uint32_t>(t.size()));
+    out += t;
+}
+
+// Runs in the child: the whole workbook as records.
+std::string ReadXlsRecords(const std::string &path) {
+    std::string out;
     const void *h = nullptr;
     if (freexl_open(path.c_str(), &h) != FREEXL_OK) {
         if (h) freexl_close(h);
-        if (error) *error = "not an xls workbook";
-        return nullptr;
+        return out;
     }
     unsigned int count = 0;
     freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
-    auto book = std::make_unique<Workbook>();
-    for (unsigned int i = 0; i < count; ++i) {
+    for (unsigned int i = 0; i < count && i < 4096; ++i) {
         const char *name = nullptr;
         freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name);
-        Sheet *sheet = i == 0 ? book->SheetAt(0) : &book->AddSheet(name ? name : "");
-        if (i == 0) sheet->SetName(name ? name : "Sheet1");
+        out += 'S';
+        PutText(out, name ? name : "");
         if (freexl_select_active_worksheet(h, static_cast<unsigned short>(i)) != FREEXL_OK) continue;
         unsigned int rows = 0;
         unsigned short cols = 0;
@@ -304,10 +327,92 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
                 case FREEXL_CELL_TIME: text = v.value.text_value ? v.value.text_value : ""; break;
                 default: continue;
                 }
-                sheet->SetCell(static_cast<int>(r) + 1, c + 1, text);
+                out += 'C';
+                PutU32(out, r + 1);
+                PutU32(out, c + 1u);
+                PutText(out, text);
             }
     }
     freexl_close(h);
+    out += 'E';
+    return out;
+}
+
+std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
+    auto fail = [&](const char *why) -> std::unique_ptr<Workbook> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail("cannot start the xls reader");
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return fail("cannot start the xls reader");
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string out = ReadXlsRecords(path);
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) _exit(2);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string in;
+    char buf[65536];
+    bool tooBig = false;
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (in.size() > (256u << 20)) {
+            tooBig = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        in.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (tooBig) return fail("xls workbook too large");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("xls workbook unreadable");
+    if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
+
+    auto book = std::make_unique<Workbook>();
+    Sheet *sheet = nullptr;
+    size_t pos = 0;
+    uint32_t len = 0, r = 0, c = 0;
+    while (pos < in.size()) {
+        const char tag = in[pos++];
+        if (tag == 'E') break;
+        if (tag == 'S') {
+            if (!GetU32(in, pos, len) || in.size() - pos < len) return fail("xls reader output damaged");
+            const std::string name = in.substr(pos, len);
+            pos += len;
+            if (!sheet) {
+                sheet = book->SheetAt(0);
+                sheet->SetName(name.empty() ? "Sheet1" : name);
+            } else {
+                sheet = &book->AddSheet(name);
+            }
+        } else if (tag == 'C') {
+            if (!sheet || !GetU32(in, pos, r) || !GetU32(in, pos, c) || !GetU32(in, pos, len) ||
+                in.size() - pos < len)
+                return fail("xls reader output damaged");
+            sheet->SetCell(static_cast<int>(r), static_cast<int>(c), in.substr(pos, len));
+            pos += len;
+        } else {
+            return fail("xls reader output damaged");
+        }
+    }
+    if (!sheet) return fail("xls workbook has no sheet");
     return book;
 }
 

@@ -137,3 +137,19 @@ TEST(Workbook, FilesThatAreNoWorkbookAreRefused) {
     Workbook b;
     EXPECT_FALSE(b.Save("/nonexistent/dir/x.xlsx", &err));
 }
+
+TEST(Workbook, ALegacyFileThatBreaksItsReaderLeavesUsStanding) {
+    // Found by fuzzing: FreeXL writes outside a stack buffer on this file.
+    // The reader runs in a child process, so this process only sees a
+    // workbook or a refusal.
+    const char *src = std::getenv("MON_SOURCE_DIR");
+    ASSERT_TRUE(src);
+    const std::string path = std::string(src) + "/ui/workbook/tests/data/freexl-stack-underflow.xls";
+    std::string err;
+    auto b = Workbook::Open(path, &err);
+    if (!b) {
+        EXPECT_FALSE(err.empty());
+    }
+    // And the reader still works afterwards.
+    EXPECT_FALSE(Workbook::Open(path + ".missing", &err));
+}
