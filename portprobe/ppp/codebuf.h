@@ -82,6 +82,8 @@ public:
     // Clears, then appends one byte per decimal part; stops at a bad part.
     void FromDotted(std::string_view text);
 
+    void Swap(TCodeBuf &o) { buf_.Vector().swap(o.buf_.Vector()); }
+
     bool operator==(const TCodeBuf &o) const { return buf_.Vector() == o.buf_.Vector(); }
 
 private:

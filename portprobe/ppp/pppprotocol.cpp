@@ -40,7 +40,7 @@ void TPppProtocol::FeedBytes(const uint8_t *bytes, int count) {
         if (b == 0x7E) {
             if (Accumulator.Size() > 4) {
                 Accumulator.Append(b);
-                Escaped = Accumulator;
+                Escaped.Swap(Accumulator);  // both keep their capacity
                 Accumulator.Clear();
                 DecodeEscaped();
             } else {
