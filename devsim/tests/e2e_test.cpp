@@ -453,7 +453,7 @@ TEST_P(QelEndToEnd, FaultsGiveTheHostOutcomes) {
 
 TEST_P(QelEndToEnd, SplitReplyIsDiscardedAfterFiveSecondsOnTheLibraryClock) {
     for (int pauseMs : {4000, 6000}) {
-        sim->Arm(*ParseFault("split pieces=3 pause=150 times=1", nullptr));
+        sim->Arm(*ParseFault("split pieces=3 pause=300 times=1", nullptr));
         auto ev = Run(1003, {}, [&] { ProtoLib::nowMs += pauseMs; });
         EXPECT_EQ(ev.size(), pauseMs < 5000 ? 1u : 0u) << pauseMs;
         auto again = Run(1003);
@@ -609,8 +609,8 @@ TEST_P(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
         {"duplicate", 2, 0, 0},
         {"noise noise=0055", 1, 0, 0},
         {"late pause=200", 1, 0, 0},
-        {"split pieces=2 pause=150", 1, 0, 500},
-        {"split pieces=2 pause=150", 0, -1, 2000},
+        {"split pieces=2 pause=300", 1, 0, 500},
+        {"split pieces=2 pause=300", 0, -1, 2000},
     };
     for (auto &c : cases) {
         sim->Arm(*ParseFault(std::string(c.fault) + " times=1", nullptr));
