@@ -66,14 +66,14 @@ struct Bench {
     TcpClient tcp;
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
-    explicit Bench(const char *library = QELPROTO_PATH) {
+    explicit Bench(const char *library = QELPROTO_PATH, std::unique_ptr<IDvrSdk> sdk = std::make_unique<NoSdk>()) {
         App();
         BenchDeps d;
         d.prompts = &prompts;
         d.serial = &serial;
         d.tcp = &tcp;
         d.timer = &timer;
-        d.dvrSdk = std::make_unique<NoSdk>();
+        d.dvrSdk = std::move(sdk);
         d.appDir = dir.path();
         d.writeLog = false;
         form = std::make_unique<TFormTest>(std::move(d));
@@ -138,6 +138,29 @@ TEST(BenchDevsim, SendAndReceiveOverTcp) {
     b.f().Send();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
     EXPECT_TRUE(b.f().memo.Line(0).startsWith("发送码：~"));
+    b.f().ClosePort();
+    EXPECT_EQ(b.prompts.Messages().last(), "关闭端口成功！");
+}
+
+TEST(BenchDevsim, TheDvrChannelThroughTheStandInSdk) {
+    // devsim on TCP plays the device behind the DVR's serial port.
+    auto sim = StartDevsim(devsim::TransportKind::Tcp);
+    ASSERT_TRUE(sim);
+    Bench b(QELPROTO_PATH, std::make_unique<THikSDKProxy>(FAKESDK_PATH));
+    b.f().in.transport = kDvr;
+    b.f().in.tcpPort = QString::number(sim->TcpPort());
+    b.f().in.dvrType = 1;  // 422
+    b.f().OpenPort();
+    ASSERT_EQ(b.prompts.Messages(), QStringList({"打开端口成功！"}));
+    b.f().in.interval = "50";
+    b.f().StartTimed();
+    for (int i = 1; i <= 3; ++i) {
+        b.timer.Fire();
+        ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == i; })) << b.f().memo.Text().toStdString();
+    }
+    EXPECT_TRUE(b.f().memo.Lines().filter("返回码：~").size() >= 1);
+    EXPECT_FALSE(b.f().channels.Cell(1, 0).isEmpty());
+    b.f().StopTimed();
     b.f().ClosePort();
     EXPECT_EQ(b.prompts.Messages().last(), "关闭端口成功！");
 }
