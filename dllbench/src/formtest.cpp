@@ -211,7 +211,7 @@ void TFormTest::Send() {
         const int n = agent_->GetCodeParamCount(currentCode_);
         QString text;
         for (int r = 1; r <= n; ++r) text += params.Cell(0, r) + "=" + params.Cell(1, r) + "\r\n";
-        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, text.toStdString());
+        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, kit::Utf8ToGbk(text.toStdString()));
         frame = QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
     } catch (...) {
         deps_.prompts->Message(QStringLiteral("参数输入不合法！！！"));

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "kit/textcodec.h"
+
 namespace bench {
 
 // --- TCP ---------------------------------------------------------------------
@@ -132,7 +134,10 @@ bool TDvrCom::Open() {
             sdk_->Logout(userId_);
             userId_ = -1;
         }
-        userId_ = sdk_->Login(ip.toLatin1(), static_cast<quint16>(port), user.toUtf8(), password.toUtf8());
+        // The SDK, like the protocol libraries, takes GBK texts.
+        const QByteArray u = QByteArray::fromStdString(kit::Utf8ToGbk(user.toStdString()));
+        const QByteArray pw = QByteArray::fromStdString(kit::Utf8ToGbk(password.toStdString()));
+        userId_ = sdk_->Login(ip.toLatin1(), static_cast<quint16>(port), u, pw);
         if (userId_ < 0) return false;
         serialHandle_ = sdk_->SerialStart(userId_, type == 1 ? 2 : 1, &TDvrCom::DataCallback, 0);
         return serialHandle_ != -1;
