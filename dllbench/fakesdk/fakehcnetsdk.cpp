@@ -62,14 +62,16 @@ SDK_EXPORT int NET_DVR_Init(void) {
 
 SDK_EXPORT int NET_DVR_Cleanup(void) {
     std::map<int, std::unique_ptr<Channel>> left;
+    std::map<int, int> sockets;
     {
         std::lock_guard<std::mutex> g(lock);
         left.swap(channels);
-        for (auto &l : logins) close(l.second);
-        logins.clear();
+        sockets.swap(logins);
         initialised = false;
     }
+    // Readers stop before their sockets close.
     for (auto &c : left) StopChannel(std::move(c.second));
+    for (auto &l : sockets) close(l.second);
     return 1;
 }
 
