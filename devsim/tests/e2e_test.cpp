@@ -491,13 +491,21 @@ TEST(SerialEndToEnd, DeviceOnAnExistingSerialLine) {
     App();
     if (access("/usr/bin/socat", X_OK) != 0) GTEST_SKIP() << "socat is not installed";
     const std::string dir = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp");
-    const std::string a = dir + "/devsim_serial_a", b = dir + "/devsim_serial_b";
+    const std::string tag = std::to_string(getpid());
+    const std::string a = dir + "/devsim_serial_a" + tag, b = dir + "/devsim_serial_b" + tag;
     unlink(a.c_str());
     unlink(b.c_str());
     QProcess socat;
     socat.start("/usr/bin/socat", {QString::fromStdString("pty,raw,echo=0,link=" + a),
                                    QString::fromStdString("pty,raw,echo=0,link=" + b)});
     ASSERT_TRUE(socat.waitForStarted(2000));
+    struct Stop {
+        QProcess &p;
+        ~Stop() {
+            p.terminate();
+            p.waitForFinished(2000);
+        }
+    } stopSocat{socat};
     QElapsedTimer t;
     t.start();
     while ((access(a.c_str(), F_OK) != 0 || access(b.c_str(), F_OK) != 0) && t.elapsed() < 3000) QThread::msleep(20);
@@ -525,8 +533,6 @@ TEST(SerialEndToEnd, DeviceOnAnExistingSerialLine) {
     auto state = sim->With<QelDevice>([](QelDevice &d) { return d.State(); });
     EXPECT_EQ(ev[0].values.size(), 1 + state.analog.size() + state.switches.size());
     sim->Stop();
-    socat.terminate();
-    socat.waitForFinished(2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, QelEndToEnd, ::testing::Values(TransportKind::Pty, TransportKind::Tcp),
