@@ -95,7 +95,10 @@ std::string StuffFrame(const std::string &payload) {
 ModemPeer::ModemPeer(PeerSettings settings) : s_(settings) {}
 
 void ModemPeer::Say(const std::string &text) {
-    if (out_) out_(text, "modem");
+    std::string note;
+    for (char c : text)
+        if (c != '\r' && c != '\n') note += c;
+    if (out_) out_(text, note);
 }
 
 void ModemPeer::OnBytes(std::string_view bytes, int64_t nowMs) {
