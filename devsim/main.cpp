@@ -20,7 +20,9 @@
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t gReport = 0;
 void OnSignal(int) { gStop = 1; }
+void OnReport(int) { gReport = 1; }
 
 int Usage(const char *why) {
     if (why) std::fprintf(stderr, "devsim: %s\n", why);
@@ -36,7 +38,8 @@ int Usage(const char *why) {
                  "  --pace       bytes take as long as at the baud rate\n"
                  "  --fault      e.g. \"split cmd=0x42 pieces=3 pause=6000\", \"checksum times=1\",\n"
                  "               \"rtn rtn=4\", \"noreply rate=0.2\", \"late pause=1500\", \"noise\",\n"
-                 "               \"duplicate\", \"length\", \"disconnect\"\n",
+                 "               \"duplicate\", \"length\", \"disconnect\"\n"
+                 "  SIGUSR1 makes the collector send an active report now\n",
                  kinds.c_str());
     return why ? 2 : 0;
 }
@@ -122,6 +125,7 @@ int main(int argc, char **argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, OnReport);
     std::string error;
     auto sim = devsim::Simulator::Start(opt, &error);
     if (!sim) {
@@ -152,7 +156,16 @@ int main(int argc, char **argv) {
         break;
     }
     std::fflush(stdout);
-    while (!gStop) pause();
+    while (!gStop) {
+        usleep(200000);  // signals cut it short
+        if (gReport) {
+            gReport = 0;
+            sim->With([](devsim::Device &d) {
+                if (auto *q = dynamic_cast<devsim::QelDevice *>(&d))
+                    q->SendActiveReport(q->State().reportTable, devsim::Simulator::NowMs());
+            });
+        }
+    }
     sim->Stop();
     return 0;
 }

@@ -135,6 +135,16 @@ TEST(Program, ServesOnAPtyLogsEachFrameAndCleansUp) {
     }
     std::string reply = kit::ComposeFrame("20", 1, 0x90, 0x00, "");
     EXPECT_EQ(got, reply + reply);
+
+    // SIGUSR1: an active report, unasked.
+    kill(ch.pid, SIGUSR1);
+    got.clear();
+    while (got.find('\r') == std::string::npos && poll(&p, 1, 3000) > 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    EXPECT_EQ(got.substr(0, 9), "~200190E1") << got;
     close(fd);
 
     kill(ch.pid, SIGTERM);
