@@ -237,6 +237,8 @@ bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
     sendBuffer_.Clear();
     sendBuffer_.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()));
     if (!serial_.PortOpen()) {
+        // Open the port the page shows, not whatever the control last had.
+        ApplySettings();
         try {
             serial_.SetPortOpen(true);
         } catch (const std::exception &) {

@@ -112,6 +112,7 @@ TEST(PortProbeSend, SendsOpensAndReportsErrorLines) {
     f.logic->SendText("at");
     EXPECT_EQ(f.serial.written, QByteArray("at\r"));  // opened on demand
     EXPECT_TRUE(f.serial.PortOpen());
+    EXPECT_EQ(f.serial.CommPort(), 3);  // the port the page shows
     EXPECT_EQ(f.SendLines(), QStringList{"[000] - at\r"});
 
     f.serial.failWrite = true;
