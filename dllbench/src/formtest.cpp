@@ -126,7 +126,9 @@ void TFormTest::FillCommandList() {
     QStringList lines;
     std::fill(codeTable_.begin(), codeTable_.end(), 0);
     for (int g = 1; g <= 3; ++g) {
-        const int n = agent_->GetCodeCount(static_cast<int8_t>(g));
+        // A group holds the codes g000 to g999; a library claiming more
+        // would only keep the list filling.
+        const int n = std::min(agent_->GetCodeCount(static_cast<int8_t>(g)), 1000);
         for (int k = 0; k < n; ++k) {
             const int code = g * 1000 + k;
             // The table grows past 256 rather than writing beyond it.
@@ -146,7 +148,9 @@ void TFormTest::FillCommandList() {
 void TFormTest::SelectCommand(int line) {
     if (!agent_ || line < 0 || line >= commands.RowCount()) return;
     const int code = codeTable_[static_cast<size_t>(line)];
-    const int n = std::max(0, agent_->GetCodeParamCount(code));
+    // The template comes in a 10240-byte buffer: no library can describe
+    // more parameters than fit there, whatever count it claims.
+    const int n = std::clamp(agent_->GetCodeParamCount(code), 0, kMaxParams);
     params.SetRowCount(n + 1);
     currentCode_ = code;
     selectedLine_ = line;

@@ -119,6 +119,7 @@ public:
     static constexpr int kMemoMaxLines = 5000;
     static constexpr int kTrafficMaxLines = 20000;
     static constexpr int kCodeTableSize = 256;
+    static constexpr int kMaxParams = TDllAgents::kTextBufferSize / 4;
 
 signals:
     // Counters, buttons or the DLL path changed: views refresh.
