@@ -197,6 +197,12 @@ void QelDevice::SendReply(const Request &req, const Reply &replyIn, const std::v
             if (!f.keepInfo) reply.info.clear();
         }
     }
+    if (reply.info.size() > 2047) {
+        // LENID has twelve bits: a longer reply cannot be framed.
+        if (line_) line_->Log("-- reply of " + std::to_string(reply.info.size()) + " bytes does not fit a frame");
+        reply.rtn = kit::kRtnData;
+        reply.info.clear();
+    }
     uint8_t adr = reply.adr >= 0 ? static_cast<uint8_t>(reply.adr) : state_.address;
     uint8_t cid1 = req.cid1 ? req.cid1 : 0x90;
     std::string infoHex = kit::BytesToHex(reinterpret_cast<const uint8_t *>(reply.info.data()), reply.info.size());

@@ -77,12 +77,15 @@ public:
         out = v;
     }
     // A list of numbers; "invalid" or "-" gives NaN where allowNan.
+    // At most maxCount of them: every list must fit one frame.
     template <class T>
     void List(const std::string &s, const std::string &k, std::vector<T> &out, double lo, double hi,
-              bool allowNan = false) {
+              size_t maxCount, bool allowNan = false) {
         if (!Has(s, k)) return;
         std::vector<T> values;
-        for (auto &item : SplitList(Text(s, k, ""))) {
+        auto items = SplitList(Text(s, k, ""));
+        if (items.size() > maxCount) return Fail(s, k, "more than " + std::to_string(maxCount) + " values");
+        for (auto &item : items) {
             double v;
             if (allowNan && (item == "invalid" || item == "-")) {
                 values.push_back(static_cast<T>(NAN));
@@ -166,21 +169,23 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
     }
     r.Int("device", "data_flag", s.dataFlag, 0, 255);
     r.Int("device", "report_table", s.reportTable, 1, 10);
-    r.List("analog", "values", s.analog, -1e6, 1e6, true);
+    r.List("analog", "values", s.analog, -1e6, 1e6, 255, true);
     s.analogBase = s.analog;
     r.Real("analog", "scale", s.analogScale);
     r.Real("analog", "drift", s.drift);
-    r.List("switch", "values", s.switches, 0, 255);
-    r.List("alarm", "values", s.alarms, 0, 255);
+    r.List("switch", "values", s.switches, 0, 255, 255);
+    r.List("alarm", "values", s.alarms, 0, 255, 2000);
     int outputs = static_cast<int>(s.outputs.size());
     r.Int("switch", "outputs", outputs, 1, 255);
     s.outputs.resize(outputs);
-    r.List("energy", "values", s.energy, -1e9, 1e9);
-    r.List("params", "int", s.intParams, 0, 65535);
-    r.List("params", "ulong", s.ulongParams, -2147483647.0, 2147483647.0);
-    r.List("params", "unified_analog", s.unifiedAnalog, -32767, 32767);
-    r.List("params", "unified_switch", s.unifiedSwitch, 0, 255);
-    r.List("params", "long_float", s.longFloats, -3.4e38, 3.4e38);
+    r.List("energy", "values", s.energy, -1e9, 1e9, 255);
+    r.List("params", "int", s.intParams, 0, 65535, 1000);
+    r.List("params", "ulong", s.ulongParams, -2147483647.0, 2147483647.0, 500);
+    r.List("params", "unified_analog", s.unifiedAnalog, -32767, 32767, 1000);
+    r.List("params", "unified_switch", s.unifiedSwitch, 0, 255, 2000);
+    if (4 + 2 * s.unifiedAnalog.size() + s.unifiedSwitch.size() > 2047)
+        r.Fail("params", "unified_switch", "unified_analog and unified_switch do not fit one frame");
+    r.List("params", "long_float", s.longFloats, -3.4e38, 3.4e38, 500);
     if (r.Has("params", "periods")) {
         s.periods.clear();
         for (auto &p : SplitList(r.Text("params", "periods", ""))) {
@@ -196,12 +201,11 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
     for (int i = 0; i < 15; ++i) {
         const std::string sec = "sub " + kit::ByteToHex2(static_cast<uint8_t>(0x81 + i));
         r.Int(sec, "flag", s.sub[i].flag, 0, 255);
-        r.List(sec, "floats", s.sub[i].floats, -3.4e38, 3.4e38);
-        r.List(sec, "bytes", s.sub[i].bytes, 0, 255);
-        if (s.sub[i].floats.size() > 255 || s.sub[i].bytes.size() > 255) r.Fail(sec, "floats", "at most 255 values");
+        r.List(sec, "floats", s.sub[i].floats, -3.4e38, 3.4e38, 255);
+        r.List(sec, "bytes", s.sub[i].bytes, 0, 255, 255);
     }
     r.Int("meter", "flag", s.meter.flag, 0, 255);
-    r.List("meter", "values", s.meter.values, -3.4e38, 3.4e38);
+    r.List("meter", "values", s.meter.values, -3.4e38, 3.4e38, 255);
     for (auto &key : ini->Keys("tables")) {
         std::string name = key;
         for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -243,8 +247,8 @@ bool LoadHv27Scenario(const std::string &path, Hv27Device &device, int64_t nowMs
     Hv27State &s = device.State();
     r.Int("device", "address", s.address, 0, 255);
     r.Int("device", "status", s.status, 0, 255);
-    r.List("analog", "values", s.analog, -327.68, 327.67);
-    r.List("switch", "values", s.switches, 0, 255);
+    r.List("analog", "values", s.analog, -327.68, 327.67, 500);
+    r.List("switch", "values", s.switches, 0, 255, 1000);
     r.Real("aircon", "return", s.returnTemp);
     r.Real("aircon", "supply", s.supplyTemp);
     r.Real("aircon", "humidity", s.humidity);
@@ -253,8 +257,7 @@ bool LoadHv27Scenario(const std::string &path, Hv27Device &device, int64_t nowMs
     int running = s.running ? 1 : 0;
     r.Int("aircon", "running", running, 0, 1);
     s.running = running != 0;
-    r.List("aircon", "states", s.states, 0, 255);
-    if (s.analog.size() + s.switches.size() > 65000) r.Fail("analog", "values", "too many values");
+    r.List("aircon", "states", s.states, 0, 255, 11);
     int driftMs = 0;
     r.Int("device", "drift_ms", driftMs, 0, 86400000);
     device.SetDriftInterval(driftMs, nowMs);

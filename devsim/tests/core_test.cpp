@@ -338,8 +338,10 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
     ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, 0, &why)) << why;
 
     const std::string path = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp") + "/devsim_bad.ini";
+    std::string manyInts = "[params]\nint=0";
+    for (int i = 0; i < 1000; ++i) manyInts += ",7";
     struct Case {
-        const char *text;
+        std::string text;
         const char *mentions;
     } cases[] = {
         {"[device]\naddress=300\n", "[device] address"},
@@ -349,6 +351,7 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
         {"[faults]\n1=explode\n", "unknown fault kind"},
         {"[device]\nversion=2G\n", "[device] version"},
         {"[sub 8F]\nbytes=1,256\n", "[sub 8F] bytes"},
+        {manyInts, "more than 1000 values"},
     };
     for (auto &c : cases) {
         std::ofstream(path) << c.text;
