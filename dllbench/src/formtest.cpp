@@ -212,7 +212,7 @@ void TFormTest::Send() {
     Clear();
     QByteArray frame;
     try {
-        const int n = agent_->GetCodeParamCount(currentCode_);
+        const int n = std::clamp(agent_->GetCodeParamCount(currentCode_), 0, kMaxParams);
         QString text;
         for (int r = 1; r <= n; ++r) text += params.Cell(0, r) + "=" + params.Cell(1, r) + "\r\n";
         const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, kit::Utf8ToGbk(text.toStdString()));
