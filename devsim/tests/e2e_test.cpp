@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "devsim/calendar.h"
 #include "devsim/hv27.h"
@@ -242,7 +243,9 @@ protected:
             if (p.size() <= size_t(i)) p.resize(i + 1);
             p[i] = v;
         }
-        return Exchange(*lib, *sim, *host, code, lib->Compose(code, p), beforeBlock);
+        auto ev = Exchange(*lib, *sim, *host, code, lib->Compose(code, p), beforeBlock);
+        if (!ev.empty()) answered.insert(code);
+        return ev;
     }
     // One good event for code, or a failure.
     ProtoEvent One(int code, std::map<int, double> overrides = {}) {
@@ -257,13 +260,12 @@ protected:
     std::unique_ptr<Simulator> sim;
     std::unique_ptr<HostLine> host;
     std::vector<std::string> log;
+    std::set<int> answered;  // commands that got an event
 };
 
 TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     QelState s = Snapshot();
-    int tried = 0;
     auto check = [&](int code, std::map<int, double> overrides, const std::vector<double> &want) {
-        ++tried;
         ProtoEvent e = One(code, overrides);
         EXPECT_EQ(e.code, code);
         EXPECT_EQ(e.header[0], Snapshot().address) << code;
@@ -294,13 +296,11 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     check(3005, {}, meter);
 
     // Clock.
-    ++tried;
     ProtoEvent clock = One(1004);
     int64_t deviceNow = sim->With<QelDevice>([](QelDevice &d) { return d.ClockSeconds(); });
     ASSERT_EQ(clock.values.size(), 7u);
     EXPECT_LE(std::llabs(EventSeconds(clock) - deviceNow), 2);
     EXPECT_EQ(clock.values[3], FromSeconds(EventSeconds(clock)).dayOfWeek);
-    ++tried;
     One(2009);  // template default: 2008-01-01 12:00:00
     EXPECT_LE(std::llabs(sim->With<QelDevice>([](QelDevice &d) { return d.ClockSeconds(); }) -
                          ToSeconds({2008, 1, 1, 12, 0, 0, 0, 2})),
@@ -310,7 +310,6 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     std::vector<double> periods{double(s.periods.size())};
     for (auto &p : s.periods) periods.insert(periods.end(), {double(p.startHour), double(p.startMinute), double(p.endHour), double(p.endMinute)});
     check(1005, {}, periods);
-    ++tried;
     One(2010, {{2, 7}, {3, 15}, {4, 19}, {5, 45}});
     check(1005, {}, {1, 7, 15, 19, 45});
 
@@ -332,7 +331,6 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
 
     // Active reports asked for: the device answers with report table 1.
     for (int code = 1009; code <= 1018; ++code) {
-        ++tried;
         ProtoEvent r = One(code);
         EXPECT_EQ(r.code, 1008 + s.reportTable);
         ASSERT_GE(r.values.size(), 7u);
@@ -341,13 +339,11 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     }
 
     // Parameters: set, then read back.
-    ++tried;
     One(2001, {{2, 2}, {3, 4800}});
     std::vector<double> ints;
     for (uint16_t v : Snapshot().intParams) ints.push_back(v);
     EXPECT_EQ(ints[1], 4800);
     check(2002, {}, ints);
-    ++tried;
     One(2007, {{2, 2}, {3, -123456}});
     std::vector<double> longs;
     for (int32_t v : Snapshot().ulongParams) longs.push_back(v);
@@ -388,7 +384,6 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     latest.floats = s.history.back().floats;
     latest.bytes = s.history.back().bytes;
     check(3003, {}, SetValues(latest));
-    ++tried;
     ProtoEvent restart = One(3004);
     EXPECT_EQ(restart.code, 3004);
     ExpectValues(restart.values, SetValues(latest), "restart");
@@ -396,14 +391,18 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
 
     // Address: read at FF, set, read again.
     check(2004, {}, {double(s.address)});
-    ++tried;
     ProtoEvent moved = One(2003, {{2, 9}});
     EXPECT_EQ(moved.header[0], 9);
     EXPECT_EQ(Snapshot().address, 9);
     check(2004, {}, {9});
     check(1001, {}, sw);  // now asked at address 9
 
-    EXPECT_GE(tried, 60);
+    // Every command of the library's catalogue was answered.
+    std::set<int> all;
+    for (int code = 1000; code <= 1018; ++code) all.insert(code);
+    for (int code = 2000; code <= 2034; ++code) all.insert(code);
+    for (int code = 3000; code <= 3005; ++code) all.insert(code);
+    EXPECT_EQ(answered, all);
 }
 
 TEST_P(QelEndToEnd, FaultsGiveTheHostOutcomes) {
