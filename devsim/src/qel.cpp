@@ -640,8 +640,7 @@ QelDevice::Reply QelDevice::SetUnified(const Request &r) {
     for (size_t i = 0; i < a; ++i) state_.unifiedAnalog.push_back(static_cast<int16_t>(U16(r.info, 2 + 2 * i)));
     state_.unifiedSwitch.assign(r.info.begin() + static_cast<long>(4 + 2 * a),
                                 r.info.begin() + static_cast<long>(4 + 2 * a + b));
-    Reply reply = Ok();
-    return reply;
+    return Ok();
 }
 
 QelDevice::Reply QelDevice::LongFloats(const Request &) {

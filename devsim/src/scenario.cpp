@@ -46,7 +46,6 @@ public:
     }
     bool Number(const std::string &text, double &out) {
         std::string t = Trim(text);
-        int base = 10;
         if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
             long v = 0;
             auto r = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
@@ -54,7 +53,6 @@ public:
             out = static_cast<double>(v);
             return true;
         }
-        (void)base;
         auto r = std::from_chars(t.data(), t.data() + t.size(), out);
         return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(out);
     }
