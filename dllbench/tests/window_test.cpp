@@ -101,6 +101,36 @@ private slots:
         QCOMPARE(menus, QStringList({"设置(&S)", "调试", "帮助(&H)"}));
         w.close();
     }
+
+    void dialogs() {
+        TFormInputPhoneNum phone;
+        phone.result = true;
+        phone.show();  // showing clears the flag
+        QVERIFY(!phone.result);
+        phone.number->setText("12345");
+        for (QPushButton *b : phone.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("确定(&O)")) QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(phone.result);
+        QVERIFY(!phone.isVisible());
+
+        QTemporaryDir dir;
+        ui::ScriptedPrompts prompts;
+        ui::FakeSerialControl serial;
+        BenchDeps d;
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.dvrSdk = std::make_unique<NoSdk>();
+        d.appDir = dir.path();
+        d.writeLog = false;
+        TFormTest logic(std::move(d));
+        logic.in.hexDisplay = true;
+        TFormDeBug dbg(&logic);
+        QCOMPARE(dbg.windowTitle(), QStringLiteral("调试窗口"));
+        dbg.memo->setPlainText("7E 31\n0D");
+        for (QPushButton *b : dbg.findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("产生OnCom")) QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(logic.memo.Lines().last(), QStringLiteral("7E 31 0D "));
+    }
 };
 
 QTEST_MAIN(WindowTest)
