@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ppp/pppprotocol.h"
 
 using namespace ppp;
@@ -57,8 +59,9 @@ std::string HexDump(const std::vector<std::string> &packets) {
 
 std::vector<std::vector<std::string>> Dissect(const std::vector<std::string> &packets, int dlt,
                                               const std::vector<std::string> &fields) {
-    std::string dir = ::testing::TempDir();
-    std::string txt = dir + "/ppp_frames.txt", pcap = dir + "/ppp_frames.pcap";
+    // Per process: other builds may run this test at the same time.
+    std::string dir = ::testing::TempDir() + "/ppp_frames_" + std::to_string(getpid());
+    std::string txt = dir + ".txt", pcap = dir + ".pcap";
     std::ofstream(txt) << HexDump(packets);
     std::string cmd = "text2pcap -q -l " + std::to_string(dlt) + " " + txt + " " + pcap + " >/dev/null 2>&1 && tshark -r " + pcap +
                       " -o ppp.fcs_type:16-Bit -o ip.check_checksum:TRUE -o udp.check_checksum:TRUE"
@@ -189,7 +192,7 @@ TEST(PppIndependent, ScapyAgreesOnFieldsAndChecksums) {
     const char *src = std::getenv("MON_SOURCE_DIR");
     ASSERT_TRUE(src);
     auto samples = Samples();
-    std::string file = ::testing::TempDir() + "/ppp_scapy.txt";
+    std::string file = ::testing::TempDir() + "/ppp_scapy_" + std::to_string(getpid()) + ".txt";
     {
         std::ofstream out(file);
         for (auto &s : samples) {
