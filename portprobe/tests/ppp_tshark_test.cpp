@@ -71,6 +71,8 @@ std::vector<std::vector<std::string>> Dissect(const std::vector<std::string> &pa
     cmd += " 2>/dev/null";
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(RunCommand(cmd));
+    std::remove(txt.c_str());
+    std::remove(pcap.c_str());
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> cols;
@@ -206,6 +208,7 @@ TEST(PppIndependent, ScapyAgreesOnFieldsAndChecksums) {
         }
     }
     std::istringstream in(RunCommand(python + " " + src + "/portprobe/tests/ppp_scapy_check.py " + file + " 2>&1"));
+    std::remove(file.c_str());
     std::vector<std::string> got;
     std::string line;
     while (std::getline(in, line)) got.push_back(line);
