@@ -73,7 +73,10 @@ TFormportprobe::TFormportprobe(QWidget *parent) : QMainWindow(parent), prompts_(
     RefreshState();
 }
 
-TFormportprobe::~TFormportprobe() = default;
+TFormportprobe::~TFormportprobe() {
+    // The controls go first, while the logic they forward to still lives.
+    delete takeCentralWidget();
+}
 
 QPlainTextEdit *TFormportprobe::MakeView(ui::InfoMemo *model) {
     auto *v = new QPlainTextEdit;
