@@ -1,5 +1,6 @@
 #include "ui/prompts.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -27,7 +28,9 @@ void QtPrompts::Message(const QString &text, const QString &caption, Icon icon) 
     case Icon::Question: qi = QMessageBox::Question; break;
     case Icon::None: break;
     }
-    QMessageBox box(qi, caption, text, QMessageBox::Ok, parent_);
+    // A box without a caption carries the application's title.
+    QMessageBox box(qi, caption.isEmpty() ? QCoreApplication::applicationName() : caption, text, QMessageBox::Ok,
+                    parent_);
     box.exec();
 }
 
