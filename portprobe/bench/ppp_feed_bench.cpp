@@ -17,11 +17,11 @@ namespace {
 
 // A mix like a negotiation followed by traffic: LCP with options, IPCP,
 // and UDP datagrams whose payload needs much stuffing.
-std::string Stream(int frames) {
+std::string Stream(int frames, bool udpOnly) {
     std::string s;
     ppp::TPppProtocol p;
     for (int i = 0; i < frames; ++i) {
-        switch (i % 4) {
+        switch (udpOnly ? 2 : i % 4) {
         case 0: {
             p.Protocol = ppp::kProtoLcp;
             p.Lcp.Code = 1;
@@ -58,13 +58,14 @@ std::string Stream(int frames) {
     return s;
 }
 
-const std::string &TheStream() {
-    static const std::string s = Stream(4000);
-    return s;
+// 0: negotiation and traffic mixed; 1: UDP datagrams only.
+const std::string &TheStream(int kind) {
+    static const std::string mixed = Stream(4000, false), udp = Stream(4000, true);
+    return kind ? udp : mixed;
 }
 
 void BM_FeedBytes(benchmark::State &state) {
-    const std::string &s = TheStream();
+    const std::string &s = TheStream(static_cast<int>(state.range(0)));
     long frames = 0;
     ppp::TPppProtocol p;
     p.SetOnFrame([&](void *, ppp::TPppProtocol &) { ++frames; }, nullptr);
@@ -81,11 +82,11 @@ void BM_FeedBytes(benchmark::State &state) {
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
 }
-BENCHMARK(BM_FeedBytes);
+BENCHMARK(BM_FeedBytes)->Arg(0)->Arg(1);
 
 // Peer: de-stuff and FCS only, no decoding.
 void BM_PeerDestuffFcs(benchmark::State &state) {
-    const std::string &s = TheStream();
+    const std::string &s = TheStream(static_cast<int>(state.range(0)));
     std::string frame;
     frame.reserve(4096);
     long good = 0;
@@ -109,7 +110,7 @@ void BM_PeerDestuffFcs(benchmark::State &state) {
     benchmark::DoNotOptimize(good);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
-BENCHMARK(BM_PeerDestuffFcs);
+BENCHMARK(BM_PeerDestuffFcs)->Arg(0)->Arg(1);
 
 }  // namespace
 
