@@ -469,10 +469,16 @@ QelDevice::Reply QelDevice::Restart(const Request &r) {
     return reply;
 }
 
+void QelDevice::PutStamp(std::string &o, float version) const {
+    kit::LocalTime t = FromSeconds(ClockSeconds());
+    PutFloat(o, version);
+    for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second}) PutFloat(o, static_cast<float>(v));
+}
+
 QelDevice::Reply QelDevice::AcReply(const Request &r) {
     const AcData &d = r.cid2 == 0x51 ? state_.ac : state_.meterAc;
     std::string o;
-    PutFloats(o, d.head.data(), 7);
+    PutStamp(o, d.version);
     auto unit = [&](const AcUnit &u, bool tail) {
         PutFloat(o, static_cast<float>(u.lines.size()));
         for (auto &l : u.lines) PutFloats(o, l.data(), l.size());
@@ -490,7 +496,7 @@ QelDevice::Reply QelDevice::AcReply(const Request &r) {
 QelDevice::Reply QelDevice::DcReply(const Request &r) {
     const DcData &d = r.cid2 == 0x52 ? state_.dc : state_.meterDc;
     std::string o;
-    PutFloats(o, d.head.data(), 7);
+    PutStamp(o, d.version);
     PutFloat(o, static_cast<float>(d.groups.size()));
     for (auto &g : d.groups) PutFloats(o, g.data(), 4);
     PutFloats(o, d.mid.data(), 3);
@@ -772,10 +778,11 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     }
     auto acData = [](float v) {
         AcData a;
-        a.head = {v, v + 1, v - 1, 380.5f, 381.0f, 379.5f, 50.0f};
         AcUnit u;
-        std::array<float, 19> line{};
-        for (int i = 0; i < 19; ++i) line[i] = v / 10 + static_cast<float>(i);
+        // Phase and line voltages, currents, frequency, power factor, powers, energy.
+        std::array<float, 19> line = {v,     v + 1.2f, v - 0.7f, v * 1.732f, v * 1.73f, v * 1.735f, 12.5f,
+                                      11.75f, 13.0f,   50.0f,    0.95f,      8.25f,     2.5f,       8.75f,
+                                      1523.5f, 0.0f,   0.0f,     0.0f,       1.0f};
         u.lines = {line};
         u.branches = {{1.5f, 2.5f, 3.5f, 0.95f, 1.0f}, {4.0f, 5.0f, 6.0f, 0.9f, 0.0f}};
         a.first = {u};
@@ -789,8 +796,9 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     s.meterAc = acData(230.0f);
     auto dcData = [](float v) {
         DcData d;
-        d.head = {v, 12.5f, 3.25f, 0.0f, 1.0f, 2.0f, 3.0f};
-        d.groups = {{10.0f, 11.0f, 12.0f, 13.0f}, {20.0f, 21.0f, 22.0f, 23.0f}};
+        // Per DC circuit: voltage, current, power, energy; then temperature,
+        // humidity and a status; then loose values, pairs and switch bytes.
+        d.groups = {{v, 12.5f, v * 12.5f, 1024.0f}, {v, 3.25f, v * 3.25f, 96.5f}};
         d.mid = {25.5f, 60.0f, 1.0f};
         d.singles = {4.5f, 5.5f, 6.5f};
         d.pairs = {{1.0f, 2.0f}, {3.0f, 4.0f}};

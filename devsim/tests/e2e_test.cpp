@@ -161,12 +161,12 @@ std::vector<double> SetValues(const FloatSet &s) {
     return v;
 }
 
+// The values after the version and clock that open AC and DC data.
 std::vector<double> AcValues(const AcData &d) {
-    std::vector<double> v{0};
+    std::vector<double> v{0, 0, 0, 0, 0, 0, 0, 0};
     auto put = [&](const float *f, size_t n) {
         for (size_t i = 0; i < n; ++i) v.push_back(f[i]);
     };
-    put(d.head.data(), 7);
     for (int list = 0; list < 2; ++list) {
         auto &units = list ? d.second : d.first;
         v.push_back(double(units.size()));
@@ -183,11 +183,10 @@ std::vector<double> AcValues(const AcData &d) {
 }
 
 std::vector<double> DcValues(const DcData &d) {
-    std::vector<double> v{0};
+    std::vector<double> v{0, 0, 0, 0, 0, 0, 0, 0};
     auto put = [&](const float *f, size_t n) {
         for (size_t i = 0; i < n; ++i) v.push_back(f[i]);
     };
-    put(d.head.data(), 7);
     v.push_back(double(d.groups.size()));
     for (auto &g : d.groups) put(g.data(), 4);
     put(d.mid.data(), 3);
@@ -287,10 +286,21 @@ TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
     check(1003, {}, SetValues(integrated));
     check(1007, {}, SetValues(integrated));
     for (int code = 2016; code <= 2030; ++code) check(code, {}, SetValues(s.sub[code - 2016]));
-    check(2031, {}, AcValues(s.ac));
-    check(2033, {}, AcValues(s.meterAc));
-    check(2032, {}, DcValues(s.dc));
-    check(2034, {}, DcValues(s.meterDc));
+    // AC and DC data open with the version and the device clock.
+    auto stamped = [&](int code, std::vector<double> want, float version) {
+        ProtoEvent e = One(code);
+        ASSERT_EQ(e.values.size(), want.size()) << code;
+        EXPECT_EQ(e.values[1], version) << code;
+        int64_t at = ToSeconds({int(e.values[2]), int(e.values[3]), int(e.values[4]), int(e.values[5]),
+                                int(e.values[6]), int(e.values[7]), 0, 1});
+        EXPECT_LE(std::llabs(at - sim->With<QelDevice>([](QelDevice &d) { return d.ClockSeconds(); })), 2) << code;
+        std::copy(e.values.begin() + 1, e.values.begin() + 8, want.begin() + 1);
+        ExpectValues(e.values, want, "command " + std::to_string(code));
+    };
+    stamped(2031, AcValues(s.ac), s.ac.version);
+    stamped(2033, AcValues(s.meterAc), s.meterAc.version);
+    stamped(2032, DcValues(s.dc), s.dc.version);
+    stamped(2034, DcValues(s.meterDc), s.meterDc.version);
     std::vector<double> meter{double(3 + s.meter.values.size()), double(s.meter.flag), double(s.meter.values.size())};
     for (float f : s.meter.values) meter.push_back(f);
     check(3005, {}, meter);

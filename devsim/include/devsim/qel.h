@@ -26,13 +26,15 @@ struct AcUnit {
     std::vector<std::array<float, 5>> branches;
     std::array<float, 6> tail{};  // only for units of the second list
 };
+// Both open with seven floats: the version and the device clock (year,
+// month, day, hour, minute, second).
 struct AcData {
-    std::array<float, 7> head{};
+    float version = 1.0f;
     std::vector<AcUnit> first, second;
 };
 // Direct-current and environment data.
 struct DcData {
-    std::array<float, 7> head{};
+    float version = 1.0f;
     std::vector<std::array<float, 4>> groups;
     std::array<float, 3> mid{};
     std::vector<float> singles;
@@ -172,6 +174,7 @@ private:
     Reply MeterReply(const Request &);
     Reply ActiveReportCmd(const Request &);
 
+    void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;
     std::string ReportInfo(int table) const;
     void SendReply(const Request &req, const Reply &reply, const std::vector<Fault> &faults);
