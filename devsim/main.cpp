@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
 #endif
     devsim::Options opt;
     bool haveTransport = false;
-    std::string logPath;
+    std::string logPath, linkPath, serialPath;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string &out) {
@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
             opt.transport = devsim::TransportKind::Pty;
             haveTransport = true;
         } else if (a == "--link") {
-            if (!value(opt.path)) return Usage("--link needs a path");
+            if (!value(linkPath)) return Usage("--link needs a path");
         } else if (a == "--tcp") {
             if (!value(v)) return Usage("--tcp needs HOST:PORT");
             auto colon = v.rfind(':');
@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
             opt.transport = devsim::TransportKind::Tcp;
             haveTransport = true;
         } else if (a == "--serial") {
-            if (!value(opt.path)) return Usage("--serial needs a path");
+            if (!value(serialPath)) return Usage("--serial needs a path");
             opt.transport = devsim::TransportKind::Serial;
             haveTransport = true;
         } else if (a == "--baud") {
@@ -108,6 +108,7 @@ int main(int argc, char **argv) {
         }
     }
     if (!haveTransport) return Usage("choose --pty, --tcp or --serial");
+    opt.path = opt.transport == devsim::TransportKind::Serial ? serialPath : linkPath;
     std::ofstream logFile;
     std::mutex logMu;
     if (!logPath.empty()) {
