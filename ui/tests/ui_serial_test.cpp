@@ -99,13 +99,21 @@ TEST(SerialControl, MovesBytesOverAPseudoTerminalAndTakesRefusedLinesQuietly) {
     Pty pty;
     ASSERT_FALSE(pty.path.isEmpty());
     SerialControl s;
+    int refusals = 0;
+    QObject::connect(s.Port(), &QSerialPort::errorOccurred, [&](QSerialPort::SerialPortError e) {
+        refusals += e == QSerialPort::UnsupportedOperationError;
+    });
     s.SetPortName(pty.path);
     s.SetSettings("115200,N,8,1");
     s.SetPortOpen(true);
     ASSERT_TRUE(s.PortOpen());
-    // DTR/RTS are not available on a pty: neither the open nor this fails.
-    s.SetDTREnable(true);
-    s.SetRTSEnable(true);
+    // DTR/RTS are not available on a pty: neither the open nor this fails,
+    // and the device is not asked again and again (every send sets them).
+    for (int i = 0; i < 100; ++i) {
+        s.SetDTREnable(true);
+        s.SetRTSEnable(true);
+    }
+    EXPECT_LE(refusals, 2);
     EXPECT_TRUE(s.DTREnable());
     EXPECT_FALSE(s.LinesAvailable());
     EXPECT_FALSE(s.CDHolding());
