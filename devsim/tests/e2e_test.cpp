@@ -126,7 +126,7 @@ std::vector<ProtoEvent> Exchange(ProtoLib &lib, Simulator &sim, HostLine &host, 
     clock.start();
     int blocks = 0;
     while (clock.elapsed() < 5000) {
-        std::string b = host.Read(20);
+        std::string b = host.Read(lib.events.empty() ? 20 : 2);
         if (!b.empty()) {
             if (blocks++ && beforeBlock) beforeBlock();
             lib.Feed(b);
@@ -134,7 +134,7 @@ std::vector<ProtoEvent> Exchange(ProtoLib &lib, Simulator &sim, HostLine &host, 
         }
         if (sim.ReceivedFrames().size() > heard && sim.Idle()) {
             // Everything has left the device; take what is still in flight.
-            b = host.Read(30);
+            b = host.Read(10);
             if (b.empty()) break;
             if (blocks++ && beforeBlock) beforeBlock();
             lib.Feed(b);
