@@ -165,6 +165,7 @@ void Device::Record(Received r) {
     // Bounded so a chatty host cannot grow the device without end.
     if (received_.size() >= 10000) received_.erase(received_.begin(), received_.begin() + 5000);
     received_.push_back(std::move(r));
+    ++heard_;
 }
 
 std::string Printable(std::string_view bytes) {

@@ -279,6 +279,11 @@ void Simulator::Inject(const std::string &bytes) {
     Wake();
 }
 
+uint64_t Simulator::FramesHeard() const {
+    std::lock_guard<std::mutex> hold(mu_);
+    return device_->FramesHeard();
+}
+
 bool Simulator::Idle() const {
     std::lock_guard<std::mutex> hold(mu_);
     return link_->Idle() && pending_.empty();

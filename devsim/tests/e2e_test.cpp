@@ -119,7 +119,7 @@ std::unique_ptr<HostLine> Connect(Simulator &sim, TransportKind kind) {
 std::vector<ProtoEvent> Exchange(ProtoLib &lib, Simulator &sim, HostLine &host, int code, const std::string &frame,
                                  const std::function<void()> &beforeBlock = {}) {
     lib.events.clear();
-    size_t heard = sim.ReceivedFrames().size();
+    uint64_t heard = sim.FramesHeard();
     lib.SetCommand(code);
     EXPECT_TRUE(host.Write(frame));
     QElapsedTimer clock;
@@ -132,7 +132,7 @@ std::vector<ProtoEvent> Exchange(ProtoLib &lib, Simulator &sim, HostLine &host, 
             lib.Feed(b);
             continue;
         }
-        if (sim.ReceivedFrames().size() > heard && sim.Idle()) {
+        if (sim.FramesHeard() > heard && sim.Idle()) {
             // Everything has left the device; take what is still in flight.
             b = host.Read(10);
             if (b.empty()) break;

@@ -91,7 +91,10 @@ public:
 
     FaultSet &Faults() { return faults_; }
     void Seed(uint32_t seed) { rng_.seed(seed); }
+    // The latest frames (the oldest are dropped past 10000).
     const std::vector<Received> &ReceivedFrames() const { return received_; }
+    // Frames heard since the start, never dropped.
+    uint64_t FramesHeard() const { return heard_; }
     void ClearReceived() { received_.clear(); }
 
 protected:
@@ -105,6 +108,7 @@ protected:
     FaultSet faults_;
     std::mt19937 rng_{1};
     std::vector<Received> received_;
+    uint64_t heard_ = 0;
 };
 
 // Readable form of line bytes: printable ASCII as is, CR as "<CR>", other

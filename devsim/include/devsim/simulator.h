@@ -74,6 +74,7 @@ public:
     void Arm(const Fault &f);
     void ClearFaults();
     std::vector<Received> ReceivedFrames() const;
+    uint64_t FramesHeard() const;
     // Sends bytes to the host as if the device had (for tests of odd input).
     void Inject(const std::string &bytes);
     // Nothing queued or unwritten: all the device meant to send has left.
