@@ -14,6 +14,7 @@
 #include <string>
 
 #include "devsim/simulator.h"
+#include "../tests/nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
@@ -35,17 +36,6 @@ double RssKiB() {
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
     return 0;
 }
-
-class NoSdk : public IDvrSdk {
-public:
-    bool Available() const override { return false; }
-    int Init() override { return 0; }
-    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
-    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
-    int SerialSend(int, int, const QByteArray &) override { return 0; }
-    int SerialStop(int) override { return 0; }
-    int Logout(int) override { return 0; }
-};
 
 struct Rig {
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "devsim/simulator.h"
+#include "nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
@@ -47,17 +48,6 @@ devsim::Fault Fault(const char *spec) {
     EXPECT_TRUE(f) << err;
     return *f;
 }
-
-class NoSdk : public IDvrSdk {
-public:
-    bool Available() const override { return false; }
-    int Init() override { return 0; }
-    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
-    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
-    int SerialSend(int, int, const QByteArray &) override { return 0; }
-    int SerialStop(int) override { return 0; }
-    int Logout(int) override { return 0; }
-};
 
 struct Bench {
     QTemporaryDir dir;

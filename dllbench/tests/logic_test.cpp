@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
@@ -50,17 +51,6 @@ public:
     quint16 port = 0;
     bool connected = false;
     QByteArray sent;
-};
-
-class NoSdk : public IDvrSdk {
-public:
-    bool Available() const override { return false; }
-    int Init() override { return 0; }
-    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
-    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
-    int SerialSend(int, int, const QByteArray &) override { return 0; }
-    int SerialStop(int) override { return 0; }
-    int Logout(int) override { return 0; }
 };
 
 // A bench over fakes, in a program folder of its own.

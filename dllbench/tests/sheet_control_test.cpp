@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "nosdk.h"
 #include "controltest.h"
 #include "formtest.h"
 #include "paramsheet.h"
@@ -26,17 +27,6 @@ QCoreApplication &App() {
     static QCoreApplication app(argc, argv);
     return app;
 }
-
-class NoSdk : public IDvrSdk {
-public:
-    bool Available() const override { return false; }
-    int Init() override { return 0; }
-    int Login(const QByteArray &, quint16, const QByteArray &, const QByteArray &) override { return -1; }
-    int SerialStart(int, int, DvrSerialDataCallback, unsigned int) override { return -1; }
-    int SerialSend(int, int, const QByteArray &) override { return 0; }
-    int SerialStop(int) override { return 0; }
-    int Logout(int) override { return 0; }
-};
 
 struct Bench {
     QTemporaryDir dir;
