@@ -13,21 +13,16 @@
 #include <fstream>
 #include <string>
 
+#include "ui/testloop.h"
 #include "devsim/simulator.h"
 #include "../tests/nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
 
-namespace {
+using ui::testloop::App;
 
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "dllbench_timed_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+namespace {
 
 double RssKiB() {
     std::ifstream in("/proc/self/status");

@@ -6,29 +6,17 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "ui/testloop.h"
 #include "devsim/simulator.h"
 #include "nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
 
+using ui::testloop::App;
+using ui::testloop::Until;
+
 namespace {
-
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "bench_devsim_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-template <class F>
-bool Until(F cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) App().processEvents(QEventLoop::AllEvents, 10);
-    return cond();
-}
 
 std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, const char *device = "qel") {
     devsim::Options o;

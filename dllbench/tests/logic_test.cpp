@@ -10,28 +10,16 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "ui/testloop.h"
 #include "nosdk.h"
 #include "formtest.h"
 
 using namespace bench;
 
+using ui::testloop::App;
+using ui::testloop::Until;
+
 namespace {
-
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "bench_logic_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-template <class F>
-bool Until(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000) App().processEvents(QEventLoop::AllEvents, 20);
-    return cond();
-}
 
 class FakeTcp : public ITcpClient {
 public:

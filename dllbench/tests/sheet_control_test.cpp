@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ui/testloop.h"
 #include "nosdk.h"
 #include "controltest.h"
 #include "formtest.h"
@@ -18,15 +19,9 @@
 
 using namespace bench;
 
-namespace {
+using ui::testloop::App;
 
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "bench_sheet_control_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+namespace {
 
 struct Bench {
     QTemporaryDir dir;

@@ -8,28 +8,15 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include "ui/testloop.h"
 #include "ui/serialcontrol.h"
 
 using namespace ui;
 
+using ui::testloop::App;
+using ui::testloop::Until;
+
 namespace {
-
-QCoreApplication &App() {
-    static int argc = 1;
-    static char name[] = "ui_serial_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until cond holds or 5 s of I/O have passed.
-template <class F>
-bool Until(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000) App().processEvents(QEventLoop::AllEvents, 20);
-    return cond();
-}
 
 struct Pty {
     int master = -1, slave = -1;
