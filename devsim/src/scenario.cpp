@@ -1,10 +1,14 @@
 #include "devsim/scenario.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include "devsim/calendar.h"
 #include "kit/frame.h"
@@ -20,14 +24,23 @@ std::string Trim(std::string s) {
     return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-std::vector<std::string> SplitList(const std::string &text) {
+std::vector<std::string> SplitList(const std::string &text, char sep = ',') {
     std::vector<std::string> out;
     std::stringstream in(text);
     std::string item;
-    while (std::getline(in, item, ',')) out.push_back(Trim(item));
+    while (std::getline(in, item, sep)) out.push_back(Trim(item));
     if (!out.empty() && out.back().empty()) out.pop_back();
     return out;
 }
+
+std::string Lower(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+constexpr double kFloatMax = 3.4e38;
+// LENID has twelve bits.
+constexpr size_t kMaxInfo = 2047;
 
 // Reads [section] key of an ini file, with messages that say where.
 class Reader {
@@ -40,8 +53,9 @@ public:
     std::string Text(const std::string &s, const std::string &k, const std::string &def) const {
         return Has(s, k) ? Trim(ini_.Read(s, k, def)) : def;
     }
+    // k empty: the section as a whole.
     void Fail(const std::string &s, const std::string &k, const std::string &what) {
-        if (ok && error_) *error_ = "scenario " + path_ + ": [" + s + "] " + k + ": " + what;
+        if (ok && error_) *error_ = "scenario " + path_ + ": [" + s + "]" + (k.empty() ? "" : " " + k) + ": " + what;
         ok = false;
     }
     bool Number(const std::string &text, double &out) {
@@ -74,6 +88,15 @@ public:
         if (!Number(t, v)) return Fail(s, k, "\"" + t + "\" is not a number");
         out = v;
     }
+    template <class T>
+    void Real(const std::string &s, const std::string &k, T &out, double lo, double hi) {
+        if (!Has(s, k)) return;
+        double v;
+        std::string t = Text(s, k, "");
+        if (!Number(t, v) || v < lo || v > hi)
+            return Fail(s, k, "\"" + t + "\" is not a number from " + Fmt(lo) + " to " + Fmt(hi));
+        out = static_cast<T>(v);
+    }
     // A list of numbers; "invalid" or "-" gives NaN where allowNan.
     // At most maxCount of them: every list must fit one frame.
     template <class T>
@@ -89,13 +112,52 @@ public:
                 values.push_back(static_cast<T>(NAN));
                 continue;
             }
-            if (!Number(item, v) || v < lo || v > hi) {
-                Fail(s, k, "\"" + item + "\" is not a number from " + Fmt(lo) + " to " + Fmt(hi));
+            // A byte list must not turn 1.5 into 1 behind the writer's back.
+            if (!Number(item, v) || v < lo || v > hi || (std::is_integral_v<T> && v != std::floor(v))) {
+                Fail(s, k, "\"" + item + "\" is not " + (std::is_integral_v<T> ? "a whole number" : "a number") +
+                               " from " + Fmt(lo) + " to " + Fmt(hi));
                 return;
             }
             values.push_back(static_cast<T>(v));
         }
         out = values;
+    }
+    // Exactly N floats.
+    template <size_t N>
+    void Fixed(const std::string &s, const std::string &k, std::array<float, N> &out) {
+        if (!Has(s, k)) return;
+        std::vector<float> values;
+        List(s, k, values, -kFloatMax, kFloatMax, N);
+        if (!ok) return;
+        if (values.size() != N)
+            return Fail(s, k, "want " + std::to_string(N) + " values, not " + std::to_string(values.size()));
+        std::copy(values.begin(), values.end(), out.begin());
+    }
+    // Groups of N floats separated by "|": "1, 2 | 3, 4"; empty: none.
+    template <size_t N>
+    void Groups(const std::string &s, const std::string &k, std::vector<std::array<float, N>> &out) {
+        if (!Has(s, k)) return;
+        std::vector<std::array<float, N>> groups;
+        auto parts = SplitList(Text(s, k, ""), '|');
+        // Past this many the reply cannot fit a frame whatever else it holds.
+        const size_t most = kMaxInfo / (4 * N);
+        if (parts.size() > most) return Fail(s, k, "more than " + std::to_string(most) + " groups");
+        for (size_t g = 0; g < parts.size(); ++g) {
+            auto items = SplitList(parts[g]);
+            if (items.size() != N)
+                return Fail(s, k, "group " + std::to_string(g + 1) + " has " + std::to_string(items.size()) +
+                                      " values, not " + std::to_string(N));
+            std::array<float, N> a{};
+            for (size_t i = 0; i < N; ++i) {
+                double v;
+                if (!Number(items[i], v) || v < -kFloatMax || v > kFloatMax)
+                    return Fail(s, k, "\"" + items[i] + "\" is not a number from " + Fmt(-kFloatMax) + " to " +
+                                          Fmt(kFloatMax));
+                a[i] = static_cast<float>(v);
+            }
+            groups.push_back(a);
+        }
+        out = groups;
     }
     static std::string Fmt(double v) {
         char b[32];
@@ -122,6 +184,89 @@ bool ReadFaults(Reader &r, Device &device) {
     r.Int("device", "seed", seed, 0, 4294967295.0);
     device.Seed(seed);
     return r.ok;
+}
+
+// Counts the bytes of a reply as its parts are read and names the key at
+// which it outgrows a frame.
+class FrameBudget {
+public:
+    FrameBudget(Reader &r, std::string what) : r_(r), what_(std::move(what)) {}
+    void Add(const std::string &s, const std::string &k, size_t bytes) {
+        size_ += bytes;
+        if (size_ > kMaxInfo && !over_) {
+            over_ = true;
+            r_.Fail(s, k, "the " + what_ + " reply outgrows one frame here (more than " + std::to_string(kMaxInfo) +
+                              " bytes)");
+        }
+    }
+
+private:
+    Reader &r_;
+    std::string what_;
+    size_t size_ = 0;
+    bool over_ = false;
+};
+
+// Alternating-current data: [name] version, first, second (unit counts of
+// the two lists), and per unit [name first N] or [name second N] with lines
+// (19 floats each), branches (5 floats each) and, second list only, tail.
+void ReadAc(Reader &r, const std::string &name, AcData &d, const std::string &what) {
+    r.Real(name, "version", d.version, -kFloatMax, kFloatMax);
+    FrameBudget budget(r, what);
+    budget.Add(name, "version", 4 * 7);  // the version and the device clock
+    const char *lists[2] = {"first", "second"};
+    for (int list = 0; list < 2; ++list) {
+        auto &units = list ? d.second : d.first;
+        size_t count = units.size();
+        r.Int(name, lists[list], count, 0, 255);
+        units.resize(count);  // added units start empty
+        budget.Add(name, lists[list], 4);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string sec = name + " " + lists[list] + " " + std::to_string(i + 1);
+            AcUnit &u = units[i];
+            r.Groups(sec, "lines", u.lines);
+            budget.Add(sec, "lines", 4 + 76 * u.lines.size());
+            r.Groups(sec, "branches", u.branches);
+            budget.Add(sec, "branches", 4 + 20 * u.branches.size());
+            if (list) {
+                r.Fixed(sec, "tail", u.tail);
+                budget.Add(sec, "tail", 24);
+            } else if (r.Has(sec, "tail")) {
+                r.Fail(sec, "tail", "only units of the second list have a tail");
+            }
+        }
+    }
+    // A unit section past the count would be ignored without a word.
+    for (auto &sec : r.ini_.Sections()) {
+        std::string low = Lower(Trim(sec));
+        for (int list = 0; list < 2; ++list) {
+            const std::string prefix = name + " " + lists[list] + " ";
+            if (low.compare(0, prefix.size(), prefix) != 0) continue;
+            size_t count = (list ? d.second : d.first).size();
+            std::string n = low.substr(prefix.size());
+            size_t unit = 0;
+            auto res = std::from_chars(n.data(), n.data() + n.size(), unit);
+            if (res.ec != std::errc() || res.ptr != n.data() + n.size() || unit < 1 || unit > count)
+                r.Fail(sec, "", "no such unit: [" + name + "] " + lists[list] + " is " + std::to_string(count));
+        }
+    }
+}
+
+// Direct-current and environment data, all in [name].
+void ReadDc(Reader &r, const std::string &name, DcData &d, const std::string &what) {
+    r.Real(name, "version", d.version, -kFloatMax, kFloatMax);
+    FrameBudget budget(r, what);
+    budget.Add(name, "version", 4 * 7);
+    r.Groups(name, "groups", d.groups);
+    budget.Add(name, "groups", 4 + 16 * d.groups.size());
+    r.Fixed(name, "mid", d.mid);
+    budget.Add(name, "mid", 12);
+    r.List(name, "singles", d.singles, -kFloatMax, kFloatMax, kMaxInfo / 4);
+    budget.Add(name, "singles", 4 + 4 * d.singles.size());
+    r.Groups(name, "pairs", d.pairs);
+    budget.Add(name, "pairs", 4 + 8 * d.pairs.size());
+    r.List(name, "bytes", d.bytes, 0, 255, 255);  // counted by one byte
+    budget.Add(name, "bytes", 1 + d.bytes.size());
 }
 
 std::unique_ptr<kit::IniFile> OpenIni(const std::string &path, std::string *error) {
@@ -202,6 +347,10 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
         r.List(sec, "floats", s.sub[i].floats, -3.4e38, 3.4e38, 255);
         r.List(sec, "bytes", s.sub[i].bytes, 0, 255, 255);
     }
+    ReadAc(r, "ac", s.ac, "0x51");
+    ReadDc(r, "dc", s.dc, "0x52");
+    ReadAc(r, "meter ac", s.meterAc, "0x53");
+    ReadDc(r, "meter dc", s.meterDc, "0x54");
     r.Int("meter", "flag", s.meter.flag, 0, 255);
     r.List("meter", "values", s.meter.values, -3.4e38, 3.4e38, 255);
     for (auto &key : ini->Keys("tables")) {
@@ -247,15 +396,31 @@ bool LoadHv27Scenario(const std::string &path, Hv27Device &device, int64_t nowMs
     r.Int("device", "status", s.status, 0, 255);
     r.List("analog", "values", s.analog, -327.68, 327.67, 500);
     r.List("switch", "values", s.switches, 0, 255, 1000);
-    r.Real("aircon", "return", s.returnTemp);
-    r.Real("aircon", "supply", s.supplyTemp);
-    r.Real("aircon", "humidity", s.humidity);
-    r.Real("aircon", "set_temp", s.setTemp);
-    r.Real("aircon", "set_humidity", s.setHumidity);
+    // 0x46 sends these x10 as signed 16-bit words.
+    r.Real("aircon", "return", s.returnTemp, -3276.8, 3276.7);
+    r.Real("aircon", "supply", s.supplyTemp, -3276.8, 3276.7);
+    r.Real("aircon", "humidity", s.humidity, -3276.8, 3276.7);
+    r.Real("aircon", "set_temp", s.setTemp, -3276.8, 3276.7);
+    r.Real("aircon", "set_humidity", s.setHumidity, 0, 100);
     int running = s.running ? 1 : 0;
     r.Int("aircon", "running", running, 0, 1);
-    s.running = running != 0;
     r.List("aircon", "states", s.states, 0, 255, 11);
+    // The first state byte is the running flag the unit sends.
+    if (r.Has("aircon", "states") && !s.states.empty()) {
+        if (s.states[0] > 1) {
+            r.Fail("aircon", "states",
+                   "the first byte is the running flag, 0 or 1, not " + std::to_string(s.states[0]));
+        } else if (r.Has("aircon", "running") && s.states[0] != running) {
+            r.Fail("aircon", "running",
+                   std::to_string(running) + " disagrees with the first byte of states, " +
+                       std::to_string(s.states[0]));
+        } else {
+            running = s.states[0];
+        }
+    }
+    s.running = running != 0;
+    s.states.resize(11, 0);
+    s.states[0] = static_cast<uint8_t>(running);
     int driftMs = 0;
     r.Int("device", "drift_ms", driftMs, 0, 86400000);
     device.SetDriftInterval(driftMs, nowMs);

@@ -334,15 +334,25 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
     EXPECT_FALSE(q.Faults().Empty());
     EXPECT_EQ(q.State().sub[0].floats, (std::vector<float>{12.5f, 13.25f, 380.0f}));
     EXPECT_EQ(q.State().history.size(), 48u);
+    // The example spells out the built-in integrated data.
+    const QelState builtIn = QelDevice().State();
+    EXPECT_TRUE(q.State().ac == builtIn.ac);
+    EXPECT_TRUE(q.State().dc == builtIn.dc);
+    EXPECT_TRUE(q.State().meterAc == builtIn.meterAc);
+    EXPECT_TRUE(q.State().meterDc == builtIn.meterDc);
     Hv27Device h;
     ASSERT_TRUE(LoadHv27Scenario(dir + "aircon.ini", h, 0, &why)) << why;
+    EXPECT_EQ(h.State().states, Hv27Device().State().states);
 
     const std::string path = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp") + "/devsim_bad.ini";
     std::string manyInts = "[params]\nint=0";
     for (int i = 0; i < 1000; ++i) manyInts += ",7";
+    std::string manySingles = "[dc]\nsingles=0";
+    for (int i = 0; i < 500; ++i) manySingles += ",1";
     struct Case {
         std::string text;
         const char *mentions;
+        bool hv27 = false;
     } cases[] = {
         {"[device]\naddress=300\n", "[device] address"},
         {"[analog]\nvalues=1,2,x\n", "\"x\""},
@@ -352,12 +362,28 @@ TEST(Scenario, LoadsTheExampleAndNamesTheFaultyKey) {
         {"[device]\nversion=2G\n", "[device] version"},
         {"[sub 8F]\nbytes=1,256\n", "[sub 8F] bytes"},
         {manyInts, "more than 1000 values"},
+        {"[switch]\nvalues=1.5\n", "\"1.5\" is not a whole number"},
+        {"[ac first 1]\nlines=1,2,3\n", "[ac first 1] lines: group 1 has 3 values, not 19"},
+        {"[ac second 1]\nbranches=1,2,3,4,5 | 1,2,3,4\n", "[ac second 1] branches: group 2 has 4"},
+        {"[ac first 1]\ntail=1,2,3,4,5,6\n", "[ac first 1] tail: only units of the second list"},
+        {"[ac]\nfirst=2\n[AC first 3]\nlines=\n", "[AC first 3]: no such unit"},
+        {"[meter ac]\nversion=x\n", "[meter ac] version"},
+        {"[dc]\nmid=1,2\n", "[dc] mid: want 3 values, not 2"},
+        {"[meter dc]\nbytes=1,300\n", "[meter dc] bytes"},
+        {manySingles, "[dc] singles: the 0x52 reply outgrows one frame"},
+        // Units added by a count take room too.
+        {"[meter ac]\nsecond=200\n", "the 0x53 reply outgrows one frame"},
+        {"[aircon]\nreturn=3276.8\n", "[aircon] return", true},
+        {"[aircon]\nset_humidity=101\n", "[aircon] set_humidity", true},
+        {"[aircon]\nstates=2,0\n", "[aircon] states: the first byte is the running flag", true},
+        {"[aircon]\nrunning=1\nstates=0\n", "[aircon] running", true},
     };
     for (auto &c : cases) {
         std::ofstream(path) << c.text;
         QelDevice d;
+        Hv27Device hd;
         why.clear();
-        EXPECT_FALSE(LoadQelScenario(path, d, 0, &why)) << c.text;
+        EXPECT_FALSE(c.hv27 ? LoadHv27Scenario(path, hd, 0, &why) : LoadQelScenario(path, d, 0, &why)) << c.text;
         EXPECT_NE(why.find(c.mentions), std::string::npos) << why;
     }
     EXPECT_FALSE(LoadQelScenario("/nonexistent/x.ini", q, 0, &why));

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <unistd.h>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -200,6 +201,16 @@ std::vector<double> DcValues(const DcData &d) {
     return v;
 }
 
+// A scenario file of the test's own; "" when text is empty.
+std::string WriteScenario(const std::string &name, const std::string &text) {
+    if (text.empty()) return {};
+    const char *dir = getenv("MON_BINARY_DIR");
+    std::string path =
+        std::string(dir ? dir : "/tmp") + "/devsim_e2e_" + name + "_" + std::to_string(getpid()) + ".ini";
+    std::ofstream(path) << text;
+    return path;
+}
+
 int64_t EventSeconds(const ProtoEvent &e) {
     return ToSeconds({int(e.values[0]), int(e.values[1]), int(e.values[2]), int(e.values[4]), int(e.values[5]),
                       int(e.values[6]), 0, 1});
@@ -214,6 +225,7 @@ protected:
         Options o;
         o.device = "qel";
         o.transport = GetParam();
+        o.scenario = WriteScenario("qel", scenarioText);
         o.log = [this](const std::string &l) { log.push_back(l); };
         std::string why;
         sim = Simulator::Start(o, &why);
@@ -260,6 +272,7 @@ protected:
     std::unique_ptr<HostLine> host;
     std::vector<std::string> log;
     std::set<int> answered;  // commands that got an event
+    std::string scenarioText;  // set by a derived fixture's constructor
 };
 
 TEST_P(QelEndToEnd, EveryCommandYieldsTheValuesTheDeviceHolds) {
@@ -544,6 +557,74 @@ TEST(SerialEndToEnd, DeviceOnAnExistingSerialLine) {
     sim->Stop();
 }
 
+// AC, DC and meter data from a scenario reach the host as written; keys left
+// out keep the built-in values.
+class QelScenarioEndToEnd : public QelEndToEnd {
+protected:
+    QelScenarioEndToEnd() {
+        scenarioText = R"(
+[ac]
+version=2.5
+second=2
+[ac first 1]
+lines=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,-19.5
+branches=
+[ac second 1]
+lines=
+branches=0.5, 1.5, 2.5, 3.5, 4.5
+tail=-1,-2,-3,-4,-5,-6
+[dc]
+version=3
+groups=
+mid=7,8,9
+singles=0.25
+pairs=10,20 | 30,40 | 50,60
+bytes=255,0,7
+[meter ac]
+first=0
+second=0
+[meter dc]
+bytes=
+[meter]
+flag=3
+values=-1.5
+)";
+    }
+    // The values of code after its version and clock, which are checked here.
+    std::vector<double> Data(int code, double version) {
+        ProtoEvent e = One(code);
+        if (e.values.size() < 8) {
+            ADD_FAILURE() << "command " << code << ": " << e.values.size() << " values";
+            return {};
+        }
+        EXPECT_EQ(e.values[0], double(e.values.size())) << code;
+        EXPECT_EQ(e.values[1], version) << code;
+        int64_t at = ToSeconds({int(e.values[2]), int(e.values[3]), int(e.values[4]), int(e.values[5]),
+                                int(e.values[6]), int(e.values[7]), 0, 1});
+        EXPECT_LE(std::llabs(at - sim->With<QelDevice>([](QelDevice &d) { return d.ClockSeconds(); })), 2) << code;
+        return {e.values.begin() + 8, e.values.end()};
+    }
+};
+
+TEST_P(QelScenarioEndToEnd, IntegratedDataAsTheScenarioSetsThem) {
+    std::vector<double> ac{1, 1};  // first list: one unit of one line
+    for (int i = 1; i <= 18; ++i) ac.push_back(i);
+    ac.insert(ac.end(), {-19.5, 0});  // no branches
+    ac.insert(ac.end(), {2, 0, 1, 0.5, 1.5, 2.5, 3.5, 4.5, -1, -2, -3, -4, -5, -6});
+    ac.insert(ac.end(), {0, 0, 0, 0, 0, 0, 0, 0});  // the added unit starts empty
+    ExpectValues(Data(2031, 2.5), ac, "2031");
+    ExpectValues(Data(2032, 3), {0, 7, 8, 9, 1, 0.25, 3, 10, 20, 30, 40, 50, 60, 3, 255, 0, 7}, "2032");
+    ExpectValues(Data(2033, 1), {0, 0}, "2033");
+    // Only the bytes were set: the rest is built in.
+    ExpectValues(Data(2034, 1),
+                 {2, 48, 12.5, 600, 1024, 48, 3.25, 156, 96.5, 25.5, 60, 1, 3, 4.5, 5.5, 6.5, 2, 1, 2, 3, 4, 0}, "2034");
+    ProtoEvent meter = One(3005);
+    ExpectValues(meter.values, {4, 3, 1, -1.5}, "3005");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, QelScenarioEndToEnd, ::testing::Values(TransportKind::Tcp),
+                         [](const auto &) { return "Tcp"; });
+
 INSTANTIATE_TEST_SUITE_P(Lines, QelEndToEnd, ::testing::Values(TransportKind::Pty, TransportKind::Tcp),
                          [](const auto &info) { return info.param == TransportKind::Pty ? "Pty" : "Tcp"; });
 
@@ -558,6 +639,7 @@ protected:
         Options o;
         o.device = "hv27";
         o.transport = GetParam();
+        o.scenario = WriteScenario("hv27", scenarioText);
         o.log = [this](const std::string &l) { log.push_back(l); };
         std::string why;
         sim = Simulator::Start(o, &why);
@@ -584,6 +666,7 @@ protected:
     std::unique_ptr<HostLine> host;
     std::vector<std::string> log;
     Hv27State state;
+    std::string scenarioText;  // set by a derived fixture's constructor
 };
 
 TEST_P(Hv27EndToEnd, CommandsYieldTheDeviceValues) {
@@ -639,6 +722,46 @@ TEST_P(Hv27EndToEnd, FaultsAndTheOneSecondRule) {
         EXPECT_EQ(Run(1000, OverviewParams()).size(), 1u) << "after " << c.fault;
     }
 }
+
+class Hv27ScenarioEndToEnd : public Hv27EndToEnd {
+protected:
+    Hv27ScenarioEndToEnd() {
+        scenarioText = R"(
+[device]
+status=7
+[analog]
+values=-327.68, 327.67, 1.01
+[switch]
+values=0, 255
+[aircon]
+return=-12.3
+supply=3276.7
+humidity=-3276.8
+set_temp=0.1
+states=0,9,8,7,6,5,4,3,2,1,255
+)";
+    }
+};
+
+TEST_P(Hv27ScenarioEndToEnd, RepliesAsTheScenarioSetsThem) {
+    auto check = [&](int code, std::vector<double> params, const std::vector<double> &want) {
+        auto ev = Run(code, params);
+        ASSERT_EQ(ev.size(), 1u) << code;
+        ASSERT_EQ(ev[0].values.size(), want.size()) << code;
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(ev[0].values[i], want[i], 1e-9) << code << " value " << i;
+    };
+    check(1000, {1, 3, 2}, {6, 7, -327.68, 327.67, 1.01, 0, 255});
+    // The first state byte says the unit is off.
+    check(1001, {1}, {15, -12.3, 3276.7, -3276.8, 0.1, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 255});
+    EXPECT_FALSE(state.running);
+    // Switched on, the first byte follows; the others stay.
+    Run(2000, {1, 1, 0});
+    check(1001, {1}, {15, -12.3, 3276.7, -3276.8, 0.1, 1, 9, 8, 7, 6, 5, 4, 3, 2, 1, 255});
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, Hv27ScenarioEndToEnd, ::testing::Values(TransportKind::Tcp),
+                         [](const auto &) { return "Tcp"; });
 
 INSTANTIATE_TEST_SUITE_P(Lines, Hv27EndToEnd, ::testing::Values(TransportKind::Pty, TransportKind::Tcp),
                          [](const auto &info) { return info.param == TransportKind::Pty ? "Pty" : "Tcp"; });

@@ -21,6 +21,7 @@ struct Hv27State {
     double returnTemp = 24.5, supplyTemp = 16.0, humidity = 55.0, setTemp = 26.0;
     double setHumidity = 50.0;
     bool running = true;
+    // Eleven bytes are sent; the first is always the running flag.
     std::vector<uint8_t> states = std::vector<uint8_t>(11, 0);
 };
 

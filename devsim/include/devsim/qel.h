@@ -25,12 +25,14 @@ struct AcUnit {
     std::vector<std::array<float, 19>> lines;
     std::vector<std::array<float, 5>> branches;
     std::array<float, 6> tail{};  // only for units of the second list
+    bool operator==(const AcUnit &) const = default;
 };
 // Both open with seven floats: the version and the device clock (year,
 // month, day, hour, minute, second).
 struct AcData {
     float version = 1.0f;
     std::vector<AcUnit> first, second;
+    bool operator==(const AcData &) const = default;
 };
 // Direct-current and environment data.
 struct DcData {
@@ -39,7 +41,8 @@ struct DcData {
     std::array<float, 3> mid{};
     std::vector<float> singles;
     std::vector<std::array<float, 2>> pairs;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // at most 255 are sent
+    bool operator==(const DcData &) const = default;
 };
 struct MeterData {
     uint8_t flag = 0;
