@@ -246,7 +246,8 @@ void ReadAc(Reader &r, const std::string &name, AcData &d, const std::string &wh
             std::string n = low.substr(prefix.size());
             size_t unit = 0;
             auto res = std::from_chars(n.data(), n.data() + n.size(), unit);
-            if (res.ec != std::errc() || res.ptr != n.data() + n.size() || unit < 1 || unit > count)
+            if (res.ec != std::errc() || res.ptr != n.data() + n.size() || std::to_string(unit) != n || unit < 1 ||
+                unit > count)
                 r.Fail(sec, "", "no such unit: [" + name + "] " + lists[list] + " is " + std::to_string(count));
         }
     }
