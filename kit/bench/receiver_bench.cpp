@@ -11,22 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "kit/constcode.h"
 #include "kit/frame.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void *operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -84,13 +71,13 @@ void BM_ReceiverFeed(benchmark::State &state) {
     CountingReceiver rx(&stamp);
     long allocs = 0, frames = 0;
     for (auto _ : state) {
-        long before = g_allocs.load();
+        long before = AllocationCount();
         const char *p = s.bytes.data();
         for (int c : s.chunks) {
             rx.Feed(p, c);
             p += c;
         }
-        allocs += g_allocs.load() - before;
+        allocs += AllocationCount() - before;
         frames += s.frames;
     }
     if (rx.frames != frames) state.SkipWithError("frames lost");

@@ -8,10 +8,10 @@
 #include <new>
 #include <string>
 
+#include "alloc_count.h"
 #include "ppp/pppprotocol.h"
 
 // Counted by the replaced operator new of alloc_count.cpp.
-extern std::atomic<long> g_allocs;
 
 namespace {
 
@@ -71,13 +71,13 @@ void BM_FeedBytes(benchmark::State &state) {
     p.SetOnFrame([&](void *, ppp::TPppProtocol &) { ++frames; }, nullptr);
     p.FeedBytes(s);  // warm the buffers
     frames = 0;
-    long before = g_allocs.load();
+    long before = AllocationCount();
     for (auto _ : state) {
         // Serial reads arrive in blocks; 64 bytes is a typical one.
         for (size_t at = 0; at < s.size(); at += 64)
             p.FeedBytes(reinterpret_cast<const uint8_t *>(s.data() + at), static_cast<int>(std::min<size_t>(64, s.size() - at)));
     }
-    long allocs = g_allocs.load() - before;
+    long allocs = AllocationCount() - before;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;

@@ -12,22 +12,9 @@
 #include <new>
 #include <string>
 
+#include "alloc_count.h"
 #include "kit/frame.h"
 #include "protoapi.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void *operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -92,14 +79,14 @@ void FeedReplies(benchmark::State &state, int code, const std::string &info) {
     SDllWorkArea *area = _DLLWorkAreaRequest();
     Counter counter;
     area->SetCommand(area->SetCommandSelf, code, TAnalyseEvent{&OnEvent, &counter});
-    const long allocsBefore = g_allocs.load();
+    const long allocsBefore = AllocationCount();
     for (auto _ : state) {
         for (size_t at = 0; at < stream.size(); at += kPiece) {
             const size_t n = stream.size() - at < kPiece ? stream.size() - at : kPiece;
             area->Feed(area->FeedSelf, stream.data() + at, static_cast<int>(n));
         }
     }
-    const long allocs = g_allocs.load() - allocsBefore;
+    const long allocs = AllocationCount() - allocsBefore;
     const long replies = static_cast<long>(state.iterations()) * kReplies;
     _DLLWorkAreaDestroy(area);
     if (counter.events != replies) state.SkipWithError("a reply was not analysed");
