@@ -1,16 +1,20 @@
-# mon_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT])
-# A GoogleTest executable registered with ctest. QT marks tests that need Qt;
-# they are left out of builds without Qt. Every test gets the label "nongui"
-# unless QT is given, so the sanitizer build can pick them.
+# mon_add_gtest(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT] [WIDGETS])
+# A GoogleTest executable registered with ctest. QT marks tests that need Qt
+# Core (logic, links, models), WIDGETS those that need widgets; each is left
+# out of builds without it. Every test without WIDGETS gets the label
+# "nongui", so the sanitizer build runs it.
 function(mon_add_gtest)
-  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
-  if(T_QT AND NOT MON_WITH_QT)
+  cmake_parse_arguments(T "QT;WIDGETS" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if((T_QT OR T_WIDGETS) AND NOT MON_WITH_QT)
+    return()
+  endif()
+  if(T_WIDGETS AND NOT MON_WITH_WIDGETS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(labels ${T_LABELS})
-  if(NOT T_QT)
+  if(NOT T_WIDGETS)
     list(APPEND labels nongui)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})

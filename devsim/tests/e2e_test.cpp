@@ -22,7 +22,7 @@
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "protolib.h"
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
 
 using namespace devsim;
 
@@ -55,17 +55,17 @@ public:
         port_.SetInputMode(1);
         try {
             port_.SetPortOpen(true);
-        } catch (const ui::SerialError &) {
+        } catch (const links::SerialError &) {
         }
     }
     bool Opened() const { return port_.PortOpen(); }
     bool Write(const std::string &b) override {
         try {
             port_.Output(QByteArray(b.data(), static_cast<qsizetype>(b.size())));
-        } catch (const ui::SerialError &) {
+        } catch (const links::SerialError &) {
             return false;
         }
-        return port_.Port()->waitForBytesWritten(1000) || port_.Port()->bytesToWrite() == 0;
+        return port_.Port()->bytesToWrite() == 0 || port_.Port()->waitForBytesWritten(1000);
     }
     std::string Read(int waitMs) override {
         if (!port_.PortOpen()) return {};
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    ui::SerialControl port_;
+    links::SerialControl port_;
 };
 
 class TcpHost : public HostLine {

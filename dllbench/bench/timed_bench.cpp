@@ -17,6 +17,8 @@
 #include "devsim/simulator.h"
 #include "../tests/nosdk.h"
 #include "formtest.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace bench;
 
@@ -35,7 +37,7 @@ double RssKiB() {
 struct Rig {
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
-    ui::SerialControl serial;
+    links::SerialControl serial;
     std::unique_ptr<ui::ITimer> timer;
     std::unique_ptr<devsim::Simulator> sim;
     std::unique_ptr<TFormTest> form;

@@ -1,4 +1,5 @@
 #include "controltestwindow.h"
+#include "ui/memobinder.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -55,7 +56,7 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
 
     memo_ = new QPlainTextEdit;
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ui::BindMemo(&l->memo, memo_);
+    new ui::MemoBinder(&l->memo, memo_);
     v->addWidget(memo_, 1);
     resize(560, 520);
 }

@@ -32,7 +32,7 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     memo.SetMaxLines(kMemoMaxLines);
     codeTable_.assign(kCodeTableSize, 0);
     if (deps_.writeLog) log_ = std::make_unique<kit::TCvLog>("dllbench", deps_.appDir.toStdString());
-    dvr_ = std::make_unique<TDvrCom>(deps_.dvrSdk ? std::move(deps_.dvrSdk) : std::make_unique<THikSDKProxy>());
+    dvr_ = std::make_unique<DvrLink>(deps_.dvrSdk ? std::move(deps_.dvrSdk) : std::make_unique<THikSDKProxy>());
 
     // The ini sits beside the program; Config/ is where the other tools keep theirs.
     QString ini = deps_.appDir + "/CVISPConfig.ini";
@@ -48,16 +48,48 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     for (int i = 0; i < 1000; ++i) channels.SetCell(0, i, QString::number(i));
     channels.EndUpdate();
 
-    if (deps_.serial) {
-        deps_.serial->SetOnComm([this](int code) {
-            if (code == ui::comEvReceive) ReceiveBlock(deps_.serial->Input(), Source::Serial);
-        });
-    }
-    if (deps_.tcp) {
-        deps_.tcp->onConnect = [this] {
-            deps_.prompts->Message(QStringLiteral("SOCK连接成功!"), QStringLiteral("提示"), ui::Icon::Information);
-        };
-        deps_.tcp->onBlock = [this](const QByteArray &b) { ReceiveBlock(b, Source::Socket); };
+    if (deps_.serial) serialLink_ = std::make_unique<links::SerialLink>(*deps_.serial);
+    TransportRules &serial = rules_[kSerial];
+    serial.link = serialLink_.get();
+    serial.source = Source::Serial;
+    serial.configure = [this] { return serialLink_->SetSettings(in.settings) && serialLink_->SetTarget(in.port); };
+    serial.rxPrefix = QStringLiteral("返回码：");
+    serial.sendFailed = QStringLiteral("端口打开失败!");
+    serial.drainOnClose = true;
+
+    TransportRules &tcp = rules_[kTcp];
+    tcp.link = deps_.tcp;
+    tcp.source = Source::Socket;
+    tcp.configure = [this] { return deps_.tcp->SetTarget(in.ip.trimmed() + ':' + in.tcpPort.trimmed()); };
+    tcp.showUnsent = true;
+    tcp.closed = QStringLiteral("关闭端口成功！");
+    tcp.connected = QStringLiteral("SOCK连接成功!");
+
+    TransportRules &dvr = rules_[kDvr];
+    dvr.link = dvr_.get();
+    dvr.source = Source::Dvr;
+    dvr.configure = [this] {
+        dvr_->SetLogin(in.user, in.password, in.dvrType);
+        return dvr_->SetTarget(in.ip.trimmed() + ':' + in.tcpPort.trimmed());
+    };
+    dvr.rxPrefix = QStringLiteral("返回码：");
+    dvr.trimRx = true;
+    dvr.onlyWhenChosen = true;
+    dvr.refuseSendWhileClosed = true;
+    dvr.opened = QStringLiteral("打开端口成功！");
+    dvr.openFailed = QStringLiteral("打开端口失败！");
+    dvr.closed = QStringLiteral("关闭端口成功！");
+
+    for (TransportRules &r : rules_) {
+        if (!r.link) continue;
+        const Source source = r.source;
+        r.link->SetOnBytes([this, source](const QByteArray &b) { ReceiveBlock(b, source); });
+        const QString connected = r.connected;
+        if (!connected.isEmpty())
+            r.link->SetOnState([this, connected](links::LinkState st, const QString &) {
+                if (st == links::LinkState::Open)
+                    deps_.prompts->Message(connected, QStringLiteral("提示"), ui::Icon::Information);
+            });
     }
     if (deps_.timer) {
         deps_.timer->Stop();
@@ -73,9 +105,12 @@ void TFormTest::Shutdown() {
     timedRunning_ = false;
     log_.reset();
     if (deps_.tcp) deps_.tcp->Close();
+    for (TransportRules &r : rules_)
+        if (r.link) r.link->SetOnBytes(nullptr);
     ReleaseAgent();
     if (saving_) WriteTraffic();
     saving_ = false;
+    rules_[kDvr].link = nullptr;
     dvr_.reset();
 }
 
@@ -303,18 +338,13 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
     receivedBytes_ += bytes.size();
     QString text = BytesText(bytes);
     QString prefix;
-    switch (source) {
-    case Source::Serial: prefix = QStringLiteral("返回码："); break;
-    case Source::Socket:
-        if (bytes.isEmpty()) return;
-        break;
-    case Source::Dvr:
-        if (in.transport != kDvr) return;
-        text = text.trimmed();
-        if (text.isEmpty()) return;
-        prefix = QStringLiteral("返回码：");
-        break;
-    case Source::Simulation: break;
+    if (source != Source::Simulation) {
+        const TransportRules &r = rules_[static_cast<int>(source)];
+        // A block from a channel the page no longer shows is not its reply.
+        if (r.onlyWhenChosen && &r != &Current()) return;
+        if (r.trimRx) text = text.trimmed();
+        if (text.isEmpty() && (r.trimRx || bytes.isEmpty())) return;
+        prefix = r.rxPrefix;
     }
     AddTraffic(text);
     memo.Append(prefix + text);
@@ -326,130 +356,51 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
 
 // --- transports -------------------------------------------------------------------------
 
-void TFormTest::SerialOpen() {
-    ui::ISerialControl &s = *deps_.serial;
-    s.SetSettings(in.settings);
-    const QString path = ui::PortPathFor(in.port);
-    if (path.isEmpty()) throw ui::SerialError("port text is neither a number nor a path");
-    if (s.PortName() != path) {
-        if (s.PortOpen()) s.SetPortOpen(false);
-        s.SetPortName(path);
-    }
-    if (!s.PortOpen()) s.SetPortOpen(true);
-}
-
-void TFormTest::ApplyReceiveOptions() {
-    ui::ISerialControl &s = *deps_.serial;
-    s.SetDTREnable(true);
-    s.SetRTSEnable(true);
-    s.SetInputLen(0);
-    s.SetInputMode(1);
-    s.SetRThreshold(1);
-}
-
-bool TFormTest::SerialSend(const QByteArray &frame) {
-    try {
-        SerialOpen();
-        ApplyReceiveOptions();
-        ui::ISerialControl &s = *deps_.serial;
-        if (frame.isEmpty()) throw ui::SerialError("nothing to send");
-        s.Output(frame);
-        return true;
-    } catch (...) {
-        deps_.prompts->Message(QStringLiteral("端口打开失败!"));
-        return false;
-    }
-}
+TFormTest::TransportRules &TFormTest::Current() { return rules_[std::clamp(in.transport, 0, 2)]; }
 
 void TFormTest::TransportSend(const QByteArray &frame) {
-    switch (in.transport) {
-    case kSerial:
-        if (SerialSend(frame)) ShowSent(frame);
-        break;
-    case kTcp:
-        // Larger frames than the 2048-byte staging buffer go out whole.
-        if (deps_.tcp) deps_.tcp->Send(frame);
-        ShowSent(frame);
-        break;
-    case kDvr:
-        if (!portOpen_ || !dvr_) {
-            deps_.prompts->Message(QStringLiteral("端口还没打开，请先打开端口！"));
-            return;
-        }
-        if (dvr_->Send(frame) >= 0) ShowSent(frame);
-        break;
+    TransportRules &r = Current();
+    if (!r.link || (r.refuseSendWhileClosed && !portOpen_)) {
+        if (r.refuseSendWhileClosed) deps_.prompts->Message(QStringLiteral("端口还没打开，请先打开端口！"));
+        return;
     }
+    bool sent = false;
+    if (frame.isEmpty() && !r.sendFailed.isEmpty()) {
+        sent = false;  // nothing composed: reported like a port that would not open
+    } else if (r.configure()) {
+        sent = r.link->Write(frame) >= 0;
+    }
+    if (sent || r.showUnsent) {
+        ShowSent(frame);
+        return;
+    }
+    if (!r.sendFailed.isEmpty()) deps_.prompts->Message(r.sendFailed);
 }
 
 void TFormTest::OpenPort() {
-    try {
-        switch (in.transport) {
-        case kSerial:
-            SerialOpen();
-            // Also here, not only when sending: a device that reports on its
-            // own is heard from the moment the port opens.
-            ApplyReceiveOptions();
-            portOpen_ = true;
-            break;
-        case kTcp: {
-            int port = 0;
-            if (!ParseInt(in.tcpPort, port) || port < 0 || port > 65535) throw std::invalid_argument("port");
-            deps_.tcp->Open(in.ip.trimmed(), static_cast<quint16>(port));
-            portOpen_ = true;
-            break;
-        }
-        case kDvr: {
-            if (!dvr_) throw std::logic_error("closed");
-            int port = 0;
-            if (!ParseInt(in.tcpPort, port) || port < 0 || port > 65535) throw std::invalid_argument("port");
-            dvr_->ip = in.ip.trimmed();
-            dvr_->port = port;
-            dvr_->type = in.dvrType;
-            dvr_->user = in.user;
-            dvr_->password = in.password;
-            if (dvr_->Open()) {
-                dvr_->SetReturnEvent([this](const QByteArray &b) {
-                    // From the SDK's thread: the block is copied and handed
-                    // to this object's thread before it touches anything.
-                    QMetaObject::invokeMethod(this, [this, b] { ReceiveBlock(b, Source::Dvr); }, Qt::QueuedConnection);
-                });
-                deps_.prompts->Message(QStringLiteral("打开端口成功！"));
-                portOpen_ = true;
-            } else {
-                deps_.prompts->Message(QStringLiteral("打开端口失败！"));
-            }
-            break;
-        }
-        }
-    } catch (...) {
+    TransportRules &r = Current();
+    if (!r.link || !r.configure()) {
+        deps_.prompts->Message(QStringLiteral("打开端口有误！"));
+    } else if (r.link->Open()) {
+        if (!r.opened.isEmpty()) deps_.prompts->Message(r.opened);
+        portOpen_ = true;
+    } else if (!r.openFailed.isEmpty()) {
+        deps_.prompts->Message(r.openFailed);
+    } else {
         deps_.prompts->Message(QStringLiteral("打开端口有误！"));
     }
     emit stateChanged();
 }
 
 void TFormTest::ClosePort() {
-    try {
-        switch (in.transport) {
-        case kSerial:
-            deps_.serial->Input();
-            if (deps_.serial->PortOpen()) {
-                deps_.serial->SetPortOpen(false);
-                portOpen_ = false;
-            }
-            break;
-        case kTcp:
-            deps_.tcp->Close();
-            deps_.prompts->Message(QStringLiteral("关闭端口成功！"));
-            portOpen_ = false;
-            break;
-        case kDvr:
-            if (dvr_) dvr_->Close();
-            portOpen_ = false;
-            deps_.prompts->Message(QStringLiteral("关闭端口成功！"));
-            break;
-        }
-    } catch (...) {
-        deps_.prompts->Message(QStringLiteral("关闭端口失败！"));
+    TransportRules &r = Current();
+    if (r.link) {
+        // What waits in the port is dropped with it.
+        if (r.drainOnClose && deps_.serial) deps_.serial->Input();
+        const bool wasOpen = r.link->IsOpen();
+        r.link->Close();
+        if (wasOpen || !r.drainOnClose) portOpen_ = false;
+        if (!r.closed.isEmpty()) deps_.prompts->Message(r.closed);
     }
     emit stateChanged();
 }
@@ -541,7 +492,7 @@ void TFormTest::HangUp() { TransportSend(QByteArray("+++ath\r")); }
 
 void TFormTest::StartIsp() {
     if (portOpen_) {
-        if (deps_.serial && deps_.serial->PortOpen()) deps_.serial->SetPortOpen(false);
+        if (serialLink_) serialLink_->Close();
         portOpen_ = false;
     }
     const QString isp = deps_.appDir + "/ISP";

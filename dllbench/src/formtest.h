@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "dllagents.h"
-#include "transports.h"
+#include "dvrlink.h"
+#include "link/link.h"
+#include "link/seriallink.h"
 #include "ui/infomemo.h"
 #include "ui/prompts.h"
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
 #include "ui/textgrid.h"
 #include "ui/timer.h"
 
@@ -28,8 +30,8 @@ enum Transport { kSerial = 0, kTcp = 1, kDvr = 2 };
 
 struct BenchDeps {
     ui::IPrompts *prompts = nullptr;
-    ui::ISerialControl *serial = nullptr;
-    ITcpClient *tcp = nullptr;
+    links::ISerialControl *serial = nullptr;  // the serial link runs over it
+    links::ILink *tcp = nullptr;
     std::unique_ptr<IDvrSdk> dvrSdk;  // null: the SDK is bound by name
     ui::ITimer *timer = nullptr;
     QString appDir;  // program folder: CVISPConfig.ini, data/, ISP, Log/
@@ -110,7 +112,7 @@ public:
     QString TrafficFile() const { return trafficFile_; }
     bool SavingTicked() const { return saving_; }
     QString ChannelNameFile() const { return channelNameFile_; }
-    TDvrCom &Dvr() { return *dvr_; }
+    TDvrCom &Dvr() { return dvr_->Com(); }
     QByteArray LastFrame() const { return sendBytes_; }
     // Bytes received on every transport since start.
     qint64 ReceivedBytes() const { return receivedBytes_; }
@@ -137,10 +139,25 @@ private:
     void AddTraffic(const QString &text);
     bool WriteTraffic();
     void Log(const QString &text);
-    bool SerialSend(const QByteArray &frame);
-    void ApplyReceiveOptions();
-    void SerialOpen();
     void TransportSend(const QByteArray &frame);
+
+    // What differs between the transports, so the handlers need not ask
+    // which one is chosen.
+    struct TransportRules {
+        links::ILink *link = nullptr;
+        Source source = Source::Serial;
+        // Puts the page's boxes into the link; false when one cannot be used.
+        std::function<bool()> configure;
+        QString rxPrefix;               // memo prefix of received blocks
+        bool trimRx = false;            // blank-only blocks are not shown
+        bool onlyWhenChosen = false;    // blocks arriving while another transport is chosen are dropped
+        bool refuseSendWhileClosed = false;
+        bool showUnsent = false;        // the sent line appears even when the link refused
+        QString sendFailed;             // message when a send fails
+        QString opened, openFailed, closed, connected;  // messages; empty: none
+        bool drainOnClose = false;
+    };
+    TransportRules &Current();
 
     BenchDeps deps_;
     std::unique_ptr<TDllAgents> agent_;
@@ -160,7 +177,9 @@ private:
     qint64 trafficSpilledBytes_ = 0;  // head of the file already written
     bool saving_ = false;
     std::unique_ptr<kit::TCvLog> log_;
-    std::unique_ptr<TDvrCom> dvr_;
+    std::unique_ptr<links::SerialLink> serialLink_;
+    std::unique_ptr<DvrLink> dvr_;
+    TransportRules rules_[3];
 };
 
 // The simulation dialog's parsing: hex tokens separated by blanks, an

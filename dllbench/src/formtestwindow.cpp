@@ -1,4 +1,5 @@
 #include "formtestwindow.h"
+#include "ui/memobinder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +79,7 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     channelList->setColumnWidth(1, 150);
     statusMemo = Hint(new QPlainTextEdit, QStringLiteral("显示通信状态和发送代码"));
     statusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    ui::BindMemo(&logic_->memo, statusMemo);
+    new ui::MemoBinder(&logic_->memo, statusMemo);
     auto *right = new QSplitter(Qt::Vertical);
     right->addWidget(channelList);
     right->addWidget(statusMemo);

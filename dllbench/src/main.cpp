@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include "controltestwindow.h"
+#include "link/tcplink.h"
 #include "formtestwindow.h"
+#include "ui/qtprompts.h"
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
@@ -35,8 +37,8 @@ int main(int argc, char **argv) {
     p.process(app);
 
     ui::QtPrompts prompts;
-    ui::SerialControl serial;
-    bench::TcpClient tcp;
+    links::SerialControl serial;
+    links::TcpLink tcp;
     ui::QtTimer timer;
     bench::BenchDeps deps;
     deps.prompts = &prompts;

@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 
 #include "ui/testloop.h"
+#include "link/tcplink.h"
 #include "devsim/simulator.h"
 #include "nosdk.h"
 #include "formtest.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace bench;
 
@@ -40,8 +43,8 @@ devsim::Fault Fault(const char *spec) {
 struct Bench {
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
-    ui::SerialControl serial;
-    TcpClient tcp;
+    links::SerialControl serial;
+    links::TcpLink tcp;
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
     explicit Bench(const char *library = QELPROTO_PATH, std::unique_ptr<IDvrSdk> sdk = std::make_unique<NoSdk>()) {
@@ -110,7 +113,7 @@ TEST(BenchDevsim, SendAndReceiveOverTcp) {
     b.f().in.transport = kTcp;
     b.f().in.tcpPort = QString::number(sim->TcpPort());
     b.f().OpenPort();
-    ASSERT_TRUE(Until([&] { return b.tcp.Connected() && sim->Connected(); }));
+    ASSERT_TRUE(Until([&] { return b.tcp.IsOpen() && sim->Connected(); }));
     ASSERT_TRUE(Until([&] { return !b.prompts.Messages().isEmpty(); }));
     EXPECT_EQ(b.prompts.Messages().first(), "SOCK连接成功!");
     b.f().Send();

@@ -13,6 +13,10 @@
 #include "ui/testloop.h"
 #include "nosdk.h"
 #include "formtest.h"
+#include "link/fakelink.h"
+#include "link/fakeserialcontrol.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace bench;
 
@@ -21,32 +25,12 @@ using ui::testloop::Until;
 
 namespace {
 
-class FakeTcp : public ITcpClient {
-public:
-    void Open(const QString &h, quint16 p) override {
-        host = h;
-        port = p;
-        connected = true;
-    }
-    void Close() override { connected = false; }
-    bool Connected() const override { return connected; }
-    qint64 Send(const QByteArray &b) override {
-        if (!connected) return -1;
-        sent += b;
-        return b.size();
-    }
-    QString host;
-    quint16 port = 0;
-    bool connected = false;
-    QByteArray sent;
-};
-
 // A bench over fakes, in a program folder of its own.
 struct Bench {
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
-    ui::FakeSerialControl serial;
-    FakeTcp tcp;
+    links::FakeSerialControl serial;
+    links::FakeLink tcp;
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
     QStringList started;
@@ -378,14 +362,13 @@ TEST(BenchTools, IspTcpAndDialling) {
 
     b.f().in.transport = kTcp;
     b.f().in.tcpPort = "9001";
-    b.f().OpenPort();
-    EXPECT_EQ(b.tcp.port, 9001);
+    b.f().OpenPort();  // the fake connects at once
+    EXPECT_EQ(b.tcp.target, "127.0.0.1:9001");
     b.f().Dial("114");
-    EXPECT_EQ(b.tcp.sent, QByteArray("atdt114\r"));
+    EXPECT_EQ(b.tcp.writes.join(), QByteArray("atdt114\r"));
     b.f().HangUp();
-    EXPECT_EQ(b.tcp.sent, QByteArray("atdt114\r+++ath\r"));
-    b.tcp.onBlock(QByteArray());
-    b.tcp.onConnect();
+    EXPECT_EQ(b.tcp.writes.join(), QByteArray("atdt114\r+++ath\r"));
+    b.tcp.Inject(QByteArray());
     b.f().ClosePort();
     EXPECT_EQ(b.prompts.Messages().mid(1), QStringList({"SOCK连接成功!", "关闭端口成功！"}));
 }
@@ -432,35 +415,4 @@ TEST(BenchDvr, TheFakeSdkCarriesFramesBothWaysAcrossItsThread) {
     EXPECT_EQ(b.f().channels.Cell(1, 0), "9.5000");
     b.f().ClosePort();
     EXPECT_FALSE(b.f().PortOpenFlag());
-}
-
-TEST(BenchTcp, AReadEventTakesAtMost2048BytesAndLeavesTheRestToTheNext) {
-    App();
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    TcpClient client;
-    std::vector<int> blocks;
-    int connects = 0;
-    client.onConnect = [&] { ++connects; };
-    client.onBlock = [&](const QByteArray &b) { blocks.push_back(int(b.size())); };
-    EXPECT_EQ(client.Send("x"), -1);  // not connected: goes nowhere
-    client.Open("127.0.0.1", server.serverPort());
-    QTcpSocket *peer = nullptr;
-    ASSERT_TRUE(Until([&] {
-        if (server.hasPendingConnections()) peer = server.nextPendingConnection();
-        return peer && connects == 1;
-    }));
-    peer->write(QByteArray(3000, 'a'));
-    peer->flush();
-    int total = 0;
-    ASSERT_TRUE(Until([&] {
-        total = 0;
-        for (int n : blocks) total += n;
-        return total == 3000;
-    }));
-    EXPECT_GE(blocks.size(), 2u);
-    for (int n : blocks) EXPECT_LE(n, 2048);
-    EXPECT_EQ(client.Send("~\r"), 2);
-    client.Close();
-    EXPECT_FALSE(client.Connected());
 }

@@ -1,6 +1,6 @@
 // A DVR SDK that is not installed: what the bench meets on most machines.
 #pragma once
-#include "transports.h"
+#include "dvrlink.h"
 
 namespace bench {
 

@@ -12,8 +12,11 @@
 #include <QTemporaryDir>
 
 #include "controltestwindow.h"
+#include "link/tcplink.h"
 #include "devsim/simulator.h"
 #include "formtestwindow.h"
+#include "ui/qtprompts.h"
+#include "ui/scriptedprompts.h"
 
 using namespace bench;
 
@@ -42,8 +45,8 @@ int main(int argc, char **argv) {
     sim->Arm(*devsim::ParseFault("checksum rate=0.1", &err));
 
     ui::QtPrompts prompts;
-    ui::SerialControl serial;
-    TcpClient tcp;
+    links::SerialControl serial;
+    links::TcpLink tcp;
     ui::QtTimer timer;
     BenchDeps d;
     d.prompts = &prompts;

@@ -16,6 +16,9 @@
 #include "formtest.h"
 #include "paramsheet.h"
 #include "workbook/workbook.h"
+#include "link/fakeserialcontrol.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace bench;
 
@@ -26,7 +29,7 @@ namespace {
 struct Bench {
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
-    ui::FakeSerialControl serial;
+    links::FakeSerialControl serial;
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
     Bench() {

@@ -16,6 +16,9 @@
 
 #include "formtestwindow.h"
 #include "nosdk.h"
+#include "ui/manualtimer.h"
+#include "ui/scriptedprompts.h"
+#include "link/fakeserialcontrol.h"
 
 using namespace bench;
 
@@ -25,7 +28,7 @@ private slots:
     void showsAndForwards() {
         QTemporaryDir dir;
         ui::ScriptedPrompts prompts;
-        ui::FakeSerialControl serial;
+        links::FakeSerialControl serial;
         ui::ManualTimer timer;
         BenchDeps d;
         d.prompts = &prompts;
@@ -103,7 +106,7 @@ private slots:
 
         QTemporaryDir dir;
         ui::ScriptedPrompts prompts;
-        ui::FakeSerialControl serial;
+        links::FakeSerialControl serial;
         BenchDeps d;
         d.prompts = &prompts;
         d.serial = &serial;

@@ -1,6 +1,6 @@
 #include "app/formportprobe.h"
 
-#include "app/memobinder.h"
+#include "ui/memobinder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,7 +81,7 @@ TFormportprobe::~TFormportprobe() {
 QPlainTextEdit *TFormportprobe::MakeView(ui::InfoMemo *model) {
     auto *v = new QPlainTextEdit;
     v->setLineWrapMode(QPlainTextEdit::NoWrap);
-    if (model) new MemoBinder(model, v);
+    if (model) new ui::MemoBinder(model, v);
     AddMemoMenu(v, model);
     return v;
 }

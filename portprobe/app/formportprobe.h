@@ -6,7 +6,8 @@
 
 #include "core/portprobelogic.h"
 #include "ui/prompts.h"
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
+#include "ui/qtprompts.h"
 
 class QAction;
 class QButtonGroup;
@@ -55,7 +56,7 @@ private:
     QPlainTextEdit *MakeView(ui::InfoMemo *model);
     void AddMemoMenu(QPlainTextEdit *memo, ui::InfoMemo *model);
 
-    ui::SerialControl serial_;
+    links::SerialControl serial_;
     ui::QtPrompts prompts_;
     std::unique_ptr<portprobe::PortProbeLogic> logic_;
 

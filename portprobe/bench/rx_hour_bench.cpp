@@ -11,6 +11,9 @@
 
 #include "core/portprobelogic.h"
 #include "ppp/pppprotocol.h"
+#include "link/fakeserialcontrol.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ void BM_ReceiveOneHourAt115200(benchmark::State &state) {
     char name[] = "rx_hour_bench";
     char *argv[] = {name};
     static QCoreApplication app(argc, argv);
-    ui::FakeSerialControl serial;
+    links::FakeSerialControl serial;
     ui::ScriptedPrompts prompts;
     portprobe::PortProbeLogic logic(serial, prompts, [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); });
     logic.OpenPort();

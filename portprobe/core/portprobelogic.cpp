@@ -92,9 +92,9 @@ Transformed TransformText(const QString &text, const SendOptions &o) {
 
 // ---- the window's logic
 
-PortProbeLogic::PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
+PortProbeLogic::PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
                                QObject *parent)
-    : QObject(parent), serial_(serial), prompts_(prompts), ppp_(std::make_unique<ppp::TPppSession>()) {
+    : QObject(parent), serial_(serial), link_(serial), prompts_(prompts), ppp_(std::make_unique<ppp::TPppSession>()) {
     sendTimer_ = timers();
     statusTimer_ = timers();
     autoTimer_ = timers();
@@ -114,7 +114,10 @@ PortProbeLogic::PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts
     serial_.SetInBufferSize(30000);
     serial_.SetInputLen(0);
     serial_.SetRThreshold(1);
-    serial_.SetOnComm([this](int ev) { OnComm(ev); });
+    // DTR, RTS and the receive threshold are the page's and the dial's.
+    link_.SetManualLineControl(true);
+    link_.SetOnEvent([this](int ev) { OnComm(ev); });
+    link_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
 
     ppp_->Send = [this](const std::string &bytes) {
         WriteBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
@@ -132,7 +135,8 @@ PortProbeLogic::PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts
 }
 
 PortProbeLogic::~PortProbeLogic() {
-    serial_.SetOnComm(nullptr);
+    link_.SetOnEvent(nullptr);
+    link_.SetOnBytes(nullptr);
     if (saveFile_.isOpen()) saveFile_.close();
 }
 
@@ -150,44 +154,22 @@ void PortProbeLogic::ApplySettings() {
     QString settings = port.baud + ',' + QChar(parities[std::clamp(port.parityIndex, 0, 4)]) + ',' +
                        QString::number(4 + std::clamp(port.dataBitsIndex, 0, 4)) + ',' +
                        QLatin1String(stops[std::clamp(port.stopBitsIndex, 0, 2)]);
-    try {
-        serial_.SetSettings(settings);
-    } catch (const std::exception &) {
-    }
-    try {
-        if (port.port.startsWith('/')) {
-            serial_.SetPortName(port.port);
-        } else {
-            QString digits = port.port;
-            digits.remove(QLatin1String("COM"), Qt::CaseInsensitive);
-            bool ok = false;
-            int n = digits.toInt(&ok);
-            if (ok) serial_.SetCommPort(n);
-        }
-    } catch (const std::exception &) {
-    }
-    serial_.SetInputMode(port.inputModeIndex == 0 ? 0 : 1);
+    link_.SetSettings(settings);  // a malformed text keeps the last good one
+    QString target = port.port;
+    if (!target.startsWith('/')) target.remove(QLatin1String("COM"), Qt::CaseInsensitive);
+    link_.SetTarget(target);  // neither a number nor a path: the port stays
+    link_.SetInputMode(port.inputModeIndex == 0 ? 0 : 1);
 }
 
 void PortProbeLogic::OpenPort() {
     ClosePort();
     ApplySettings();
-    if (!serial_.PortOpen()) {
-        try {
-            serial_.SetPortOpen(true);
-        } catch (const std::exception &e) {
-            ErrorLine(QString::fromUtf8(e.what()));
-        }
-    }
+    if (!link_.Open()) ErrorLine(link_.LastError());
     emit stateChanged();
 }
 
 void PortProbeLogic::ClosePort() {
-    try {
-        if (serial_.PortOpen()) serial_.SetPortOpen(false);
-    } catch (const std::exception &e) {
-        ErrorLine(QString::fromUtf8(e.what()));
-    }
+    link_.Close();
     emit stateChanged();
 }
 
@@ -236,21 +218,15 @@ bool PortProbeLogic::SaveToggled(bool checked) {
 bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
     sendBuffer_.Clear();
     sendBuffer_.Append(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size()));
-    if (!serial_.PortOpen()) {
+    if (!link_.IsOpen()) {
         // Open the port the page shows, not whatever the control last had.
         ApplySettings();
-        try {
-            serial_.SetPortOpen(true);
-        } catch (const std::exception &) {
+        if (!link_.Open()) {
+            ErrorLine(QStringLiteral("打开端口失败!"));
+            return false;
         }
     }
-    if (!serial_.PortOpen()) {
-        ErrorLine(QStringLiteral("打开端口失败!"));
-        return false;
-    }
-    try {
-        serial_.Output(bytes);
-    } catch (const std::exception &) {
+    if (link_.Write(bytes) < 0) {
         ErrorLine(QStringLiteral("发送失败!"));
         return false;
     }
@@ -358,13 +334,14 @@ QString PortProbeLogic::CommEventText(int event) {
 
 void PortProbeLogic::OnComm(int event) {
     AddNumbered(statusView, QStringLiteral("[CommEvent=%1]=%2").arg(event).arg(CommEventText(event)));
-    if (event != ui::comEvReceive) return;
+}
+
+void PortProbeLogic::OnBytes(const QByteArray &bytes) {
     if (serial_.InputMode() == 1) {
-        Received(serial_.Input());
+        Received(bytes);
     } else {
-        QByteArray text = serial_.Input();
         if (view1.Count() > kClearAbove) view1.Clear();
-        view1.Append(BytesToText(text));
+        view1.Append(BytesToText(bytes));
     }
 }
 
@@ -454,18 +431,19 @@ std::optional<QStringList> PortProbeLogic::LoadMemoLines() {
 
 QByteArray PortProbeLogic::ReadWaiting() { return serial_.Input(); }
 
-void PortProbeLogic::DialWait(int ms, int nextStage) {
-    stage_ = nextStage;
-    dialTimer_->Start(ms);
-}
-
-void PortProbeLogic::DialStep() {
-    switch (dial_) {
-    case DialKind::Modem: ModemDialStep(); break;
-    case DialKind::Auto: AutoDialStep(); break;
-    case DialKind::Ppp: PppDialStep(); break;
+int PortProbeLogic::ListenLimitMs(DialKind kind) {
+    switch (kind) {
+    case DialKind::Modem: return kModemListenMs;
+    case DialKind::Auto: return kAutoListenMs;
+    case DialKind::Ppp: return kPppListenMs;
     case DialKind::None: break;
     }
+    return 0;
+}
+
+void PortProbeLogic::DialWait(int ms, DialState next) {
+    state_ = next;
+    dialTimer_->Start(ms);
 }
 
 void PortProbeLogic::DialFinish() {
@@ -473,6 +451,98 @@ void PortProbeLogic::DialFinish() {
     dialTimer_->Stop();
     dial_ = DialKind::None;
     emit stateChanged();
+}
+
+void PortProbeLogic::DialStep() {
+    if (dial_ == DialKind::None) return;
+    switch (state_) {
+    case DialState::Settle:
+        serial_.SetInBufferCount(0);
+        elapsed_ = 0;
+        DialWait(pollMs_, DialState::Listen);
+        return;
+    case DialState::Listen:
+        if (serial_.InBufferCount() > 0) {
+            DialWait(dial_ == DialKind::Ppp ? kPppReplySettleMs : kDialSettleMs, DialState::Reply);
+        } else if (dial_ == DialKind::Ppp && dialStop_) {
+            AddNumbered(pppView, QStringLiteral("停止!"));
+            DialFinish();
+        } else if (elapsed_ >= ListenLimitMs(dial_)) {
+            DialNoReply();
+        } else {
+            elapsed_ += pollMs_;
+            DialWait(pollMs_, DialState::Listen);
+        }
+        return;
+    case DialState::Reply:
+        DialReply();
+        return;
+    case DialState::PppAnswer: {
+        if (serial_.InBufferCount() == 0) {
+            AddNumbered(pppView, QStringLiteral("Modem没有应答!"));
+            DialFinish();
+            return;
+        }
+        const QByteArray in = ReadWaiting();
+        if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
+        WriteBytes(TextToBytes(QStringLiteral("atdt") + pppNumber + '\r'));
+        DialWait(kDialSettleMs, DialState::PppDialled);
+        return;
+    }
+    case DialState::PppDialled: {
+        const QByteArray in = ReadWaiting();
+        if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
+        serial_.SetInBufferCount(0);
+        AddNumbered(pppView, QStringLiteral("正在拔号..."));
+        elapsed_ = 0;
+        DialWait(pollMs_, DialState::Listen);
+        return;
+    }
+    }
+}
+
+void PortProbeLogic::DialNoReply() {
+    if (dial_ == DialKind::Auto) {
+        AddNumbered(view1, QStringLiteral("Modem无返回!"));
+        WriteBytes(QByteArrayLiteral("ath\r"));
+        DialFinish();
+        if (autoWanted_) autoTimer_->Start();
+        return;
+    }
+    DialFinish();
+}
+
+void PortProbeLogic::DialReply() {
+    switch (dial_) {
+    case DialKind::Modem: {
+        // The modem may say more (CONNECT after RING): keep listening
+        // until the limit.
+        elapsed_ += kDialSettleMs;
+        const QByteArray in = ReadWaiting();
+        if (in.size() > kMaxBlock) {
+            ErrorLine(QStringLiteral("返回数据大于1024字节;"));
+            DialFinish();
+        } else if (elapsed_ >= kModemListenMs) {
+            DialFinish();
+        } else {
+            DialWait(pollMs_, DialState::Listen);
+        }
+        return;
+    }
+    case DialKind::Auto:
+        AddNumbered(view1, BytesToText(ReadWaiting()));
+        WriteBytes(QByteArrayLiteral("ath\r"));
+        DialFinish();
+        if (autoWanted_) autoTimer_->Start();
+        return;
+    case DialKind::Ppp: {
+        const QByteArray in = ReadWaiting();
+        if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
+        DialFinish();
+        return;
+    }
+    case DialKind::None: return;
+    }
 }
 
 void PortProbeLogic::ModemDial() {
@@ -483,46 +553,13 @@ void PortProbeLogic::ModemDial() {
         return;
     }
     dial_ = DialKind::Modem;
-    DialWait(2000, 1);
+    DialWait(kDialSettleMs, DialState::Settle);
     emit stateChanged();
-}
-
-void PortProbeLogic::ModemDialStep() {
-    switch (stage_) {
-    case 1:
-        serial_.SetInBufferCount(0);
-        elapsed_ = 0;
-        DialWait(pollMs_, 2);
-        return;
-    case 2:
-        if (serial_.InBufferCount() > 0) {
-            DialWait(2000, 3);
-        } else if (elapsed_ >= 25000) {
-            DialFinish();
-        } else {
-            elapsed_ += pollMs_;
-            DialWait(pollMs_, 2);
-        }
-        return;
-    case 3: {
-        elapsed_ += 2000;
-        QByteArray in = ReadWaiting();
-        if (in.size() > kMaxBlock) {
-            ErrorLine(QStringLiteral("返回数据大于1024字节;"));
-            DialFinish();
-        } else if (elapsed_ >= 25000) {
-            DialFinish();
-        } else {
-            DialWait(pollMs_, 2);
-        }
-        return;
-    }
-    }
 }
 
 void PortProbeLogic::SetAutoDial(bool on) {
     if (on)
-        autoTimer_->Start(1000);
+        autoTimer_->Start(kAutoDialPeriodMs);
     else
         autoTimer_->Stop();
     autoWanted_ = on;
@@ -541,44 +578,11 @@ void PortProbeLogic::AutoDialTick() {
         return;
     }
     serial_.SetRThreshold(0);
-    try {
-        if (!serial_.PortOpen()) serial_.SetPortOpen(true);
-    } catch (const std::exception &e) {
-        ErrorLine(QString::fromUtf8(e.what()));
-    }
+    if (!link_.IsOpen() && !link_.Open()) ErrorLine(link_.LastError());
     dial_ = DialKind::Auto;
     WriteBytes(TextToBytes(QStringLiteral("atdt") + modemNumber + '\r'));
-    DialWait(2000, 1);
+    DialWait(kDialSettleMs, DialState::Settle);
     emit stateChanged();
-}
-
-void PortProbeLogic::AutoDialStep() {
-    switch (stage_) {
-    case 1:
-        serial_.SetInBufferCount(0);
-        elapsed_ = 0;
-        DialWait(pollMs_, 2);
-        return;
-    case 2:
-        if (serial_.InBufferCount() > 0) {
-            DialWait(2000, 3);
-            return;
-        }
-        if (elapsed_ < 30000) {
-            elapsed_ += pollMs_;
-            DialWait(pollMs_, 2);
-            return;
-        }
-        AddNumbered(view1, QStringLiteral("Modem无返回!"));
-        break;
-    case 3:
-        AddNumbered(view1, BytesToText(ReadWaiting()));
-        break;
-    default: return;
-    }
-    WriteBytes(QByteArrayLiteral("ath\r"));
-    DialFinish();
-    if (autoWanted_) autoTimer_->Start();
 }
 
 void PortProbeLogic::PppConnect() {
@@ -589,13 +593,9 @@ void PortProbeLogic::PppConnect() {
     serial_.SetRThreshold(0);
     serial_.SetDTREnable(true);
     serial_.SetRTSEnable(true);
-    try {
-        if (serial_.PortOpen()) serial_.SetPortOpen(false);
-        ApplySettings();
-        serial_.SetPortOpen(true);
-    } catch (const std::exception &e) {
-        ErrorLine(QString::fromUtf8(e.what()));
-    }
+    link_.Close();
+    ApplySettings();
+    if (!link_.Open()) ErrorLine(link_.LastError());
     serial_.SetInBufferCount(0);
     if (!WriteBytes(QByteArrayLiteral("at\r"))) {
         serial_.SetRThreshold(1);
@@ -603,51 +603,8 @@ void PortProbeLogic::PppConnect() {
     }
     AddNumbered(pppView, QStringLiteral("at -->>测试Modem是否连通!"));
     dial_ = DialKind::Ppp;
-    DialWait(1000, 1);
+    DialWait(kPppAnswerMs, DialState::PppAnswer);
     emit stateChanged();
-}
-
-void PortProbeLogic::PppDialStep() {
-    auto show = [this] {
-        QByteArray in = ReadWaiting();
-        if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
-    };
-    switch (stage_) {
-    case 1:
-        if (serial_.InBufferCount() == 0) {
-            AddNumbered(pppView, QStringLiteral("Modem没有应答!"));
-            DialFinish();
-            return;
-        }
-        show();
-        WriteBytes(TextToBytes(QStringLiteral("atdt") + pppNumber + '\r'));
-        DialWait(2000, 2);
-        return;
-    case 2:
-        show();
-        serial_.SetInBufferCount(0);
-        AddNumbered(pppView, QStringLiteral("正在拔号..."));
-        elapsed_ = 0;
-        DialWait(pollMs_, 3);
-        return;
-    case 3:
-        if (serial_.InBufferCount() > 0) {
-            DialWait(6000, 4);
-        } else if (dialStop_) {
-            AddNumbered(pppView, QStringLiteral("停止!"));
-            DialFinish();
-        } else if (elapsed_ >= 70000) {
-            DialFinish();
-        } else {
-            elapsed_ += pollMs_;
-            DialWait(pollMs_, 3);
-        }
-        return;
-    case 4:
-        show();
-        DialFinish();
-        return;
-    }
 }
 
 void PortProbeLogic::PppStop() {

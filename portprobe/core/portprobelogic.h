@@ -13,7 +13,8 @@
 #include "ppp/pppprotocol.h"
 #include "ui/infomemo.h"
 #include "ui/prompts.h"
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
+#include "link/seriallink.h"
 #include "ui/timer.h"
 
 namespace portprobe {
@@ -64,7 +65,7 @@ public:
     static constexpr int kClearAbove = 1000;
     static constexpr int kView3Limit = 64 * 1024;  // characters kept in view 3
 
-    PortProbeLogic(ui::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
+    PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
                    QObject *parent = nullptr);
     ~PortProbeLogic() override;
 
@@ -166,17 +167,36 @@ private:
     void Received(const QByteArray &block);
     void AppendView3(const QByteArray &block);
 
+    // One machine for the three dial sequences ("拔号", "自动拔号", PPP):
+    // they differ in how long they listen and what a reply means.
     enum class DialKind { None, Modem, Auto, Ppp };
-    void DialWait(int ms, int nextStage);
+    enum class DialState {
+        Settle,        // after a command: let the modem answer, then clear what it echoed
+        Listen,        // poll the input for the modem's reply
+        Reply,         // a reply arrived and settled: read it
+        PppAnswer,     // "at" sent: did the modem answer?
+        PppDialled,    // the PPP number was sent
+    };
+    static constexpr int kDialSettleMs = 2000;
+    static constexpr int kModemListenMs = 25000;
+    static constexpr int kAutoListenMs = 30000;
+    static constexpr int kPppAnswerMs = 1000;
+    static constexpr int kPppReplySettleMs = 6000;
+    static constexpr int kPppListenMs = 70000;
+    static constexpr int kAutoDialPeriodMs = 1000;
+    static int ListenLimitMs(DialKind kind);
+
+    void DialWait(int ms, DialState next);
     void DialStep();
     void DialFinish();
-    void ModemDialStep();
+    void DialNoReply();
+    void DialReply();
     void AutoDialTick();
-    void AutoDialStep();
-    void PppDialStep();
+    void OnBytes(const QByteArray &bytes);
     QByteArray ReadWaiting();
 
-    ui::ISerialControl &serial_;
+    links::ISerialControl &serial_;
+    links::SerialLink link_;
     ui::IPrompts &prompts_;
     std::unique_ptr<ui::ITimer> sendTimer_, statusTimer_, autoTimer_, dialTimer_;
     std::unique_ptr<ppp::TPppSession> ppp_;
@@ -195,7 +215,7 @@ private:
     QString typed_;
 
     DialKind dial_ = DialKind::None;
-    int stage_ = 0;
+    DialState state_ = DialState::Settle;
     int elapsed_ = 0;
     int pollMs_ = 100;
 

@@ -13,7 +13,7 @@
 #include <QTabWidget>
 
 #include "app/formportprobe.h"
-#include "app/memobinder.h"
+#include "ui/memobinder.h"
 
 namespace {
 QAction *FindAction(QWidget *w, const QString &text) {
@@ -89,7 +89,7 @@ TEST(PortProbeForm, TogglesRunStateAndCommandMemo) {
 TEST(PortProbeForm, MemoViewsAppendInBatchesAndFollowClears) {
     ui::InfoMemo memo;
     QPlainTextEdit view;
-    MemoBinder binder(&memo, &view, 1000);
+    ui::MemoBinder binder(&memo, &view, 1000);
     for (int i = 0; i < 3; ++i) memo.AppendInfoLine(QString::number(i), 1000);
     EXPECT_EQ(view.toPlainText(), "");
     binder.Flush();

@@ -5,13 +5,16 @@
 #include <QTemporaryDir>
 
 #include "core/portprobelogic.h"
+#include "link/fakeserialcontrol.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace portprobe;
 
 namespace {
 
 struct Fixture {
-    ui::FakeSerialControl serial;
+    links::FakeSerialControl serial;
     ui::ScriptedPrompts prompts;
     std::vector<ui::ManualTimer *> timers;  // send, status, auto-dial, dial wait
     std::unique_ptr<PortProbeLogic> logic;

@@ -15,6 +15,8 @@
 #include "devsim/modem/modemdevice.h"
 #include "devsim/simulator.h"
 #include "kit/frame.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace portprobe;
 
@@ -33,7 +35,7 @@ bool WaitFor(Cond cond, int limitMs = 10000) {
 }
 
 struct Rig {
-    ui::SerialControl serial;
+    links::SerialControl serial;
     ui::ScriptedPrompts prompts;
     std::vector<ui::ManualTimer *> timers;
     std::unique_ptr<PortProbeLogic> logic;

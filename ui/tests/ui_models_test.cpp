@@ -6,6 +6,8 @@
 #include "ui/prompts.h"
 #include "ui/textgrid.h"
 #include "ui/timer.h"
+#include "ui/scriptedprompts.h"
+#include "ui/manualtimer.h"
 
 using namespace ui;
 

@@ -1,54 +1,11 @@
-#include "transports.h"
+#include "dvrlink.h"
 
 #include <dlfcn.h>
 
-#include <QTcpSocket>
-#include <QTimer>
 
 #include "kit/textcodec.h"
 
 namespace bench {
-
-// --- TCP ---------------------------------------------------------------------
-
-TcpClient::TcpClient() : socket_(std::make_unique<QTcpSocket>()) {
-    QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
-        if (onConnect) onConnect();
-    });
-    QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { ReadEvent(); });
-    // Errors are cleared and shown nowhere: a refused or lost connection
-    // only means sends go nowhere.
-    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, [](QAbstractSocket::SocketError) {});
-}
-
-TcpClient::~TcpClient() {
-    socket_->abort();
-}
-
-void TcpClient::Open(const QString &host, quint16 port) {
-    socket_->abort();
-    socket_->connectToHost(host, port);
-}
-
-void TcpClient::Close() { socket_->abort(); }
-
-bool TcpClient::Connected() const { return socket_->state() == QAbstractSocket::ConnectedState; }
-
-qint64 TcpClient::Send(const QByteArray &bytes) {
-    if (!Connected()) return -1;
-    return socket_->write(bytes);
-}
-
-void TcpClient::ReadEvent() {
-    readPosted_ = false;
-    const QByteArray block = socket_->read(kReadBlock);
-    if (onBlock) onBlock(block);
-    // What stays waiting is the next read event's block.
-    if (socket_->bytesAvailable() > 0 && !readPosted_) {
-        readPosted_ = true;
-        QTimer::singleShot(0, socket_.get(), [this] { ReadEvent(); });
-    }
-}
 
 // --- DVR SDK binding -----------------------------------------------------------
 
@@ -171,6 +128,62 @@ void TDvrCom::DataCallback(int, char *data, unsigned int size, unsigned int) {
         if (c->returnEvent_) c->returnEvent_(QByteArray(data, static_cast<qsizetype>(size)));
     } catch (...) {
     }
+}
+
+// --- as a link -------------------------------------------------------------------
+
+DvrLink::DvrLink(std::unique_ptr<IDvrSdk> sdk) : com_(std::make_unique<TDvrCom>(std::move(sdk))) {
+    com_->SetReturnEvent([this](const QByteArray &b) {
+        // From the SDK's thread: the copy is handed over before anything
+        // of the program is touched.
+        QMetaObject::invokeMethod(&context_, [this, b] { RaiseBytes(b); }, Qt::QueuedConnection);
+    });
+}
+
+DvrLink::~DvrLink() {
+    com_->SetReturnEvent(nullptr);
+    com_.reset();
+}
+
+bool DvrLink::SetTarget(const QString &target) {
+    const qsizetype colon = target.lastIndexOf(':');
+    bool ok = false;
+    const int port = colon < 0 ? -1 : target.mid(colon + 1).trimmed().toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        SetError(QStringLiteral("端口号\"%1\"不合法").arg(colon < 0 ? QString() : target.mid(colon + 1)));
+        return false;
+    }
+    com_->ip = target.left(colon).trimmed();
+    com_->port = port;
+    return true;
+}
+
+void DvrLink::SetLogin(const QString &user, const QString &password, int type) {
+    com_->user = user;
+    com_->password = password;
+    com_->type = type;
+}
+
+QString DvrLink::Name() const { return QStringLiteral("DVR %1:%2").arg(com_->ip).arg(com_->port); }
+
+bool DvrLink::Open() {
+    if (com_->Open()) {
+        RaiseState(links::LinkState::Open);
+        return true;
+    }
+    RaiseState(links::LinkState::Failed, QStringLiteral("%1: 登录或打开透明通道失败").arg(Name()));
+    return false;
+}
+
+void DvrLink::Close() {
+    com_->Close();
+    RaiseState(links::LinkState::Closed);
+}
+
+qint64 DvrLink::Write(const QByteArray &bytes) {
+    const int n = com_->Send(bytes);
+    if (n < 0) SetError(QStringLiteral("%1: 发送失败").arg(Name()));
+    return n;
 }
 
 }  // namespace bench

@@ -1,8 +1,8 @@
-// The bench's transports besides the serial control: a TCP client and the
-// serial transparent channel of a DVR reached through its network SDK.
-// Each is a thin adapter: no framing, no time-out, no retry.
+// The bench's third transport: the serial transparent channel of a DVR,
+// reached through its network SDK, as a link.
 #pragma once
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -11,43 +11,9 @@
 #include <vector>
 
 #include "dvrsdk.h"
-
-class QTcpSocket;
+#include "link/link.h"
 
 namespace bench {
-
-class ITcpClient {
-public:
-    virtual ~ITcpClient() = default;
-    // Drops any connection and connects anew; the outcome arrives later.
-    virtual void Open(const QString &host, quint16 port) = 0;
-    virtual void Close() = 0;
-    virtual bool Connected() const = 0;
-    // Bytes handed to the socket; -1 when not connected.
-    virtual qint64 Send(const QByteArray &bytes) = 0;
-
-    std::function<void()> onConnect;
-    // At most kReadBlock bytes per call.
-    std::function<void(const QByteArray &)> onBlock;
-    static constexpr int kReadBlock = 2048;
-};
-
-// Over QTcpSocket. Errors raise nothing; a read event takes at most 2048
-// bytes and leaves the rest to the next event.
-class TcpClient : public ITcpClient {
-public:
-    TcpClient();
-    ~TcpClient() override;
-    void Open(const QString &host, quint16 port) override;
-    void Close() override;
-    bool Connected() const override;
-    qint64 Send(const QByteArray &bytes) override;
-
-private:
-    void ReadEvent();
-    std::unique_ptr<QTcpSocket> socket_;
-    bool readPosted_ = false;
-};
 
 // The SDK entry points the bench needs, as a binding.
 class IDvrSdk {
@@ -121,6 +87,30 @@ private:
     int serialHandle_ = -1;
     std::mutex eventLock_;
     std::function<void(const QByteArray &)> returnEvent_;
+};
+
+// The DVR channel as a link: blocks from the SDK's thread reach the
+// program on the thread that made the link.
+class DvrLink : public links::ILink {
+public:
+    explicit DvrLink(std::unique_ptr<IDvrSdk> sdk);
+    ~DvrLink() override;
+
+    // "ip:port".
+    bool SetTarget(const QString &target) override;
+    void SetLogin(const QString &user, const QString &password, int type);
+
+    bool Open() override;
+    void Close() override;
+    bool IsOpen() const override { return com_->IsOpen(); }
+    qint64 Write(const QByteArray &bytes) override;
+    QString Name() const override;
+
+    TDvrCom &Com() { return *com_; }
+
+private:
+    std::unique_ptr<TDvrCom> com_;
+    QObject context_;
 };
 
 }  // namespace bench

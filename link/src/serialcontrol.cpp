@@ -1,9 +1,10 @@
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTimer>
 
-namespace ui {
+namespace links {
 
 std::optional<SerialSettings> SerialSettings::Parse(const QString &text) {
     const QStringList f = text.split(',');
@@ -93,6 +94,11 @@ static void Apply(QSerialPort &p, const SerialSettings &s) {
     p.setFlowControl(QSerialPort::NoFlowControl);
 }
 
+void SerialControl::SetSettings(const QString &text) {
+    SerialControlBase::SetSettings(text);
+    if (serial_->isOpen()) Apply(*serial_, settings_);
+}
+
 void SerialControl::SetPortOpen(bool open) {
     if (open == serial_->isOpen()) return;
     if (!open) {
@@ -173,10 +179,23 @@ void SerialControl::SetInBufferCount(int n) {
 void SerialControl::Output(const QByteArray &bytes) {
     if (!serial_->isOpen()) throw SerialError("port not open");
     if (bytes.isEmpty()) return;
-    if (serial_->write(bytes) != bytes.size()) {
-        const QString why = serial_->errorString();
+    // A time-out left by an earlier wait is no failure of this write.
+    serial_->clearError();
+    lostReason_.clear();
+    const bool queued = serial_->write(bytes) == bytes.size();
+    if (queued) serial_->flush();  // false also when the kernel buffer is full: not an error
+    // A vanished device shows as an error here, or as the port closed by
+    // OnError during the flush.
+    const QSerialPort::SerialPortError err = serial_->error();
+    const bool writeError = err == QSerialPort::ResourceError || err == QSerialPort::WriteError ||
+                            err == QSerialPort::PermissionError;
+    if (!queued || !serial_->isOpen() || writeError) {
+        QString why = writeError ? serial_->errorString() : lostReason_;
+        if (why.isEmpty()) why = QStringLiteral("write failed");
         serial_->clearError();
-        throw SerialError(why.toStdString());
+        linePoll_->stop();
+        if (serial_->isOpen()) serial_->close();
+        throw SerialError(QStringLiteral("%1: %2").arg(name_, why).toStdString());
     }
 }
 
@@ -201,6 +220,10 @@ bool SerialControl::CDHolding() const {
     return s.testFlag(QSerialPort::DataCarrierDetectSignal);
 }
 
+bool SerialControl::DeviceGone() const {
+    return serial_->isOpen() && name_.startsWith('/') && !QFileInfo::exists(name_);
+}
+
 void SerialControl::OnReadyRead() {
     if (threshold_ > 0 && serial_->bytesAvailable() > 0) RaiseComm(comEvReceive);
 }
@@ -216,6 +239,7 @@ void SerialControl::OnError(int error) {
         return;
     case QSerialPort::ResourceError:
         // The device went away: close so the next open reports it.
+        lostReason_ = serial_->errorString();
         serial_->clearError();
         linePoll_->stop();
         if (serial_->isOpen()) serial_->close();
@@ -226,38 +250,4 @@ void SerialControl::OnError(int error) {
     }
 }
 
-// --- fake ------------------------------------------------------------------
-
-void FakeSerialControl::SetPortOpen(bool open) {
-    if (open && !open_) {
-        if (failOpen) throw SerialError("cannot open " + name_.toStdString());
-        ++opens;
-    }
-    open_ = open;
-}
-
-void FakeSerialControl::Output(const QByteArray &bytes) {
-    if (!open_) throw SerialError("port not open");
-    if (failWrite) throw SerialError("write failed");
-    written += bytes;
-}
-
-QByteArray FakeSerialControl::Input() {
-    QByteArray b = inputLen_ > 0 ? in_.left(inputLen_) : in_;
-    in_.remove(0, b.size());
-    return b;
-}
-
-void FakeSerialControl::Inject(const QByteArray &bytes) {
-    if (!open_) return;
-    in_ += bytes;
-    if (threshold_ > 0) RaiseComm(comEvReceive);
-}
-
-void FakeSerialControl::SetCarrier(bool on) {
-    if (on == carrier_) return;
-    carrier_ = on;
-    if (open_) RaiseComm(comEvCD);
-}
-
-}  // namespace ui
+}  // namespace links

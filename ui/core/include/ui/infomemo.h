@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QStringList>
 
-class QPlainTextEdit;
-
 namespace ui {
 
 class InfoMemo : public QObject {
@@ -43,8 +41,5 @@ private:
     QStringList lines_;
     int maxLines_ = 5000;
 };
-
-// Shows a memo in a plain text edit; keeps the edit in step with the model.
-void BindMemo(InfoMemo *memo, QPlainTextEdit *view);
 
 }  // namespace ui

@@ -1,11 +1,13 @@
-#include "app/memobinder.h"
+#include "ui/memobinder.h"
 
 #include <QPlainTextEdit>
 
+namespace ui {
+
 namespace {
-// A sent text ending in its CR would show an empty line after it.
+// A frame's CR would show as an empty line of its own.
 QString Shown(QString line) {
-    while (line.endsWith('\r')) line.chop(1);
+    line.remove(QLatin1Char('\r'));
     return line;
 }
 QString ShownText(const QStringList &lines) {
@@ -16,18 +18,18 @@ QString ShownText(const QStringList &lines) {
 }
 }  // namespace
 
-MemoBinder::MemoBinder(ui::InfoMemo *memo, QPlainTextEdit *view, int flushMs)
+MemoBinder::MemoBinder(InfoMemo *memo, QPlainTextEdit *view, int flushMs)
     : QObject(view), memo_(memo), view_(view) {
     view_->setReadOnly(true);
     view_->setPlainText(ShownText(memo_->Lines()));
     timer_.setSingleShot(true);
     timer_.setInterval(flushMs);
     connect(&timer_, &QTimer::timeout, this, &MemoBinder::Flush);
-    connect(memo_, &ui::InfoMemo::appended, this, [this](const QString &line) {
+    connect(memo_, &InfoMemo::appended, this, [this](const QString &line) {
         pending_ << line;
         if (!timer_.isActive()) timer_.start();
     });
-    connect(memo_, &ui::InfoMemo::reset, this, [this] {
+    connect(memo_, &InfoMemo::reset, this, [this] {
         // The model's text already holds every line appended so far.
         pending_.clear();
         view_->setPlainText(ShownText(memo_->Lines()));
@@ -40,3 +42,5 @@ void MemoBinder::Flush() {
     view_->appendPlainText(ShownText(pending_));
     pending_.clear();
 }
+
+}  // namespace ui

@@ -1,48 +1,13 @@
-// User prompts behind an interface, so window logic runs in tests with
-// scripted answers.
+// Prompts for tests: scripted answers, every prompt recorded.
 #pragma once
-#include <QString>
 #include <QStringList>
 #include <deque>
 #include <optional>
 #include <vector>
 
-class QWidget;
+#include "ui/prompts.h"
 
 namespace ui {
-
-enum class Icon { None, Information, Warning, Error, Question };
-
-class IPrompts {
-public:
-    virtual ~IPrompts() = default;
-    virtual void Message(const QString &text, const QString &caption = QString(), Icon icon = Icon::None) = 0;
-    // Yes/No; true for yes.
-    virtual bool Confirm(const QString &text, const QString &caption = QString()) = 0;
-    // Filters are written "text|pattern|text|pattern". Empty result: cancelled.
-    virtual QString OpenFile(const QString &filter, const QString &dir = QString()) = 0;
-    virtual QString SaveFile(const QString &filter, const QString &dir = QString(),
-                             const QString &defaultSuffix = QString()) = 0;
-    // False when cancelled; value holds the default on entry.
-    virtual bool Input(const QString &caption, const QString &prompt, QString &value) = 0;
-};
-
-// "dll *.dll|*.dll" -> "dll *.dll (*.dll)"; pairs joined with ";;".
-QString QtFileFilter(const QString &pipeFilter);
-
-class QtPrompts : public IPrompts {
-public:
-    explicit QtPrompts(QWidget *parent = nullptr) : parent_(parent) {}
-    void SetParent(QWidget *parent) { parent_ = parent; }
-    void Message(const QString &text, const QString &caption = QString(), Icon icon = Icon::None) override;
-    bool Confirm(const QString &text, const QString &caption = QString()) override;
-    QString OpenFile(const QString &filter, const QString &dir = QString()) override;
-    QString SaveFile(const QString &filter, const QString &dir = QString(), const QString &defaultSuffix = QString()) override;
-    bool Input(const QString &caption, const QString &prompt, QString &value) override;
-
-private:
-    QWidget *parent_;
-};
 
 // For tests: answers come from queues (empty queue: No / cancel) and every
 // prompt is recorded.

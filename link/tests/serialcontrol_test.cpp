@@ -9,9 +9,11 @@
 #include <QSerialPort>
 
 #include "ui/testloop.h"
-#include "ui/serialcontrol.h"
+#include "link/serialcontrol.h"
+#include "link/fakeserialcontrol.h"
 
 using namespace ui;
+using namespace links;
 
 using ui::testloop::App;
 using ui::testloop::Until;
@@ -122,7 +124,6 @@ TEST(SerialControl, MovesBytesOverAPseudoTerminalAndTakesRefusedLinesQuietly) {
     EXPECT_GE(events, 1);
 
     s.Output(QByteArray("\x7e\x80\x00\x0d", 4));
-    ASSERT_TRUE(s.Port()->waitForBytesWritten(2000));
     char buf[16];
     QByteArray back;
     ASSERT_TRUE(Until([&] {

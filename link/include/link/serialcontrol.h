@@ -13,7 +13,7 @@
 class QSerialPort;
 class QTimer;
 
-namespace ui {
+namespace links {
 
 enum CommEvent {
     comEvSend = 1,
@@ -95,10 +95,14 @@ public:
     // Only 0 is meaningful: discards buffered input.
     virtual void SetInBufferCount(int n) = 0;
 
-    // Throws SerialError when closed or when the write fails.
+    // Throws SerialError when closed or when the write fails; a device
+    // that went away is closed, so the next open reports or recovers it.
     virtual void Output(const QByteArray &bytes) = 0;
     virtual QByteArray Input() = 0;
     virtual bool CDHolding() const = 0;
+    // True while open on a device node that no longer exists (a USB adapter
+    // pulled, a simulator gone): writes would go nowhere.
+    virtual bool DeviceGone() const { return false; }
 
     // The event and, inside it, the CommEvent number.
     void SetOnComm(std::function<void(int)> fn) { onComm_ = std::move(fn); }
@@ -156,6 +160,8 @@ public:
     SerialControl();
     ~SerialControl() override;
 
+    // An open port takes new settings at once.
+    void SetSettings(const QString &text) override;
     void SetPortOpen(bool open) override;
     bool PortOpen() const override;
     void SetDTREnable(bool on) override;
@@ -165,6 +171,7 @@ public:
     void Output(const QByteArray &bytes) override;
     QByteArray Input() override;
     bool CDHolding() const override;
+    bool DeviceGone() const override;
 
     QSerialPort *Port() const { return serial_.get(); }
 
@@ -179,37 +186,7 @@ private:
     std::unique_ptr<QSerialPort> serial_;
     std::unique_ptr<QTimer> linePoll_;
     int lastLines_ = -1;
+    QString lostReason_;
 };
 
-// In memory, for unit tests: records what was written and receives what
-// the test injects.
-class FakeSerialControl : public SerialControlBase {
-public:
-    void SetPortOpen(bool open) override;
-    bool PortOpen() const override { return open_; }
-    void SetDTREnable(bool on) override { dtr_ = on; }
-    void SetRTSEnable(bool on) override { rts_ = on; }
-    int InBufferCount() const override { return static_cast<int>(in_.size()); }
-    void SetInBufferCount(int n) override {
-        if (n == 0) in_.clear();
-    }
-    void Output(const QByteArray &bytes) override;
-    QByteArray Input() override;
-    bool CDHolding() const override { return carrier_; }
-
-    // Bytes arrive; raises comEvReceive when the threshold allows.
-    void Inject(const QByteArray &bytes);
-    void SetCarrier(bool on);
-
-    QByteArray written;
-    int opens = 0;
-    bool failOpen = false;
-    bool failWrite = false;
-
-private:
-    bool open_ = false;
-    bool carrier_ = false;
-    QByteArray in_;
-};
-
-}  // namespace ui
+}  // namespace links

@@ -1,4 +1,4 @@
-#include "ui/prompts.h"
+#include "ui/qtprompts.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -6,18 +6,6 @@
 #include <QMessageBox>
 
 namespace ui {
-
-QString QtFileFilter(const QString &pipeFilter) {
-    const QStringList parts = pipeFilter.split('|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
-    }
-    if (out.isEmpty() && !pipeFilter.isEmpty()) out << pipeFilter;
-    return out.join(QStringLiteral(";;"));
-}
 
 void QtPrompts::Message(const QString &text, const QString &caption, Icon icon) {
     QMessageBox::Icon qi = QMessageBox::NoIcon;

@@ -1,0 +1,64 @@
+// One byte pipe for every program: a serial port, a TCP client, or a
+// channel a program adds (the bench's DVR). Programs hold an ILink and do
+// not care which one it is; tests use a fake that records writes.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace links {
+
+enum class LinkState {
+    Closed,   // closed on request
+    Opening,  // asked to open; the outcome arrives later (TCP)
+    Open,
+    Failed,   // could not open, or lost; LastError() says why
+};
+
+class ILink {
+public:
+    virtual ~ILink() = default;
+
+    // Where the link goes: a port number or device path for a serial port,
+    // "host:port" for TCP. False (LastError() says why) for a text it cannot
+    // use. Takes effect at the next open.
+    virtual bool SetTarget(const QString &target) = 0;
+
+    // False when it cannot open now; LastError() then says why. A link that
+    // connects in the background returns true and reports the outcome
+    // through the state callback.
+    virtual bool Open() = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Bytes handed to the link, or -1 (LastError() says why).
+    virtual qint64 Write(const QByteArray &bytes) = 0;
+    // What the link touches, for messages: "/dev/ttyUSB0", "10.0.0.5:9000".
+    virtual QString Name() const = 0;
+
+    QString LastError() const { return error_; }
+    LinkState State() const { return state_; }
+
+    void SetOnBytes(std::function<void(const QByteArray &)> fn) { onBytes_ = std::move(fn); }
+    // New state and, for Failed, the reason.
+    void SetOnState(std::function<void(LinkState, const QString &)> fn) { onState_ = std::move(fn); }
+
+protected:
+    void RaiseBytes(const QByteArray &bytes) {
+        if (onBytes_ && !bytes.isEmpty()) onBytes_(bytes);
+    }
+    void RaiseState(LinkState s, const QString &reason = QString()) {
+        state_ = s;
+        if (s == LinkState::Failed) error_ = reason;
+        if (onState_) onState_(s, reason);
+    }
+    // Records a failure without a state change (a refused write).
+    void SetError(const QString &reason) { error_ = reason; }
+
+private:
+    std::function<void(const QByteArray &)> onBytes_;
+    std::function<void(LinkState, const QString &)> onState_;
+    LinkState state_ = LinkState::Closed;
+    QString error_;
+};
+
+}  // namespace links
