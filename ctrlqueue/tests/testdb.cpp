@@ -156,7 +156,7 @@ TestDatabase::~TestDatabase() { RemoveTree(folder_); }
 
 std::string TestDatabase::ConnectionString(int lockWaitMs) const {
     if (backend_ != Backend::SQLite) return connection_;
-    return "Driver=SQLite3;Database=" + file_ + ";Timeout=" + std::to_string(lockWaitMs) + ";";
+    return "Driver=SQLite3;Database=" + file_ + ";Timeout=" + std::to_string(lockWaitMs) + ";SyncPragma=OFF;";
 }
 
 bool TestDatabase::CreateSchema(std::string &error) {
