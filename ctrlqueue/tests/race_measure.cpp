@@ -1,5 +1,5 @@
 // Counts what several processes taking one collector's rows at once receive:
-//   ctrlqueue_race_measure [workers rows completeEvery repeats]
+//   ctrlqueue_race_measure [workers rows completeEvery repeats lockWaitMs]
 // MON_DB and MON_PG_STATE choose the database as for the tests.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 int main(int argc, char **argv) {
     auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     const int workers = arg(1, 8), rows = arg(2, 500), completeEvery = arg(3, 0), repeats = arg(4, 3);
+    const int lockWaitMs = arg(5, 10000);  // SQLite only
     const testdb::Backend backend = testdb::SelectedBackend();
     testdb::TestDatabase db(backend);
     std::string error;
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
     for (race::Variant v : {race::Variant::Qel, race::Variant::Hv}) {
         for (int r = 0; r < repeats; ++r) {
             race::Setup s{v, workers, rows, completeEvery};
-            race::Outcome o = race::Run(db, s, 10000);
+            race::Outcome o = race::Run(db, s, lockWaitMs);
             int deliveries = 0, twice = 0, lost = 0, pending = 0, reverted = 0;
             for (const auto &[number, who] : o.received) {
                 deliveries += static_cast<int>(who.size());
