@@ -30,6 +30,11 @@ const char *const kUnitSql =
     "select a.SpUnitID from CfgSpUnit a, CfgSpCode b, CfgChannel c, CfgSpUnitType d "
     "where a.SpUnitID=b.SpUnitID and b.CodeID=c.CodeID and a.SpUnitTypeID = d.SpUnitTypeID and "
     "d.DLLName= ? and c.ChannelID=?";
+// Changes the row only while it is still pending: of several callers that
+// read it as pending, one changes it and the others find it gone, and a state
+// _SetControlState wrote stays.
+const char *const kClaimSql =
+    "update ControlQueue set CompleteTime=? ,CompleteState=1 where Number=? and CompleteState=0";
 const char *const kStateSql = "update ControlQueue set CompleteState = ? where Number =?";
 const char *const kDoorSql = "update MjCfgDoor Set DoorState=0,ReportStateTime=? where ControlID=?";
 
@@ -84,10 +89,17 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
     std::memset(buffer, 0, static_cast<size_t>(bufferLength));
 
     std::string lastStatement;
-    auto failed = [&](const std::string &described) {
-        if (v.numberedErrors) Log(log, "16.语句执行出错" + described);
+    // The claims of one call stand or fall with its records: a call that
+    // fails gives none and leaves every row pending.
+    detail::Transaction claims(db);
+    auto abandon = [&] {
+        claims.Rollback();
         std::memset(buffer, 0, static_cast<size_t>(bufferLength));
         return 0;
+    };
+    auto failed = [&](const std::string &described) {
+        if (v.numberedErrors) Log(log, "16.语句执行出错" + described);
+        return abandon();
     };
 
     try {
@@ -121,7 +133,7 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
 
         int count = 0;
         int position = 0;
-        std::vector<int32_t> taken;
+        const kit::LocalTime now = kit::NowLocal();
         std::vector<char> frame(MONPROTO_TEXT_BUFFER + 1);
         for (const Pending &row : rows) {
             if (position >= bufferLength) break;
@@ -173,6 +185,29 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
             // Keep order: a record that does not fit waits, and so do the rest.
             if (kRecordHead + length > bufferLength - position) break;
 
+            const std::string values = Stamp(now) + "," + std::to_string(row.number);
+            if (!claims.Begin()) return failed(Described(kClaimSql, values, claims.Error()));
+            int64_t changed = -1;
+            {
+                Stmt m(db);
+                int32_t number = row.number;
+                m.Prepare(kClaimSql);
+                m.BindTimestamp(1, now);
+                m.BindInt(2, number);
+                m.Execute();
+                lastStatement = Described(kClaimSql, values, "");
+                // A lock another caller held too long (SQLite's busy file)
+                // fails here too: nothing is taken and the next call retries.
+                if (!m.Ok()) return failed(Described(kClaimSql, values, m.Error()));
+                changed = m.RowCount();
+            }
+            if (changed == 0) continue;  // another caller took it, or it is done
+            if (changed != 1) {
+                // More than one row, or a driver that cannot tell: no claim to trust.
+                if (v.numberedErrors) Log(log, "15.sql语句出错" + Described(kClaimSql, values, ""));
+                return abandon();
+            }
+
             unsigned char *r = buffer + position;
             PutLe(r, *unit, 4);
             PutLe(r + 4, p->command, 2);
@@ -182,29 +217,10 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
             std::memcpy(r + kRecordHead, frame.data(), static_cast<size_t>(length));
             position += kRecordHead + length;
             ++count;
-            taken.push_back(row.number);
             if (v.sendLines) Log(log, "3.成功发送控制命令");
         }
 
-        if (!taken.empty()) {
-            std::string sql = "update ControlQueue set CompleteTime=? ,CompleteState=1 where Number in (";
-            std::string values;
-            for (size_t i = 0; i < taken.size(); ++i) {
-                sql += i == 0 ? "?" : ",?";
-                values += (i == 0 ? "" : ",") + std::to_string(taken[i]);
-            }
-            sql += ")";
-            kit::LocalTime now = kit::NowLocal();
-            Stmt m(db);
-            m.Prepare(sql);
-            m.BindTimestamp(1, now);
-            for (size_t i = 0; i < taken.size(); ++i) m.BindInt(static_cast<int>(i) + 2, taken[i]);
-            m.Execute();
-            if (!m.Ok()) return failed(Described(sql, Stamp(now) + "," + values, m.Error()));
-            if (m.RowCount() == 0 && v.numberedErrors) {
-                Log(log, "15.sql语句出错" + Described(sql, Stamp(now) + "," + values, ""));
-            }
-        }
+        if (!claims.Commit()) return failed(Described("commit", "", claims.Error()));
         return count;
     } catch (const std::exception &) {
         return failed(lastStatement);

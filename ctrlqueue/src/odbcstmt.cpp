@@ -140,6 +140,51 @@ std::optional<std::string> Stmt::GetText(int column, size_t maxBytes) {
     return out;
 }
 
+bool Transaction::Begin() {
+    if (begun_) return true;
+    SQLUINTEGER mode = SQL_AUTOCOMMIT_ON;
+    SQLRETURN rc = SQLGetConnectAttr(db_, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr);
+    if (SQL_SUCCEEDED(rc) && mode == SQL_AUTOCOMMIT_ON) {
+        rc = SQLSetConnectAttr(db_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        owned_ = SQL_SUCCEEDED(rc);
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+        error_ = rc == SQL_INVALID_HANDLE ? "[08003] invalid connection handle" : Diagnostic(SQL_HANDLE_DBC, db_);
+        return false;
+    }
+    begun_ = true;
+    return true;
+}
+
+bool Transaction::Commit() {
+    if (!begun_) return true;
+    if (owned_) {
+        SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, db_, SQL_COMMIT);
+        if (!SQL_SUCCEEDED(rc)) {
+            error_ = Diagnostic(SQL_HANDLE_DBC, db_);
+            return false;  // still open: the caller rolls back
+        }
+        Restore();
+    }
+    begun_ = false;
+    return true;
+}
+
+void Transaction::Rollback() {
+    if (!begun_) return;
+    if (owned_) {
+        SQLEndTran(SQL_HANDLE_DBC, db_, SQL_ROLLBACK);
+        Restore();
+    }
+    begun_ = false;
+}
+
+void Transaction::Restore() {
+    // Switching back on would commit an open transaction: it is ended first.
+    SQLSetConnectAttr(db_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    owned_ = false;
+}
+
 void Stmt::CloseCursor() {
     if (h_ != SQL_NULL_HSTMT) SQLFreeStmt(h_, SQL_CLOSE);
 }

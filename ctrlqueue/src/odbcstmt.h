@@ -52,4 +52,30 @@ private:
     SQLLEN lengths_[16]{};
 };
 
+// Makes the statements after Begin() stand or fall together. A connection
+// that commits each statement by itself is switched to manual commit for
+// them and back afterwards; one already in manual commit is the host's
+// transaction, which the host ends.
+class Transaction {
+public:
+    explicit Transaction(SQLHDBC db) : db_(db) {}
+    // Rolls back what was not committed.
+    ~Transaction() { Rollback(); }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool Begin();
+    bool Commit();
+    void Rollback();
+    const std::string &Error() const { return error_; }
+
+private:
+    void Restore();
+
+    SQLHDBC db_;
+    bool begun_ = false;
+    bool owned_ = false;
+    std::string error_;
+};
+
 }  // namespace ctrlqueue::detail

@@ -1,6 +1,6 @@
 // The bridge called directly, with a composer that changes the database
-// between reading the queue and marking it: the database going away in the
-// middle of a call, and a closing update that finds its row gone.
+// between reading the queue and claiming a row: the database going away in
+// the middle of a call, and a row another changed first.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,12 +145,118 @@ TEST_F(FailureTest, DatabaseLostBeforeTheRowsAreMarked) {
     EXPECT_EQ(other_.Scalar("select count(*) from ControlQueue where CompleteState=1"), "3");
 }
 
-TEST_F(FailureTest, ClosingUpdateThatChangesNoRowIsLoggedAndTheRecordCounts) {
-    Request(1, "101,2000,3,,1,,1,");
-    g_midCall = [this] { ASSERT_TRUE(other_.Exec("delete from ControlQueue where Number=1")); };
-    unsigned char buf[256];
-    EXPECT_EQ(Qel(buf, sizeof buf), 1);
-    EXPECT_NE(Logged().find("15.sql语句出错update ControlQueue"), std::string::npos) << Logged();
+// Between reading a row and claiming it, another caller may take it, the
+// platform complete it, or someone delete it: the row is passed over without
+// a word and keeps what the other wrote; the call goes on with the next row.
+TEST_F(FailureTest, RowChangedByAnotherBeforeItsClaimIsPassedOverUntouched) {
+    const std::string earlier = "2031-06-01 09:00:00";
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+        const char *state;  // nullptr: the row is gone
+    } changes[] = {
+        {"deleted", [&] { ASSERT_TRUE(other_.Exec("delete from ControlQueue where Number=1")); }, nullptr},
+        {"taken by another caller",
+         [&] {
+             ASSERT_TRUE(other_.Exec("update ControlQueue set CompleteState=1, CompleteTime='" + earlier +
+                                     "' where Number=1"));
+         },
+         "1"},
+        {"completed with state 2",
+         [&] {
+             ASSERT_TRUE(other_.Exec("update ControlQueue set CompleteState=1, CompleteTime='" + earlier +
+                                     "' where Number=1"));
+             ASSERT_EQ(ctrlqueue::SetControlState(other_.Handle(), 1, 2, log_.get()), 1);
+         },
+         "2"},
+    };
+    for (bool hv : {false, true}) {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(std::string(hv ? "hv, " : "qel, ") + c.name);
+            ASSERT_TRUE(other_.Exec("delete from ControlQueue"));
+            const std::string param = hv ? "201,2000,3,,1,,1," : "101,2000,3,,1,,1,";
+            Request(1, param);
+            Request(2, param);
+            bool changed = false;
+            g_midCall = [&] {
+                if (!changed) c.apply();
+                changed = true;
+            };
+            unsigned char buf[256];
+            std::memset(buf, 0xEE, sizeof buf);
+            if (hv) {
+                ASSERT_EQ(Hv(buf, sizeof buf), 1);
+                EXPECT_EQ(buf[8] | buf[9] << 8, 2) << "not the next row's record";
+                EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=2"), "1");
+            } else {
+                ASSERT_EQ(Qel(buf, sizeof buf), 0);
+                for (unsigned char b : buf) ASSERT_EQ(b, 0);
+                EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=2"), "0");
+            }
+            auto state = other_.Scalar("select CompleteState from ControlQueue where Number=1");
+            if (c.state == nullptr) {
+                EXPECT_FALSE(state.has_value());
+            } else {
+                EXPECT_EQ(state, c.state);
+                auto time = other_.Scalar("select CompleteTime from ControlQueue where Number=1").value_or("");
+                EXPECT_EQ(time.substr(0, 19), earlier);
+            }
+        }
+    }
+    EXPECT_EQ(Logged().find("15."), std::string::npos) << Logged();
+    EXPECT_EQ(Logged().find("16."), std::string::npos) << Logged();
+}
+
+// A claim that fails after the call claimed other rows gives them all back:
+// the call returns nothing, so nothing may stay marked.
+TEST_F(FailureTest, ClaimFailingAfterOthersOfTheCallGivesThemAllBack) {
+    const char *refuse =
+        backend_ == Backend::SQLite
+            ? "create trigger refuse before update on ControlQueue when new.Number=3 "
+              "begin select raise(abort, 'refused'); end"
+            : "create or replace function refuse() returns trigger language plpgsql as $$ begin "
+              "if new.Number = 3 then raise exception 'refused'; end if; return new; end $$";
+    ASSERT_TRUE(other_.Exec(refuse)) << other_.Error();
+    if (backend_ == Backend::PostgreSQL) {
+        ASSERT_TRUE(other_.Exec("create trigger refuse before update on ControlQueue for each row "
+                                "execute function refuse()"))
+            << other_.Error();
+    }
+    for (int n = 1; n <= 4; ++n) Request(n, "201,2000,3,,1,,1,");
+    unsigned char buf[512];
+    std::memset(buf, 0xEE, sizeof buf);
+    EXPECT_EQ(Hv(buf, sizeof buf), 0);
+    for (unsigned char b : buf) ASSERT_EQ(b, 0);
+    EXPECT_EQ(other_.Scalar("select count(*) from ControlQueue where CompleteState=0"), "4");
+    // The connection is usable and commits each statement again.
+    ASSERT_TRUE(other_.Exec("drop trigger refuse" + std::string(backend_ == Backend::SQLite ? "" : " on ControlQueue")));
+    EXPECT_EQ(Hv(buf, sizeof buf), 4);
+    EXPECT_EQ(other_.Scalar("select count(*) from ControlQueue where CompleteState=1"), "4");
+}
+
+// A host that turned autocommit off owns the transaction: the call neither
+// commits nor switches the mode. With autocommit on, the mode stays on.
+TEST_F(FailureTest, ConnectionKeepsItsCommitMode) {
+    for (SQLULEN mode : {SQL_AUTOCOMMIT_ON, SQL_AUTOCOMMIT_OFF}) {
+        const bool host = mode == SQL_AUTOCOMMIT_OFF;
+        SCOPED_TRACE(host ? "host's transaction" : "autocommit");
+        ASSERT_TRUE(other_.Exec("delete from ControlQueue"));
+        Request(1, "201,2000,3,,1,,1,");
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLSetConnectAttr(conn_.Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0)));
+        unsigned char buf[256];
+        ASSERT_EQ(Hv(buf, sizeof buf), 1);
+        SQLUINTEGER after = 99;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLGetConnectAttr(conn_.Handle(), SQL_ATTR_AUTOCOMMIT, &after, 0, nullptr)));
+        EXPECT_EQ(after, mode);
+        EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=1"), host ? "0" : "1");
+        if (host) {
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, conn_.Handle(), SQL_COMMIT)));
+            EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=1"), "1");
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(conn_.Handle(), SQL_ATTR_AUTOCOMMIT,
+                                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0)));
+        }
+    }
 }
 
 TEST_F(FailureTest, PendingQueryFailureIsLogged) {

@@ -154,6 +154,11 @@ TestDatabase::TestDatabase(Backend b) : backend_(b) {
 
 TestDatabase::~TestDatabase() { RemoveTree(folder_); }
 
+std::string TestDatabase::ConnectionString(int lockWaitMs) const {
+    if (backend_ != Backend::SQLite) return connection_;
+    return "Driver=SQLite3;Database=" + file_ + ";Timeout=" + std::to_string(lockWaitMs) + ";SyncPragma=OFF;";
+}
+
 bool TestDatabase::CreateSchema(std::string &error) {
     Connection c;
     if (!c.Open(connection_)) {

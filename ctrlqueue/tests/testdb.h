@@ -53,6 +53,10 @@ public:
     ~TestDatabase();
     Backend Kind() const { return backend_; }
     const std::string &ConnectionString() const { return connection_; }
+    // The same database, but SQLite waits up to lockWaitMs for another
+    // connection's lock instead of failing at once, and does not sync to
+    // disk on each commit (the race runs commit hundreds of times).
+    std::string ConnectionString(int lockWaitMs) const;
     // Creates the tables the bridge uses (empty). False when the server is away.
     bool CreateSchema(std::string &error);
     // SQLite file path (empty for PostgreSQL).

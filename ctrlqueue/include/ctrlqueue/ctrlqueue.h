@@ -13,14 +13,25 @@
 // CURRENT_TIMESTAMP would be UTC on SQLite and depend on the server's zone
 // elsewhere.
 //
-// Transactions: the statements run in the connection's own mode. With
-// autocommit on (the ODBC default) each stands alone; a host that turns
-// autocommit off owns the transaction and commits it.
+// Taking requests: several hosts may take the same collector's rows at once,
+// each on its own connection, and every row still goes out once. A row is
+// claimed (CompleteState 0 -> 1, with CompleteTime) by an update that changes
+// it only while it is pending, before its record enters the buffer; a row
+// another caller claimed first, or one already completed, is skipped and
+// never changed. A request whose record does not fit is not claimed and
+// stays pending for the next call.
+//
+// Transactions: the claims of one call stand or fall together with the
+// records it returns. With autocommit on (the ODBC default) the connection is
+// switched to manual commit for them, committed or rolled back, and switched
+// back; the other statements stand alone. A host that turned autocommit off
+// owns the transaction: the claims join it, and the host commits them. A call
+// that fails (the database gone, a lock held past the connection's lock
+// time-out, as SQLite reports a busy file) returns 0 with an empty buffer and
+// leaves its rows pending for the next call.
 //
 // Records: one TCtrlStruct (protoapi.h) per request, followed directly by
-// its frame text; never written past bufferLength. A request is marked sent
-// (CompleteState=1) only when its record is in the buffer; a request whose
-// record does not fit stays pending for the next call.
+// its frame text; never written past bufferLength.
 //
 // CtrlParam: comma-separated fields numbered from 1; a missing final comma is
 // accepted and fields after the seventh are ignored. Fields 1 (channel) and 2
