@@ -297,6 +297,27 @@ TEST_P(BridgeTest, RequestWithoutAUnitOfThisLibraryStaysPending) {
     EXPECT_EQ(State(2), "0");
 }
 
+TEST_P(BridgeTest, ABadRequestAheadOfGoodOnesIsRefusedOnceAndTheQueueGoesOn) {
+    Unit(101, 5, GetParam().unitType);
+    Unit(102, 6, "otherproto.so");
+    Request(1, 7, "101,20x0,3,,1,,1,");  // does not read
+    Request(2, 7, "102,2000,3,,1,,1,");  // another library's: stays, but is passed over
+    Request(3, 7, "101,2000,3,,1,,1,");
+    Request(4, 7, "101,2000,3,,1,,1,");
+    std::vector<int> seen;
+    for (int call = 0; call < 5; ++call) {
+        int n = lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_);
+        for (const Record &r : Parse(buf_, sizeof buf_, n)) seen.push_back(r.number);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 4}));
+    EXPECT_EQ(State(1), "-1");
+    EXPECT_EQ(State(2), "0");
+    const std::string log = Logged();
+    const size_t first = log.find("控制参数无效,Number=1,");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("控制参数无效,Number=1,", first + 1), std::string::npos) << "logged again:\n" << log;
+}
+
 TEST_P(BridgeTest, SetControlState) {
     Request(9, 7, "101,2000,3,,1,,1,", 1);
     EXPECT_EQ(lib_->setControlState(conn_.Handle(), 0, 0, 4242, 2), 1);
@@ -363,7 +384,7 @@ TEST_P(BridgeTest, HostileCtrlParamNeitherBreaksTheQueryNorMatchesOtherRows) {
         SCOPED_TRACE(text.substr(0, 80));
         Request(1, 7, text);
         EXPECT_EQ(lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_), 0);
-        EXPECT_EQ(State(1), "0");
+        EXPECT_EQ(State(1), "-1");  // refused: never sent, never in the way again
         EXPECT_EQ(Count("1=1"), "2") << "rows went missing";
         EXPECT_EQ(State(90), "0");
         ASSERT_TRUE(conn_.Exec("delete from ControlQueue where Number=1"));
