@@ -98,6 +98,40 @@ protected:
     TFileOperate store{dir.path(), prompts};
 };
 
+QByteArray Ucs2(const QString &s) {
+    QByteArray out;
+    for (QChar c : s) out.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return out;
+}
+
+// Access files cannot be written here, so the sample file gets its table and
+// column names patched in place, at the same byte count so nothing else
+// moves: the table name becomes "Parameter" in Jet 4's compressed text
+// (FF FE, one byte a character; each 00 byte only toggles the mode), and
+// the names of the table definition change, one of them padded to keep the
+// total.
+QByteArray AccessParameterFile(const QString &second = "Parameter2") {
+    QByteArray d = ReadFile(SourceDir() + "/monconsole/tools/tests/data/DateTestDatabase.mdb");
+    auto names = [](const QStringList &list) {
+        QByteArray out;
+        for (const QString &n : list) {
+            const QByteArray u = Ucs2(n);
+            out.append(char(u.size() & 0xff)).append(char(u.size() >> 8)).append(u);
+        }
+        return out;
+    };
+    const QByteArray oldCols = names({"IDCol", "DateTimeCol", "DateCol", "TimeCol", "LongTextCol", "ShortTextCol"});
+    const QByteArray newCols = names({"ID", "Parameter3", "DateColPadding", "TimeCol", "Parameter1", second});
+    const QByteArray oldName = Ucs2("DateTest");
+    const QByteArray newName = QByteArray("\xff\xfeParameter") + QByteArray(5, '\0');
+    if (oldCols.size() != newCols.size() || oldName.size() != newName.size() || d.count(oldCols) != 1 ||
+        d.indexOf(oldName) < 0)
+        return {};
+    d.replace(d.indexOf(oldCols), oldCols.size(), newCols);
+    d.replace(d.indexOf(oldName), oldName.size(), newName);  // the first is the catalogue's
+    return d;
+}
+
 QList<QStringList> Trimmed(QList<QStringList> rows) {
     for (QStringList &r : rows)
         for (QString &v : r) v = v.trimmed();
@@ -165,6 +199,9 @@ TEST_F(FileStoreTest, BadParameterFilesFailWithAMessageAndKeepTheList) {
     damaged.append('\0').append(QByteArray(4000, '\x5a'));
     WriteFile(Work("damaged.mdb"), damaged);
     QFile::copy(SourceDir() + "/monconsole/tools/tests/data/DateTestDatabase.mdb", Work("access.mdb"));
+    WriteFile(Work("access-nocol.mdb"), AccessParameterFile("ParameterX"));
+    WriteFile(Work("access-cut.mdb"), AccessParameterFile().left(8192));
+    WriteFile(Work("access-cut2.mdb"), AccessParameterFile().left(70000));
 
     struct Case {
         QString path;
@@ -180,6 +217,9 @@ TEST_F(FileStoreTest, BadParameterFilesFailWithAMessageAndKeepTheList) {
         {Work("other.mdb"), "数据库中没有 Parameter 表"},
         {Work("nocol.mdb"), "无法读取 Parameter 表"},
         {Work("access.mdb"), "数据库中没有 Parameter 表"},
+        {Work("access-nocol.mdb"), "Parameter 表缺少列 Parameter2"},
+        {Work("access-cut.mdb"), "Access 文件"},
+        {Work("access-cut2.mdb"), "Parameter"},
     };
     for (const Case &c : cases) {
         SetList({{"keep", "me", "1"}});
@@ -191,6 +231,31 @@ TEST_F(FileStoreTest, BadParameterFilesFailWithAMessageAndKeepTheList) {
     // Reading never creates or changes a file.
     EXPECT_FALSE(QFile::exists(Work("missing.mdb")));
     EXPECT_EQ(ReadFile(Work("text.mdb")), "just some text\r\n");
+}
+
+TEST_F(FileStoreTest, AccessParameterFilesAreImported) {
+    const QByteArray access = AccessParameterFile();
+    ASSERT_FALSE(access.isEmpty());
+    ASSERT_TRUE(WriteFile(Work("legacy.mdb"), access));
+    ASSERT_TRUE(store.OpenParameterFile(Work("legacy.mdb"))) << store.LastError().toStdString();
+    const QList<QStringList> rows = List();
+    ASSERT_EQ(rows.size(), 6);
+    QList<QStringList> texts;
+    for (const QStringList &r : rows) texts << QStringList{r[0], r[1]};
+    EXPECT_EQ(texts, (QList<QStringList>{{"Hello", "Hello"},
+                                         {"Year 9999", "Year 1999"},
+                                         {"Pre-1900 years", "Pre-1900 years"},
+                                         {"Pre-1000 years", "Pre-1000 years"},
+                                         {"Escaped new line \\r\\n in field", "Escaped new line \\r\\n in field"},
+                                         {"New line\r\nin field", "No new line"}}));
+    EXPECT_EQ(rows[0][2], "2021-12-02 00:00:00");
+
+    // Imported, then kept as an SQLite parameter file.
+    ASSERT_TRUE(store.SaveParameterFile(Work("converted.mdb")));
+    store.Parameters().Clear();
+    ASSERT_TRUE(store.OpenParameterFile(Work("converted.mdb")));
+    EXPECT_EQ(Trimmed(List()), Trimmed(rows));
+    EXPECT_EQ(ReadFile(Work("legacy.mdb")), access);
 }
 
 TEST_F(FileStoreTest, AFailedSaveLeavesTheOldFileAsItWas) {
