@@ -2,7 +2,6 @@
 # launcher over a local socket. Qt Core and Network only. Included from
 # monconsole/CMakeLists.txt.
 if(MON_WITH_QT)
-  find_package(Qt6 REQUIRED COMPONENTS Network)
   add_library(monconsole_launch STATIC
     ${CMAKE_CURRENT_LIST_DIR}/launch.h ${CMAKE_CURRENT_LIST_DIR}/launch.cpp)
   target_include_directories(monconsole_launch PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -13,4 +12,6 @@ if(MON_WITH_QT)
             ${CMAKE_CURRENT_LIST_DIR}/launchtests/testlauncher.h
     LIBS monconsole_launch monui_testing Qt6::Network
     QT)
+  mon_add_fuzzer(NAME launch_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/launchtests/launch_fuzz.cpp
+    LIBS monconsole_launch SECONDS 10)
 endif()
