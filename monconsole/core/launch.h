@@ -15,7 +15,8 @@
 // A missing final carriage return is supplied before parsing.
 //
 // Messages: the console connects a QLocalSocket to the server named by
-// field 1 and writes one fixed 20-byte record per message, little-endian,
+// field 1 (a path as it is, a bare name in the temporary folder, as
+// QLocalServer::listen places it) and writes one fixed 20-byte record per message, little-endian,
 // no padding:
 //   offset  0  uint32  message number
 //   offset  4  int64   wParam: LauncherTag

@@ -9,7 +9,6 @@
 #include <QTemporaryFile>
 #include <QUuid>
 #include <cstdio>
-#include <vector>
 
 #include "tools/mdbreader.h"
 
