@@ -30,7 +30,7 @@ double HexIdentifier(const unsigned char *chars, int length) {
 
 }  // namespace
 
-TQelCode::TQelCode(kit::FeedStamp *stamp) : kit::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
+TQelCode::TQelCode(protodll::FeedStamp *stamp) : protodll::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
 
 int TQelCode::Cid2ForCommand(int code) const { return ReplyCid2(code); }
 
@@ -42,18 +42,18 @@ int TQelCode::Limit(int count, int bound) const {
 void TQelCode::AnalyseReply() {
     Header[0] = 0;
     Header[1] = 0;
-    State = kit::kStateGood;
+    State = protodll::kStateGood;
     int pos = 2;
     Header[0] = ReadByte(pos);
     pos = 4;
     const int rtn = ReadByte(pos);
-    if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = kit::kStateError;
-    if (ReadInfoLength(5) == 0 && State == kit::kStateError) State = kit::kStateChecksum;
-    if (State != kit::kStateGood) return;
+    if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = protodll::kStateError;
+    if (ReadInfoLength(5) == 0 && State == protodll::kStateError) State = protodll::kStateChecksum;
+    if (State != protodll::kStateGood) return;
 
     const int count = rtn == kit::kRtnActiveReport ? DecodeActiveReport() : Decode(CurrentCid2);
     if (count < 0) return;
-    RaiseEvent(kit::kStateGood, count);
+    RaiseEvent(protodll::kStateGood, count);
 }
 
 int TQelCode::DecodeActiveReport() {
@@ -85,13 +85,13 @@ int TQelCode::DecodeFloatsAndBytes(int pos, bool bounded) {
 }
 
 int TQelCode::Refuse() {
-    State = kit::kStateError;
+    State = protodll::kStateError;
     return -1;
 }
 
 int TQelCode::CutShort() {
-    State = kit::kStateError;
-    RaiseEvent(kit::kStateError, 0);
+    State = protodll::kStateError;
+    RaiseEvent(protodll::kStateError, 0);
     return -1;
 }
 

@@ -5,7 +5,7 @@
 
 #include "protoapi.h"
 
-namespace kit {
+namespace protodll {
 
 // Analysis state values.
 enum : int { kStateIdle = -1, kStateGood = 0, kStateError = 1, kStateChecksum = 2 };
@@ -97,4 +97,4 @@ private:
     FeedStamp *stamp_;
 };
 
-}  // namespace kit
+}  // namespace protodll

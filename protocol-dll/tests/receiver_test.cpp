@@ -8,8 +8,9 @@
 #include "testreceiver.h"
 
 using namespace kit;
-using kittest::InfoReceiver;
-using kittest::Recorder;
+using namespace protodll;
+using protodlltest::InfoReceiver;
+using protodlltest::Recorder;
 
 namespace {
 

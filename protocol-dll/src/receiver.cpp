@@ -1,4 +1,4 @@
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,16 @@
 #include "kit/clock.h"
 #include "kit/frame.h"
 
-namespace kit {
+namespace protodll {
+
+using kit::HexPairToByte;
+using kit::kEoi;
+using kit::kFrameOverhead;
+using kit::kSoi;
+using kit::LengthChecksum;
 
 bool FeedStamp::Expired(int64_t windowMs) {
-    int64_t now = NowMs();
+    int64_t now = kit::NowMs();
     bool expired = now - lastMs > windowMs;
     lastMs = now;
     return expired;
@@ -176,7 +182,7 @@ void TTildeReceiver::Feed(const char *chars, int count) {
 }
 
 void TTildeReceiver::ProcessFrame() {
-    if (VerifyFrameChecksum(reinterpret_cast<const char *>(Buffer.bytes), Buffer.length) != 0) {
+    if (kit::VerifyFrameChecksum(reinterpret_cast<const char *>(Buffer.bytes), Buffer.length) != 0) {
         State = kStateChecksum;
         return;
     }
@@ -212,4 +218,4 @@ bool TTildeReceiver::AsciiToBinary() {
     return true;
 }
 
-}  // namespace kit
+}  // namespace protodll
