@@ -7,6 +7,18 @@
 #include "kit/frame.h"
 
 namespace protodll {
+namespace {
+
+// Little-endian IEEE single.
+double FloatAt(const unsigned char *b) {
+    const uint32_t bits = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return static_cast<double>(f);
+}
+
+}  // namespace
 
 using kit::HexPairToByte;
 using kit::kEoi;
@@ -101,13 +113,63 @@ int64_t TConstCode::ReadSignedLong(int &pos) const {
 
 double TConstCode::ReadFloat(int &pos) const {
     if (pos < 0 || pos + 4 > Buffer.capacity) return 65535.0;
-    uint32_t bits = static_cast<uint32_t>(Buffer.bytes[pos]) | (static_cast<uint32_t>(Buffer.bytes[pos + 1]) << 8) |
-                    (static_cast<uint32_t>(Buffer.bytes[pos + 2]) << 16) |
-                    (static_cast<uint32_t>(Buffer.bytes[pos + 3]) << 24);
+    const double v = FloatAt(Buffer.bytes + pos);
     pos += 4;
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return static_cast<double>(f);
+    return v;
+}
+
+template <int Width, class Fast, class Slow>
+void TConstCode::ReadRun(int &pos, int first, int n, Fast fast, Slow slow) {
+    // The readings wholly inside both the buffer and the list go unchecked;
+    // the rest take the single readers' path (past the end: fixed values,
+    // no advance).
+    int whole = 0;
+    if (n > 0 && pos >= 0 && first >= 0)
+        whole = std::max(0, std::min({n, (Buffer.capacity - pos) / Width, Values.capacity - first}));
+    const unsigned char *in = Buffer.bytes + pos;
+    double *out = Values.values + first;
+    for (int i = 0; i < whole; ++i) out[i] = fast(in + i * Width);
+    pos += whole * Width;
+    for (int i = whole; i < n; ++i) PutValue(first + i, slow(pos));
+}
+
+void TConstCode::ReadBytes(int &pos, int first, int n) {
+    ReadRun<1>(pos, first, n, [](const unsigned char *b) { return static_cast<double>(b[0]); },
+               [this](int &p) { return static_cast<double>(ReadByte(p)); });
+}
+
+void TConstCode::ReadWords(int &pos, int first, int n) {
+    ReadRun<2>(
+        pos, first, n,
+        [](const unsigned char *b) {
+            const int v = b[0] * 256 + b[1];
+            return static_cast<double>(v == 65535 ? -1 : v);
+        },
+        [this](int &p) { return static_cast<double>(ReadWord(p)); });
+}
+
+void TConstCode::ReadSignedWords(int &pos, int first, int n) {
+    ReadRun<2>(
+        pos, first, n,
+        [](const unsigned char *b) {
+            const int magnitude = (b[0] & 0x7F) * 256 + b[1];
+            return static_cast<double>((b[0] & 0x80) ? -magnitude : magnitude);
+        },
+        [this](int &p) { return static_cast<double>(ReadSignedWord(p)); });
+}
+
+void TConstCode::ReadSignedLongs(int &pos, int first, int n) {
+    ReadRun<4>(
+        pos, first, n,
+        [](const unsigned char *b) {
+            const int64_t magnitude = (static_cast<int64_t>(b[0] & 0x7F) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+            return static_cast<double>((b[0] & 0x80) ? -magnitude : magnitude);
+        },
+        [this](int &p) { return static_cast<double>(ReadSignedLong(p)); });
+}
+
+void TConstCode::ReadFloats(int &pos, int first, int n) {
+    ReadRun<4>(pos, first, n, &FloatAt, [this](int &p) { return ReadFloat(p); });
 }
 
 int TConstCode::ReadInfoLength(int pos) const {
@@ -119,7 +181,9 @@ int TConstCode::ReadInfoLength(int pos) const {
 }
 
 TTildeReceiver::TTildeReceiver(FeedStamp *stamp, int bufferCapacity, int valueCapacity)
-    : TConstCode(bufferCapacity, valueCapacity), stamp_(stamp) {}
+    : TConstCode(bufferCapacity, valueCapacity),
+      stamp_(stamp),
+      converted_(new unsigned char[static_cast<size_t>(Buffer.capacity / 2 + 1)]) {}
 
 void TTildeReceiver::Feed(const char *chars, int count) {
     if (stamp_ != nullptr && stamp_->Expired(kDiscardMs)) {
@@ -137,6 +201,17 @@ void TTildeReceiver::Feed(const char *chars, int count) {
     };
     unsigned char *buf = Buffer.bytes;
     for (int i = 0; i < count; ++i) {
+        if (LenId == -1 && Buffer.length > 0 && Buffer.length < kFrameOverhead - 1) {
+            // Nor are the characters before the one that completes LENGTH.
+            const int take = std::min({kFrameOverhead - 1 - Buffer.length, count - i, Buffer.capacity - Buffer.length});
+            if (take > 0) {
+                std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));
+                Buffer.length += take;
+                if (Buffer.length >= 4 && FrameKind == -1) FrameKind = 0;
+                i += take - 1;
+                continue;
+            }
+        }
         if (LenId != -1 && Buffer.length + 1 < ExpectedLength) {
             // Inside a frame of known length nothing is examined until its
             // last character: take the body in one copy.
@@ -182,40 +257,68 @@ void TTildeReceiver::Feed(const char *chars, int count) {
 }
 
 void TTildeReceiver::ProcessFrame() {
-    if (kit::VerifyFrameChecksum(reinterpret_cast<const char *>(Buffer.bytes), Buffer.length) != 0) {
+    static const char kBadText[] = "Ascii码包转化为Hex时,返回包中存在错误!";
+    // SOI, characters 1 .. length-6 summed and paired, CHKSUM, EOI.
+    const unsigned char *text = Buffer.bytes;
+    const int length = Buffer.length;
+    const int body = length - 6;
+    if (body < 0 || body % 2 != 0) {
+        // Unpairable: only the checksum can still decide the state.
+        if (kit::VerifyFrameChecksum(reinterpret_cast<const char *>(text), length) != 0) State = kStateChecksum;
+        else ReportError(kBadText);
+        return;
+    }
+    const int pairs = body / 2;
+    unsigned char *out = converted_.get();
+    uint32_t sum = 0;
+    unsigned marks = 0;  // above 0xFF when some pair was not two hex digits
+    for (int i = 0; i < pairs; ++i) {
+        const unsigned a = text[1 + 2 * i], b = text[2 + 2 * i];
+        sum += a + b;
+        const unsigned v = kit::kHexPairs.hi[a] | kit::kHexPairs.lo[b];
+        marks |= v;
+        out[i] = static_cast<unsigned char>(v);
+    }
+    int bad = -1;  // the first pair that is neither hex nor two spaces
+    if (marks > 0xFF) {
+        for (int i = 0; i < pairs && bad < 0; ++i) {
+            uint8_t v;
+            if (HexPairToByte(static_cast<char>(text[1 + 2 * i]), static_cast<char>(text[2 + 2 * i]), v)) out[i] = v;
+            else bad = i;
+        }
+    }
+    uint32_t chk = 0;
+    for (int i = length - 5; i <= length - 2; ++i) {
+        const int d = kit::HexDigit(static_cast<char>(text[i]));
+        if (d < 0) {
+            State = kStateChecksum;  // an unreadable CHKSUM never matches
+            return;
+        }
+        chk = chk * 16 + static_cast<uint32_t>(d);
+    }
+    // A checksum error wins over a bad pair.
+    if (((sum + chk) & 0xFFFF) != 0) {
         State = kStateChecksum;
         return;
     }
-    if (!AsciiToBinary()) return;
+    unsigned char *buf = Buffer.bytes;
+    if (bad >= 0) {
+        // The pairs before the fault stay converted, as a stepwise
+        // conversion would have left them.
+        std::memcpy(buf + 1, out, static_cast<size_t>(bad));
+        ReportError(kBadText);
+        return;
+    }
+    std::memcpy(buf + 1, out, static_cast<size_t>(pairs));
+    buf[1 + pairs] = static_cast<unsigned char>(chk >> 8);
+    buf[2 + pairs] = static_cast<unsigned char>(chk & 0xFF);
+    buf[3 + pairs] = kEoi;
+    Buffer.length = 4 + pairs;
     try {
         AnalyseReply();
     } catch (...) {
         ReportError("fff");
     }
-}
-
-bool TTildeReceiver::AsciiToBinary() {
-    // Characters 1 .. length-2 (the CR excluded), pairwise, written back
-    // from index 1; the SOI stays at index 0.
-    const int last = Buffer.length - 2;
-    const int chars = last;  // count of characters from index 1 to last
-    if (chars < 0 || chars % 2 != 0) {
-        ReportError("Ascii码包转化为Hex时,返回包中存在错误!");
-        return false;
-    }
-    unsigned char *buf = Buffer.bytes;
-    int out = 1;
-    for (int i = 1; i + 1 <= last; i += 2) {
-        uint8_t b;
-        if (!HexPairToByte(static_cast<char>(buf[i]), static_cast<char>(buf[i + 1]), b)) {
-            ReportError("Ascii码包转化为Hex时,返回包中存在错误!");
-            return false;
-        }
-        buf[out++] = b;
-    }
-    buf[out++] = kEoi;
-    Buffer.length = out;
-    return true;
 }
 
 }  // namespace protodll

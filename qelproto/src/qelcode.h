@@ -26,6 +26,10 @@ private:
     int DecodeAlternating();
     int DecodeDirect();
     int DecodeChannelIds();
+    // count groups of `floats` floats from pos, each stored from value
+    // index c on; false when one could not be read whole or ends at the
+    // buffer's end.
+    bool ReadGroups(int &pos, int &c, int64_t count, int floats);
     // A reply refused outright: no event.
     int Refuse();
     // The current-data decoders ran out of frame: event with state 1.

@@ -2,6 +2,7 @@
 // libraries derive their analysers from.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "protoapi.h"
 
@@ -55,6 +56,15 @@ public:
     double ReadFloat(int &pos) const;           // little-endian; 65535.0 past capacity
     int ReadInfoLength(int pos) const;          // LENID / 2, or 0 on LCHKSUM mismatch
 
+    // n readings from pos stored from value index first on: the same as n
+    // single reads each stored with PutValue, with the bounds checked once
+    // for the run instead of per value.
+    void ReadBytes(int &pos, int first, int n);
+    void ReadWords(int &pos, int first, int n);
+    void ReadSignedWords(int &pos, int first, int n);
+    void ReadSignedLongs(int &pos, int first, int n);
+    void ReadFloats(int &pos, int first, int n);
+
     // Stores v at index i of the value list when it fits; false otherwise.
     bool PutValue(int i, double v) {
         if (i < 0 || i >= Values.capacity) return false;
@@ -62,6 +72,11 @@ public:
         return true;
     }
 
+private:
+    template <int Width, class Fast, class Slow>
+    void ReadRun(int &pos, int first, int n, Fast fast, Slow slow);
+
+public:
     int CurrentCid2 = 0;
     int FrameKind = -1;
     int LenId = -1;
@@ -91,10 +106,13 @@ protected:
     virtual void AnalyseReply() = 0;
 
     void ProcessFrame();
-    bool AsciiToBinary();
 
 private:
     FeedStamp *stamp_;
+    // The converted bytes of the frame being checked: they replace its text
+    // only once the checksum holds, so a refused frame leaves the buffer as
+    // it was.
+    std::unique_ptr<unsigned char[]> converted_;
 };
 
 }  // namespace protodll
