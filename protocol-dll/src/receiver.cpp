@@ -126,10 +126,12 @@ void TConstCode::ReadRun(int &pos, int first, int n, Fast fast, Slow slow) {
     int whole = 0;
     if (n > 0 && pos >= 0 && first >= 0)
         whole = std::max(0, std::min({n, (Buffer.capacity - pos) / Width, Values.capacity - first}));
-    const unsigned char *in = Buffer.bytes + pos;
-    double *out = Values.values + first;
-    for (int i = 0; i < whole; ++i) out[i] = fast(in + i * Width);
-    pos += whole * Width;
+    if (whole > 0) {
+        const unsigned char *in = Buffer.bytes + pos;
+        double *out = Values.values + first;
+        for (int i = 0; i < whole; ++i) out[i] = fast(in + i * Width);
+        pos += whole * Width;
+    }
     for (int i = whole; i < n; ++i) PutValue(first + i, slow(pos));
 }
 
@@ -202,7 +204,8 @@ void TTildeReceiver::Feed(const char *chars, int count) {
     unsigned char *buf = Buffer.bytes;
     for (int i = 0; i < count; ++i) {
         if (LenId == -1 && Buffer.length > 0 && Buffer.length < kFrameOverhead - 1) {
-            // Nor are the characters before the one that completes LENGTH.
+            // Header characters are not examined before the one that
+            // completes LENGTH: take them in one copy too.
             const int take = std::min({kFrameOverhead - 1 - Buffer.length, count - i, Buffer.capacity - Buffer.length});
             if (take > 0) {
                 std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));

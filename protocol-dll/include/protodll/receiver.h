@@ -72,11 +72,6 @@ public:
         return true;
     }
 
-private:
-    template <int Width, class Fast, class Slow>
-    void ReadRun(int &pos, int first, int n, Fast fast, Slow slow);
-
-public:
     int CurrentCid2 = 0;
     int FrameKind = -1;
     int LenId = -1;
@@ -87,10 +82,15 @@ public:
     TReceiveBuffer Buffer;
     TValueList Values;
     TAnalyseEvent Event{nullptr, nullptr};
+
+private:
+    template <int Width, class Fast, class Slow>
+    void ReadRun(int &pos, int first, int n, Fast fast, Slow slow);
 };
 
-// The "~" receiver: gathers frames across Feed calls, checks LENGTH and
-// CHKSUM, converts to binary in place and hands the frame to AnalyseReply.
+// The "~" receiver: gathers frames across Feed calls, checks LENGTH, then
+// CHKSUM and the hex pairs in one pass, converts the frame to binary in its
+// buffer and hands it to AnalyseReply.
 class TTildeReceiver : public TConstCode {
 public:
     // stamp: the module's shared Feed time stamp (must outlive the receiver).
