@@ -83,7 +83,7 @@ void BM_ReceiverFeed(benchmark::State &state) {
     if (rx.frames != frames) state.SkipWithError("frames lost");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes.size()));
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceiverFeed)->Unit(benchmark::kMillisecond);
 
