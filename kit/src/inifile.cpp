@@ -26,12 +26,6 @@ bool Same(const std::string &a, const std::string &b) {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-bool IsAscii(const std::string &s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 int ToInt(const std::string &s) {
     try {
         size_t used = 0;
@@ -95,7 +89,7 @@ IniFile::IniFile(const std::string &path) : path_(path) {
     if (!ReadBounded(path, kMaxBytes, raw, error_)) return;
     exists_ = true;
     if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-    gbk_ = !IsValidUtf8(raw) || IsAscii(raw);
+    gbk_ = LooksLikeGbk(raw);
     crlf_ = raw.find("\r\n") != std::string::npos || raw.find('\n') == std::string::npos;
     std::string text = gbk_ ? GbkToUtf8(raw) : raw;
 

@@ -13,5 +13,5 @@ if(MON_WITH_QT)
     LIBS monconsole_launch monui_testing Qt6::Network
     QT)
   mon_add_fuzzer(NAME launch_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/launchtests/launch_fuzz.cpp
-    LIBS monconsole_launch SECONDS 10)
+    LIBS monconsole_launch SECONDS 10 SEEDS ${CMAKE_CURRENT_LIST_DIR}/launchtests/corpus/launch_fuzz)
 endif()
