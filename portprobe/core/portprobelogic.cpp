@@ -140,11 +140,23 @@ PortProbeLogic::~PortProbeLogic() {
     if (saveFile_.isOpen()) saveFile_.close();
 }
 
-void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) { view.AppendInfoLine(text, kClearAbove); }
+QString PortProbeLogic::Stamp() const {
+    if (!showTime) return QString();
+    return (now ? now() : QDateTime::currentDateTime()).toString(QStringLiteral("hh:mm:ss.zzz "));
+}
+
+void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) {
+    if (!showTime) {
+        view.AppendInfoLine(text, kClearAbove);
+        return;
+    }
+    if (view.Count() > kClearAbove) view.Clear();
+    view.Append(Stamp() + ui::InfoMemo::NumberedLine(view.Count(), text));
+}
 
 void PortProbeLogic::ErrorLine(const QString &text) {
     if (sendView.Count() > kClearAbove) sendView.Clear();
-    sendView.Append(QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
+    sendView.Append(Stamp() + QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
     ++errorNumber_;
 }
 
@@ -255,6 +267,8 @@ void PortProbeLogic::ConvertHex() {
 
 void PortProbeLogic::SetCommandLines(const QStringList &lines) {
     commands_ = lines;
+    // The line break that ends the last command starts no command.
+    while (!commands_.isEmpty() && commands_.last().trimmed().isEmpty()) commands_.removeLast();
     if (selected_ >= commands_.size()) selected_ = -1;
     emit stateChanged();
 }
@@ -341,7 +355,7 @@ void PortProbeLogic::OnBytes(const QByteArray &bytes) {
         Received(bytes);
     } else {
         if (view1.Count() > kClearAbove) view1.Clear();
-        view1.Append(BytesToText(bytes));
+        view1.Append(Stamp() + BytesToText(bytes));
     }
 }
 
@@ -612,11 +626,40 @@ void PortProbeLogic::PppStop() {
     pppDisplay_ = false;
 }
 
-void PortProbeLogic::PppKey(const QString &typed) { typed_ += typed; }
+void PortProbeLogic::EchoTyped() {
+    // The line being typed is the view's last line until Enter; anything
+    // the view shows meanwhile pushes it down as a new line.
+    const bool stillLast =
+        echoLine_ >= 0 && echoLine_ == pppView.Count() - 1 && pppView.Line(echoLine_) == echoText_;
+    if (!stillLast) {
+        if (pppView.Count() > kClearAbove) pppView.Clear();
+        echoNumber_ = pppView.Count();
+        echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+        pppView.Append(echoText_);
+        echoLine_ = pppView.Count() - 1;
+        return;
+    }
+    echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+    pppView.SetLine(echoLine_, echoText_);
+}
+
+void PortProbeLogic::PppKey(const QString &typed) {
+    typed_ += typed;
+    EchoTyped();
+}
+
+void PortProbeLogic::PppBackspace() {
+    if (typed_.isEmpty()) return;
+    typed_.chop(1);
+    EchoTyped();
+}
 
 void PortProbeLogic::PppEnter() {
     QByteArray line = TextToBytes(typed_) + '\r';
+    if (echoLine_ < 0) EchoTyped();  // Enter alone still shows its line
     typed_.clear();
+    echoLine_ = -1;
+    echoText_.clear();
     WriteBytes(line);
 }
 
