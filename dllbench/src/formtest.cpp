@@ -361,7 +361,8 @@ void TFormTest::Report(const QString &text) {
 void TFormTest::OnLinkState(Source source, links::LinkState state, const QString &reason) {
     const TransportRules &r = rules_[static_cast<int>(source)];
     if (state == links::LinkState::Open) {
-        SetStatus(QStringLiteral("已连接 ") + (r.link ? r.link->Name() : QString()));
+        SetStatus((source == Source::Socket ? QStringLiteral("已连接 ") : QStringLiteral("已打开 ")) +
+                  (r.link ? r.link->Name() : QString()));
         if (!r.connected.isEmpty()) {
             if (timedRunning_)
                 Note(r.connected);

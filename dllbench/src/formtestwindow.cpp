@@ -95,6 +95,7 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setChildrenCollapsible(false);
+    split->setSizes({540, 260});
     setCentralWidget(split);
 
     auto *sb = statusBar();
@@ -368,7 +369,7 @@ void TFormTestWindow::Refresh() {
     sendValue->setText(logic_->SendLabel());
     successValue->setText(logic_->SuccessLabel());
     errorValue->setText(logic_->ErrorLabel());
-    summaryLabel->setText(logic_->SummaryLine());
+    summaryLabel->setText(logic_->SummaryLine().replace(QStringLiteral("  响应"), QStringLiteral("\n响应")));
     statusPanel_->setText(logic_->StatusText());
     if (dllEdit_->text() != logic_->in.dllPath) dllEdit_->setText(logic_->in.dllPath);
     saveBox_->setChecked(logic_->SavingTicked());

@@ -80,7 +80,9 @@ TFormportprobe::~TFormportprobe() {
 
 QPlainTextEdit *TFormportprobe::MakeView(ui::InfoMemo *model) {
     auto *v = new QPlainTextEdit;
-    v->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long hex lines wrap: a view scrolled sideways hides where lines begin.
+    v->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    v->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (model) new ui::MemoBinder(model, v);
     AddMemoMenu(v, model);
     return v;
