@@ -62,28 +62,37 @@ const char *OutcomeWords[] = {"正常", "校验错", "返回码错", "无应答"
 
 Outcome JudgeReply(const QByteArray &received) {
     if (received.isEmpty()) return Outcome::NoReply;
-    // The first whole frame decides: "~" ... CR with a LENGTH whose nibble
-    // checks; anything else is not a reply the bench can read.
-    bool sawFrame = false, badSum = false;
-    qsizetype from = 0;
-    while ((from = received.indexOf(kit::kSoi, from)) >= 0) {
-        const qsizetype cr = received.indexOf(kit::kEoi, from);
-        if (cr < 0) break;
-        const QByteArray f = received.mid(from, cr - from + 1);
-        from = cr + 1;
-        if (f.size() < kit::kFrameOverhead) continue;
-        sawFrame = true;
-        if (kit::VerifyFrameChecksum(f.constData(), static_cast<int>(f.size())) != 0) {
-            badSum = true;
-            continue;
+    // Whole frames decide: "~" ... CR of the monitoring protocol, or the
+    // air conditioner's "*" frames with their length word and check byte.
+    // Anything else is not a reply the bench can read.
+    bool badSum = false;
+    const auto *b = reinterpret_cast<const unsigned char *>(received.constData());
+    const qsizetype size = received.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        if (b[at] == kit::kSoi) {
+            const qsizetype cr = received.indexOf(kit::kEoi, at);
+            if (cr < 0) break;
+            const QByteArray f = received.mid(at, cr - at + 1);
+            if (f.size() < kit::kFrameOverhead) continue;
+            at = cr;
+            if (kit::VerifyFrameChecksum(f.constData(), static_cast<int>(f.size())) != 0) {
+                badSum = true;
+                continue;
+            }
+            uint8_t rtn = 0;
+            if (kit::HexPairToByte(f[7], f[8], rtn) && rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport)
+                return Outcome::ErrorRtn;
+        } else if (b[at] == '*' && at + 5 <= size) {
+            const qsizetype n = b[at + 3] * 256 + b[at + 4];
+            const qsizetype end = at + 5 + n + 2;  // check byte and CR
+            if (end > size || b[end - 1] != '\r') continue;
+            unsigned sum = 0;
+            for (qsizetype i = at + 1; i < end - 2; ++i) sum += b[i];
+            if (static_cast<uint8_t>(0u - sum) != b[end - 2]) badSum = true;
+            at = end - 1;
         }
-        uint8_t rtn = 0;
-        if (kit::HexPairToByte(f[7], f[8], rtn) && rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport)
-            return Outcome::ErrorRtn;
     }
-    if (badSum) return Outcome::BadChecksum;
-    (void)sawFrame;
-    return Outcome::Invalid;
+    return badSum ? Outcome::BadChecksum : Outcome::Invalid;
 }
 
 TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {

@@ -167,6 +167,15 @@ TEST(BenchDevsim, TheAirConditionerLibraryAgainstItsDevice) {
     b.f().Send();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
     EXPECT_TRUE(b.f().memo.Line(0).startsWith("发送码：*")) << b.f().memo.Line(0).toStdString();
+
+    // Its bad check byte raises no event; the bench still tells it apart.
+    sim->Arm(Fault("checksum times=1"));
+    const qint64 before = b.f().ReceivedBytes();
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().ReceivedBytes() > before && sim->Idle(); }));
+    ASSERT_TRUE(Until([&] { return b.f().memo.Lines().last().endsWith('\r'); }));
+    b.f().Send();  // ends the cycle of the bad reply
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1) << b.f().SummaryLine().toStdString();
 }
 #endif
 

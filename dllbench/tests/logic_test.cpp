@@ -411,6 +411,10 @@ TEST(BenchJudge, RepliesAreToldApartByTheirFrames) {
         {"xx" + bad + QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x06, "")), Outcome::ErrorRtn},
         {good, Outcome::Invalid},  // a good frame the library did not take
         {good.left(10), Outcome::Invalid},
+        // The air conditioner's frames: "*", address, command, length, data, check, CR.
+        {QByteArray("*\x01\x46\x00\x01\x05\xb3\r", 8), Outcome::Invalid},
+        {QByteArray("*\x01\x46\x00\x01\x05\xb4\r", 8), Outcome::BadChecksum},
+        {QByteArray("*\x01\x46\x00\x09\x05", 6), Outcome::Invalid},  // cut short
     };
     for (const Case &c : cases) EXPECT_EQ(JudgeReply(c.in), c.want) << c.in.toStdString();
 }
