@@ -206,6 +206,11 @@ void TFormTest::ReleaseAgent() {
 void TFormTest::ConnectDll(const QString &path) {
     in.dllPath = path;
     ReleaseAgent();
+    // The commands of the library just let go are no longer offered.
+    commands.SetRowCount(0);
+    params.SetRowCount(1);
+    selectedLine_ = -1;
+    currentCode_ = 0;
     try {
         memo.Clear();
         agent_ = std::make_unique<TDllAgents>(path.toStdString());
@@ -227,6 +232,7 @@ void TFormTest::ConnectDll(const QString &path) {
                                                              : QStringLiteral("不提供工作区");
                 ReleaseAgent();
                 commands.SetRowCount(0);
+                selectedLine_ = -1;
                 memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
                 Note(QStringLiteral("%1 不是协议库：%2").arg(path, why));
             } else {

@@ -86,8 +86,9 @@ TEST(BenchConnect, ListsTheCommandsOfEachGroupAndReportsTheLoad) {
     EXPECT_EQ(b.f().commands.Cell(0, 2), "3000--special");
     EXPECT_EQ(b.f().CodeTable()[2], 3000);
 
-    // The loader's reason follows the Part's line.
+    // The loader's reason follows the Part's line; the old list goes.
     b.f().ConnectDll("/nonexistent/x.so");
+    EXPECT_EQ(b.f().commands.RowCount(), 0);
     ASSERT_EQ(b.f().memo.Count(), 2);
     EXPECT_EQ(b.f().memo.Line(0), "DLL连接错误！");
     EXPECT_TRUE(b.f().memo.Line(1).contains("/nonexistent/x.so")) << b.f().memo.Line(1).toStdString();
