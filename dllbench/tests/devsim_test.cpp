@@ -289,3 +289,24 @@ TEST(BenchDevsim, FaultsOfTheDeviceAddUpInTheCounters) {
         EXPECT_LE(b.f().MinResponseMs(), b.f().MaxResponseMs());
     }
 }
+
+TEST(BenchDevsim, OpenFailuresTellAMissingDeviceFromABusyOne) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    const QString path = QString::fromStdString(sim->PortPath());
+    Bench b;
+    links::SerialControl holder;  // another program has the port
+    holder.SetPortName(path);
+    holder.SetPortOpen(true);
+    b.f().in.port = "/nonexistent/ttyUSB9";
+    b.f().OpenPort();
+    b.f().in.port = path;
+    b.f().OpenPort();
+    const QStringList m = b.prompts.Messages();
+    ASSERT_EQ(m.size(), 2) << m.join('|').toStdString();
+    for (const QString &msg : m) EXPECT_TRUE(msg.startsWith("打开端口有误！\n")) << msg.toStdString();
+    EXPECT_TRUE(m[0].contains("/nonexistent/ttyUSB9")) << m[0].toStdString();
+    EXPECT_TRUE(m[1].contains(path)) << m[1].toStdString();
+    // The reasons differ: the user learns which of the two it is.
+    EXPECT_NE(m[0].section(": ", 1), m[1].section(": ", 1));
+}
