@@ -147,8 +147,9 @@ public:
     static constexpr int kTrafficMaxLines = 20000;
     static constexpr int kCodeTableSize = 256;
     static constexpr int kMaxParams = TDllAgents::kTextBufferSize / 4;
-    // A shorter interval would only flood the line.
-    static constexpr int kMinIntervalMs = 50;
+    // Below this a timer fires as fast as the event loop turns: the line is
+    // flooded and the window stops answering.
+    static constexpr int kMinIntervalMs = 10;
     // Bytes of one cycle kept for judging its reply.
     static constexpr int kCycleBytes = 16384;
 
