@@ -86,7 +86,7 @@ TEST(BenchConnect, ListsTheCommandsOfEachGroupAndReportsTheLoad) {
     EXPECT_EQ(b.f().commands.Cell(0, 2), "3000--special");
     EXPECT_EQ(b.f().CodeTable()[2], 3000);
 
-    // The loader's reason follows the Part's line; the old list goes.
+    // The loader's reason follows the fixed line; the old list goes.
     b.f().ConnectDll("/nonexistent/x.so");
     EXPECT_EQ(b.f().commands.RowCount(), 0);
     ASSERT_EQ(b.f().memo.Count(), 2);
@@ -197,7 +197,7 @@ TEST(BenchSend, FailuresShowTheirMessages) {
     ASSERT_EQ(m.size(), 4) << m.join('|').toStdString();
     EXPECT_EQ(m[0], "参数输入不合法！！！");
     EXPECT_EQ(m[1], "参数输入不合法！！！\n1-版本号 = \"abc\"");
-    // The Part's text first, then what the link said, path included.
+    // The fixed text first, then what the link said, path included.
     EXPECT_EQ(m[2], "端口打开失败!\ncannot open /dev/ttyS0");
     EXPECT_TRUE(m[3].startsWith("打开端口有误！\n")) << m[3].toStdString();
     EXPECT_TRUE(m[3].contains("COM3"));
@@ -636,7 +636,7 @@ TEST(BenchDvr, WithoutTheSdkTheVideoPortFailsToOpen) {
     b.f().in.transport = kDvr;
     b.f().Send();
     b.f().OpenPort();
-    // The Part's texts first; what the SDK binding said follows on its own line.
+    // The fixed texts first; what the SDK binding said follows on its own line.
     QStringList heads;
     for (const QString &m : b.prompts.Messages()) heads << m.section('\n', 0, 0);
     EXPECT_EQ(heads, QStringList({"端口还没打开，请先打开端口！", "打开端口失败！"}));

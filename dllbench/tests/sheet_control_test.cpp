@@ -191,7 +191,7 @@ TEST(ControlTest, ReadsAndMarksTheQueueOnTheEmbeddedDatabase) {
         t.database = "dgmj";
         ASSERT_TRUE(t.TestConnect());
         ASSERT_EQ(prompts.Messages().size(), 2);
-        // The Part's text, then the file the bench looked for.
+        // The fixed text, then the file the bench looked for.
         EXPECT_EQ(prompts.Messages()[0], "连接失败\n数据库文件不存在：" + dir.path() + "/data/missing.db");
         EXPECT_EQ(prompts.Messages()[1], "连接成功");
         EXPECT_EQ(prompts.shown.back().caption, "提示");
