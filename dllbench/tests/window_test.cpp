@@ -146,6 +146,12 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F12);
         QVERIFY(logic.memo.Lines().isEmpty());
 
+        // A long parameter name shows whole.
+        const QString longName = QStringLiteral("1-第二路直流输出电压告警上限值(单位:伏特)");
+        logic.params.SetCell(0, 1, longName);
+        QApplication::processEvents();
+        QVERIFY(w.paramGrid->columnWidth(0) >= w.paramGrid->fontMetrics().horizontalAdvance(longName));
+
         // The time switch reaches the logic.
         QVERIFY(!logic.in.showTime);
         w.timeBox->click();
