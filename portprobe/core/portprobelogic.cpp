@@ -154,6 +154,12 @@ void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) {
     view.Append(Stamp() + ui::InfoMemo::NumberedLine(view.Count(), text));
 }
 
+QString PortProbeLogic::WithReason(const QString &text) const {
+    // The fixed text, then what the system said (it names the device).
+    const QString why = link_.LastError();
+    return why.isEmpty() ? text : text + ' ' + why;
+}
+
 void PortProbeLogic::ErrorLine(const QString &text) {
     if (sendView.Count() > kClearAbove) sendView.Clear();
     sendView.Append(Stamp() + QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
@@ -234,12 +240,12 @@ bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
         // Open the port the page shows, not whatever the control last had.
         ApplySettings();
         if (!link_.Open()) {
-            ErrorLine(QStringLiteral("打开端口失败!"));
+            ErrorLine(WithReason(QStringLiteral("打开端口失败!")));
             return false;
         }
     }
     if (link_.Write(bytes) < 0) {
-        ErrorLine(QStringLiteral("发送失败!"));
+        ErrorLine(WithReason(QStringLiteral("发送失败!")));
         return false;
     }
     return true;

@@ -170,6 +170,7 @@ signals:
 private:
     void ErrorLine(const QString &text);
     QString Stamp() const;
+    QString WithReason(const QString &text) const;
     void EchoTyped();
     void AddNumbered(ui::InfoMemo &view, const QString &text);
     bool WriteBytes(const QByteArray &bytes);

@@ -126,8 +126,9 @@ TEST(PortProbeSend, SendsOpensAndReportsErrorLines) {
     f.serial.SetPortOpen(false);
     f.serial.failOpen = true;
     f.logic->SendText("c");
-    EXPECT_EQ(f.SendLines(), (QStringList{"[000] - at\r", "错误信息(1)==>>结束字符错误!", "错误信息(2)==>>发送失败!",
-                                          "[003] - b", "错误信息(3)==>>打开端口失败!", "[005] - c\r"}));
+    // The fixed texts, each followed by what the system said.
+    EXPECT_EQ(f.SendLines(), (QStringList{"[000] - at\r", "错误信息(1)==>>结束字符错误!", "错误信息(2)==>>发送失败! write failed",
+                                          "[003] - b", "错误信息(3)==>>打开端口失败! cannot open /dev/ttyS2", "[005] - c\r"}));
     f.logic->ClearAll();
     EXPECT_EQ(f.logic->ErrorNumber(), 1);
     EXPECT_EQ(f.logic->sendView.Count(), 0);
