@@ -204,6 +204,16 @@ TEST(BenchDevsim, ADeviceThatVanishesIsReportedAndTheFirstSendAfterItsReturnLeav
     b.f().Send();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
     EXPECT_EQ(sim->ReceivedFrames().size(), 1u);
+
+    // Gone and back between two sends: the path is there again, but the
+    // port the bench holds is the old one. The first send still arrives.
+    sim.reset();
+    sim = StartDevsim(devsim::TransportKind::Pty, "qel", link);
+    ASSERT_TRUE(sim);
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 3; }))
+        << b.f().memo.Text().toStdString() << b.prompts.Messages().join('|').toStdString();
+    EXPECT_EQ(sim->ReceivedFrames().size(), 1u);
 }
 
 TEST(BenchDevsim, ARefusedTcpConnectionIsShownAndSendsFail) {
