@@ -151,12 +151,12 @@ void TFrmControlTest::SetReadControl() {
     int unit = 0, code = 0, queue = 0;
     if (!Number(spUnitId, unit) || !Number(aCodeNo, code) || !Number(channelCount, queue)) return;
     if (!agent_) return;
-    // The first two numbers travel in the two slots the libraries ignore;
-    // the third is the queue number, marked 1 (sent).
     if (!Connected()) {
         memo.Append(QStringLiteral("设置失败：数据库未连接，请先测试连接"));
         return;
     }
+    // The first two numbers travel in the two slots the libraries ignore;
+    // the third is the queue number, marked 1 (sent).
     const int r = agent_->SetControlState(dbc_, unit, code, queue, 1);
     if (r == 0) {
         memo.Append(QStringLiteral("设置失败"));
