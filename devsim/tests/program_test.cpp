@@ -96,7 +96,6 @@ TEST(Program, RefusesBadCommandLinesWithAMessage) {
         {{"--pty", "--scenario", "/nonexistent/s.ini"}, 1, "cannot read scenario file"},
         {{"--serial", "/nonexistent/ttyX"}, 1, "cannot open /nonexistent/ttyX"},
         {{"--tcp", "300.1.1.1:0"}, 1, "not an IPv4 address"},
-        {{"--help"}, 0, "usage: devsim"},
     };
     for (auto &c : cases) {
         Child ch = Spawn(c.args);
@@ -161,6 +160,23 @@ TEST(Program, OutsideFilesNeverHangItNorGetDeleted) {
     unlink(fifo.c_str());
     unlink(big.c_str());
     unlink(mine.c_str());
+}
+
+TEST(Program, HelpAndVersionAnswerOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {{{"--help"}, "usage: devsim"}, {{"-h"}, "--fault"}, {{"--version"}, "devsim 2."}};
+    for (auto &c : cases) {
+        Child ch = Spawn(c.args);
+        std::string err = ReadAll(ch.err);
+        std::string out = ReadAll(ch.out);
+        close(ch.out);
+        close(ch.err);
+        EXPECT_EQ(Wait(ch.pid), 0) << err;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_TRUE(err.empty()) << err;
+    }
 }
 
 TEST(Program, ServesOnAPtyLogsEachFrameAndCleansUp) {

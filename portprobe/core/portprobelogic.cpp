@@ -138,11 +138,29 @@ PortProbeLogic::~PortProbeLogic() {
     if (saveFile_.isOpen()) saveFile_.close();
 }
 
-void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) { view.AppendInfoLine(text, kClearAbove); }
+QString PortProbeLogic::Stamp() const {
+    if (!showTime) return QString();
+    return (now ? now() : QDateTime::currentDateTime()).toString(QStringLiteral("hh:mm:ss.zzz "));
+}
+
+void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) {
+    if (!showTime) {
+        view.AppendInfoLine(text, kClearAbove);
+        return;
+    }
+    if (view.Count() > kClearAbove) view.Clear();
+    view.Append(Stamp() + ui::InfoMemo::NumberedLine(view.Count(), text));
+}
+
+QString PortProbeLogic::WithReason(const QString &text) const {
+    // The fixed text, then what the system said (it names the device).
+    const QString why = link_.LastError();
+    return why.isEmpty() ? text : text + ' ' + why;
+}
 
 void PortProbeLogic::ErrorLine(const QString &text) {
     if (sendView.Count() > kClearAbove) sendView.Clear();
-    sendView.Append(QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
+    sendView.Append(Stamp() + QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
     ++errorNumber_;
 }
 
@@ -220,12 +238,12 @@ bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
         // Open the port the page shows, not whatever the control last had.
         ApplySettings();
         if (!link_.Open()) {
-            ErrorLine(QStringLiteral("打开端口失败!"));
+            ErrorLine(WithReason(QStringLiteral("打开端口失败!")));
             return false;
         }
     }
     if (link_.Write(bytes) < 0) {
-        ErrorLine(QStringLiteral("发送失败!"));
+        ErrorLine(WithReason(QStringLiteral("发送失败!")));
         return false;
     }
     return true;
@@ -253,6 +271,8 @@ void PortProbeLogic::ConvertHex() {
 
 void PortProbeLogic::SetCommandLines(const QStringList &lines) {
     commands_ = lines;
+    // The line break that ends the last command starts no command.
+    while (!commands_.isEmpty() && commands_.last().trimmed().isEmpty()) commands_.removeLast();
     if (selected_ >= commands_.size()) selected_ = -1;
     emit stateChanged();
 }
@@ -339,7 +359,7 @@ void PortProbeLogic::OnBytes(const QByteArray &bytes) {
         Received(bytes);
     } else {
         if (view1.Count() > kClearAbove) view1.Clear();
-        view1.Append(BytesToText(bytes));
+        view1.Append(Stamp() + BytesToText(bytes));
     }
 }
 
@@ -604,11 +624,40 @@ void PortProbeLogic::PppStop() {
     pppDisplay_ = false;
 }
 
-void PortProbeLogic::PppKey(const QString &typed) { typed_ += typed; }
+void PortProbeLogic::EchoTyped() {
+    // The line being typed is the view's last line until Enter; anything
+    // the view shows meanwhile pushes it down as a new line.
+    const bool stillLast =
+        echoLine_ >= 0 && echoLine_ == pppView.Count() - 1 && pppView.Line(echoLine_) == echoText_;
+    if (!stillLast) {
+        if (pppView.Count() > kClearAbove) pppView.Clear();
+        echoNumber_ = pppView.Count();
+        echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+        pppView.Append(echoText_);
+        echoLine_ = pppView.Count() - 1;
+        return;
+    }
+    echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+    pppView.SetLine(echoLine_, echoText_);
+}
+
+void PortProbeLogic::PppKey(const QString &typed) {
+    typed_ += typed;
+    EchoTyped();
+}
+
+void PortProbeLogic::PppBackspace() {
+    if (typed_.isEmpty()) return;
+    typed_.chop(1);
+    EchoTyped();
+}
 
 void PortProbeLogic::PppEnter() {
     QByteArray line = TextToBytes(typed_) + '\r';
+    if (echoLine_ < 0) EchoTyped();  // Enter alone still shows its line
     typed_.clear();
+    echoLine_ = -1;
+    echoText_.clear();
     WriteBytes(line);
 }
 

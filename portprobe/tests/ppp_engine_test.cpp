@@ -507,7 +507,7 @@ TEST(PppCommands, ButtonsOfBothTabs) {
     }
 }
 
-TEST(PppCommands, UdpSendFillsTheTemplateAndTestFrameDescribesWithoutAnswering) {
+TEST(PppCommands, UdpSendFillsTheTemplateAndTestFrameActsAsReceived) {
     Recorder r;
     r.s.LocalAddressText = "10.0.0.2";
     r.s.RemoteHostText = "10.0.0.1";
@@ -532,7 +532,21 @@ TEST(PppCommands, UdpSendFillsTheTemplateAndTestFrameDescribesWithoutAnswering) 
 
     r.lines.clear();
     r.s.TestFrame(LcpRequest(1, {}));
-    EXPECT_EQ(r.lines, std::vector<std::string>{"测试==>>链路控制协议[0XC021],命令[1'配置请求'],标识号[1],配置项[空]"});
-    EXPECT_EQ(r.sent.size(), 1u);
-    EXPECT_EQ(frames, 0);
+    // Described first, then taken as received: the event and the answer
+    // (confirm, then the tool's own empty request).
+    ASSERT_GE(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0], "测试==>>链路控制协议[0XC021],命令[1'配置请求'],标识号[1],配置项[空]");
+    EXPECT_EQ(r.lines[2], "返回<<==链路控制协议[0XC021],命令[1'配置请求'],标识号[1],配置项[空]");
+    EXPECT_EQ(frames, 1);
+    ASSERT_EQ(r.sent.size(), 3u);
+    TPppProtocol ack;
+    ack.DecodeText(r.sent[1]);
+    EXPECT_EQ(ack.Lcp.Code, 2);
+
+    // A frame that does not decode is only described.
+    r.lines.clear();
+    r.s.TestFrame(std::string("\x7e\xff\x03\x7e", 4));
+    EXPECT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(r.sent.size(), 3u);
 }

@@ -77,9 +77,14 @@ extern "C" {
  * The host's analysis event. Code is called with Data, the command code the
  * reply answers (for an active report the report's own code), the reply
  * header (MONPROTO_HEADER_COUNT doubles; header[0] = the reply's device
- * address), the channel values, their count, and the state (0 good, 1 the
- * reply was cut short). Code may be NULL: then nothing is called.
+ * address), the channel values, their count, and the state
+ * (MONPROTO_STATE_GOOD, MONPROTO_STATE_ERROR: the reply was cut short or
+ * carried an error, MONPROTO_STATE_CHECKSUM: its CHKSUM did not hold). Code
+ * may be NULL: then nothing is called.
  */
+#define MONPROTO_STATE_GOOD 0
+#define MONPROTO_STATE_ERROR 1
+#define MONPROTO_STATE_CHECKSUM 2
 typedef struct TAnalyseEvent {
     void (*Code)(void *Data, int code, const double *header, const double *values, int count, int state);
     void *Data;

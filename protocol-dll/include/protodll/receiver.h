@@ -9,7 +9,12 @@
 namespace protodll {
 
 // Analysis state values.
-enum : int { kStateIdle = -1, kStateGood = 0, kStateError = 1, kStateChecksum = 2 };
+enum : int {
+    kStateIdle = -1,
+    kStateGood = MONPROTO_STATE_GOOD,
+    kStateError = MONPROTO_STATE_ERROR,
+    kStateChecksum = MONPROTO_STATE_CHECKSUM
+};
 
 struct TReceiveBuffer {
     int capacity = 0;
