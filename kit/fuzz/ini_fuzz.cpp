@@ -1,7 +1,7 @@
 // Ini files come from users and other tools: any bytes must load, answer
-// and save without harm, and a file valid in its encoding must keep a value
-// written to it. (Bytes invalid in both GBK and UTF-8 are saved as '?', which
-// may change what the file reads as next time.)
+// and save without harm, and a file that reads without loss must keep a
+// value written to it. (Bytes neither GBK nor UTF-8 can carry are saved as
+// '?', which may change what the file reads as next time.)
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!ini.Save()) return 0;
     kit::IniFile again(path);
     const std::string_view raw(reinterpret_cast<const char *>(data), size);
-    const bool clean = kit::IsValidUtf8(raw) || kit::IsValidGbk(raw);
+    const bool clean = kit::IsValidUtf8(raw) || kit::Utf8ToGbk(kit::GbkToUtf8(raw)) == raw;
     if (clean && again.Read("Fuzz", "Key", "") != "值=1") std::abort();
     return 0;
 }
