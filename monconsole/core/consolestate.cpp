@@ -62,7 +62,11 @@ void ConsoleState::SetStatus(int panel, const QString &text) {
     emit statusChanged();
 }
 
-QString ConsoleState::Traffic(const QByteArray &bytes) const { return ui::TrafficText(bytes, hexDisplay); }
+QString ConsoleState::Traffic(const QByteArray &bytes) const {
+    // The closing CR is no character to show; it would break the memo line.
+    if (!hexDisplay && bytes.endsWith('\r')) return ui::TrafficText(bytes.chopped(1), false);
+    return ui::TrafficText(bytes, hexDisplay);
+}
 
 void ConsoleState::ShowReplyBytes(const QByteArray &bytes) {
     AppendQueueLine(QStringLiteral("返回码：") + Traffic(bytes));
