@@ -16,6 +16,13 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
         [this](const QByteArray &f) { state.ShowReplyBytes(f); }, deps.timers());
     AddressChanged();
 
+    queueDecoders->Register(0x500000, [this](const QByteArray &bytes) {
+        if (bytes.size() < 2) return 0;
+        state.boxes.address = QString::number(static_cast<unsigned char>(bytes[1]));
+        state.NotifyBoxes();
+        AddressChanged();
+        return 1;
+    });
     link->onFrame = [this](const QByteArray &f) { dispatcher->HandleReplyFrame(f); };
     link->onDataArrived = [this] { runner->OnDataArrived(); };
     link->queueBusy = [this] { return queue->Busy(); };
@@ -41,6 +48,18 @@ bool ConsoleCore::AddPage(std::unique_ptr<IPage> page) {
 void ConsoleCore::AddressChanged() {
     qint64 v = 0;
     queue->SetAddress(ReadNumber(state.boxes.address, v) ? static_cast<unsigned>(v) : 255u);
+}
+
+void ConsoleCore::GetAddress() {
+    state.boxes.address = QStringLiteral("255");
+    state.NotifyBoxes();
+    AddressChanged();
+    queue->Clear();
+    TSOrder e;
+    e.code = 0x500000;
+    e.attempts = 2;
+    queue->entries.push_back(e);
+    queue->Start();
 }
 
 bool ConsoleCore::SaveMemo() {

@@ -49,6 +49,9 @@ public:
 
     // The address box changed: the queue follows (255 for a non-number).
     void AddressChanged();
+    // "获取地址": every device answers at 255; the queue asks and the reply's
+    // address fills the box.
+    void GetAddress();
     // "清空信息".
     void ClearMemo() { state.memo.Clear(); }
     // "保存": the memo lines into a chosen file; false when cancelled or not written.
