@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "acquisition.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -65,6 +66,7 @@ int RunHeadless(int argc, char **argv) {
     deps.serial = &serial;
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
+    core.AddPage(std::make_unique<console::AcquisitionPage>());
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
@@ -98,6 +100,7 @@ int main(int argc, char **argv) {
     deps.serial = &serial;
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
+    core.AddPage(std::make_unique<console::AcquisitionPage>());
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;

@@ -127,7 +127,10 @@ bool HeadlessRun::DumpGrids(const QString &dir) {
             continue;
         }
         for (int r = 0; r < g->RowCount(); ++r) {
-            f.write(g->Row(r).join(QLatin1Char('\t')).toUtf8());
+            QStringList cells = g->Row(r);
+            // A tab or line break inside a cell would shift the columns.
+            for (QString &cell : cells) cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            f.write(cells.join(QLatin1Char('\t')).toUtf8());
             f.write("\n");
         }
         if (!f.commit()) ok = false;

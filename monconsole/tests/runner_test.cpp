@@ -1,5 +1,6 @@
 // The step runner: attempts, pauses, conditional skip, messages, the stop
 // button and the timed send, all on manual timers.
+#include "acquisition.h"
 #include "fixture.h"
 
 using namespace contest;
@@ -171,7 +172,9 @@ TEST(StepRunner, AddressBoxGivesTheFrameAddress) {
         c.runner().Replace(QString::fromLatin1(k.step));
         c.Tick();
         EXPECT_EQ(c.tcp.writes.size(), k.sent.isEmpty() ? 0 : 1);
-        if (!k.sent.isEmpty()) EXPECT_EQ(c.tcp.writes.value(0), k.sent);
+        if (!k.sent.isEmpty()) {
+            EXPECT_EQ(c.tcp.writes.value(0), k.sent);
+        }
         EXPECT_EQ(c.prompts.Messages(), k.messages);
     }
 }
@@ -193,7 +196,9 @@ TEST(StepRunner, CommandWordsSendTheirOwnFrames) {
         c.runner().Replace(QString::fromUtf8(k.step));
         c.Tick();
         EXPECT_EQ(c.tcp.writes.size(), k.sent.isEmpty() ? 0 : 1);
-        if (!k.sent.isEmpty()) EXPECT_EQ(c.tcp.writes.value(0), k.sent);
+        if (!k.sent.isEmpty()) {
+            EXPECT_EQ(c.tcp.writes.value(0), k.sent);
+        }
         EXPECT_EQ(c.tmrTime().Interval(), 5000);
     }
     Console c;
@@ -228,4 +233,26 @@ TEST(StepRunner, BlockWriteStepsGoRightAfterTheirStep) {
     c.Tick();
     ASSERT_EQ(c.tcp.writes.size(), 1);
     EXPECT_EQ(c.tcp.writes[0], Request(0xFE, "AA"));
+}
+
+TEST(AcquisitionPage, ValuesGoIntoTheCollectionGridBoundedByTheFrame) {
+    Console c;
+    c.core->AddPage(std::make_unique<console::AcquisitionPage>());
+    auto *grid = c.st().Grid(QStringLiteral("rzstrngrdcollection"));
+    c.runner().Replace(QStringLiteral("1-1-2-0x4200-获取定点数模拟量数据-;"));
+    c.Tick();
+    c.Receive(ReplyFrame(0, "000300010" "0FF1234"));
+    EXPECT_EQ(grid->Row(1).mid(0, 3), (QStringList{"0", QStringLiteral("模拟量输入通道数量"), "3"}));
+    EXPECT_EQ(grid->Row(2).mid(0, 3), (QStringList{"1", "", "1"}));
+    EXPECT_EQ(grid->Row(3).mid(0, 3), (QStringList{"2", "", "255"}));
+    EXPECT_EQ(grid->Row(4).mid(0, 3), (QStringList{"3", "", "4660"}));
+    EXPECT_EQ(grid->RowCount(), 5);
+    // A count larger than the frame: only what the frame holds.
+    c.runner().Replace(QStringLiteral("1-1-2-0x4300-开关量-;"));
+    c.Tick();
+    c.Receive(ReplyFrame(0, "00FF0100"));
+    EXPECT_EQ(grid->Row(1).mid(0, 3), (QStringList{"0", QStringLiteral("开关量输入通道数量"), "255"}));
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->Cell(2, 3), "0");
+    EXPECT_TRUE(c.st().StepScript.isEmpty());
 }
