@@ -1,5 +1,6 @@
 // monconsole: the monitoring console.
-//   monconsole [--screenshot FILE [--after MS]] [--page N]
+//   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
+//              [--page N] [--screenshot FILE [--after MS]]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
@@ -86,8 +87,11 @@ int main(int argc, char **argv) {
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "1500");
     QCommandLineOption page("page", "Task page to show first.", "index", "0");
-    QCommandLineOption demo("demo-lines", "Fill the memo with a sample exchange (pictures).");
-    p.addOptions({shot, after, page, demo});
+    QCommandLineOption port("port", "Serial port to open at start (device path or number).", "port");
+    QCommandLineOption baud("baud", "Baud rate of that port.", "n");
+    QCommandLineOption address("address", "Device address.", "n");
+    QCommandLineOption steps("steps", "Step script to run once the window is up.", "script");
+    p.addOptions({shot, after, page, port, baud, address, steps});
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -118,16 +122,13 @@ int main(int argc, char **argv) {
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
     window.PageAll->setCurrentIndex(p.value(page).toInt());
-    if (p.isSet(demo)) {
-        core.state.AppendInfoLine(QStringLiteral("端口正常打开。"));
-        core.state.SetStatus(0, QStringLiteral("串口正常打开"));
-        core.state.AppendInfoLine(QStringLiteral("获取定点数模拟量数据"));
-        core.state.AppendInfoLine(QStringLiteral("发送码：~2001D0420000FDAE"));
-        core.state.AppendInfoLine(QStringLiteral("返回码：~2001D000C04C0009089D08A5089A01F40218007C00FE0226FFFFEDB3"));
-        core.state.stopVisible = true;
-        core.state.NotifyStop();
-    }
+    if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
+    if (p.isSet(address)) core.state.boxes.address = p.value(address);
+    if (p.isSet(port)) core.state.boxes.port = p.value(port);
+    core.state.NotifyBoxes();
+    core.AddressChanged();
     window.show();
+    if (p.isSet(port) && core.link->OpenSerial() && p.isSet(steps)) core.runner->Replace(p.value(steps));
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
         QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {

@@ -51,6 +51,7 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
     split->addWidget(BuildInformation());
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({840, 440});
     v->addWidget(split, 1);
     setCentralWidget(central);
 
@@ -69,7 +70,7 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
     ShowBoxes();
     ShowTimed();
     ShowStop();
-    resize(1180, 760);
+    resize(1300, 780);
 }
 
 TForm1::~TForm1() = default;
@@ -275,6 +276,8 @@ QTableView *TForm1::GridView(const QString &name) {
 
 QWidget *TForm1::BuildPages() {
     PageAll = new QTabWidget;
+    // All ten captions stay readable; the page area takes the width they need.
+    PageAll->setUsesScrollButtons(false);
     auto shell = [](QWidget *content = nullptr) {
         auto *w = new QWidget;
         auto *l = new QVBoxLayout(w);
