@@ -38,6 +38,7 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
     : QMainWindow(parent), core_(core), hooks_(std::move(hooks)) {
     setWindowTitle(config.Caption());
     BuildMenu(config);
+    comTypes_ = config.comTypes;
 
     auto *central = new QWidget;
     auto *v = new QVBoxLayout(central);
@@ -158,6 +159,7 @@ QWidget *TForm1::BuildConnection() {
     auto *dll = new QWidget;
     auto *d = new QGridLayout(dll);
     cbbComType = new QComboBox;
+    cbbComType->addItems(comTypes_);
     lstComParam = new QListWidget;
     lstComParam->setMaximumHeight(48);
     btnConnect = new QPushButton(QStringLiteral("连接"));

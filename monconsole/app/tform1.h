@@ -79,6 +79,7 @@ private:
     WindowHooks hooks_;
     ui::MemoBinder *binder_ = nullptr;
     bool showing_ = false;
+    QStringList comTypes_;
 };
 
 }  // namespace console
