@@ -127,6 +127,7 @@ TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
     EXPECT_TRUE(c.core->state.StepScript.isEmpty());
 }
 
+#ifdef MONCONSOLE_PATH
 TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     auto sim = StartDevsim(devsim::TransportKind::Pty);
     ASSERT_TRUE(sim);
@@ -169,3 +170,4 @@ TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("--port"));
 }
+#endif

@@ -332,3 +332,29 @@ TEST(Dispatcher, UnknownWordsAdvanceAndFailingDecodersDoNot) {
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0x4300-开关量-;")) << "not accepted: the timeout retries";
     EXPECT_EQ(c.tmrTime().Interval(), 5000);
 }
+
+TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
+    Console c(false);
+    links::FakeLink library;
+    library.name = QStringLiteral("kxSockClient");
+    library.Open();
+    c.core->link->SetLibraryLink(&library);
+    EXPECT_EQ(c.st().Transport, 3);
+    console::TSOrder clock;
+    clock.code = 0x4D0000;
+    c.core->queue->entries.push_back(clock);
+    c.core->queue->Start();
+    c.Writes();
+    EXPECT_EQ(library.writes, QList<QByteArray>{Request(0x4D)});
+    EXPECT_TRUE(c.tcp.writes.isEmpty());
+    QList<QByteArray> got;
+    c.core->link->onFrame = [&](const QByteArray &f) { got << f; };
+    library.Inject(ReplyFrame(0));
+    c.tmr1().Fire();
+    EXPECT_EQ(got.size(), 1) << "the queue is not fed from a library";
+    c.core->link->SetLibraryLink(nullptr);
+    c.st().TxFrame = Request(0x42);
+    c.core->link->SendPreparedFrame();
+    c.Writes();
+    EXPECT_EQ(c.MemoCount(QStringLiteral("发送失败：动态库未连接")), 1);
+}
