@@ -14,10 +14,13 @@
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <QTabWidget>
 #include <QUrl>
 #include <cstdio>
 
 #include "acquisition.h"
+#include "channeltables.h"
+#include "channeltablesview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -25,6 +28,7 @@
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
 #include "tform1.h"
+#include "tools/fileoperate.h"
 #include "ui/qtprompts.h"
 
 namespace {
@@ -86,7 +90,7 @@ int main(int argc, char **argv) {
     p.addHelpOption();
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "1500");
-    QCommandLineOption page("page", "Task page to show first.", "index", "0");
+    QCommandLineOption page("page", "Task page to show first (N, or N.M for its sub-page M).", "index", "0");
     QCommandLineOption port("port", "Serial port to open at start (device path or number).", "port");
     QCommandLineOption baud("baud", "Baud rate of that port.", "n");
     QCommandLineOption address("address", "Device address.", "n");
@@ -105,6 +109,10 @@ int main(int argc, char **argv) {
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
     core.AddPage(std::make_unique<console::AcquisitionPage>());
+    console::TFileOperate store(appDir, prompts);
+    auto tablesPage = std::make_unique<console::ChannelTablesPage>(appDir, store);
+    console::ChannelTablesPage *tables = tablesPage.get();
+    core.AddPage(std::move(tablesPage));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
@@ -121,7 +129,12 @@ int main(int argc, char **argv) {
     };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
-    window.PageAll->setCurrentIndex(p.value(page).toInt());
+    console::ChannelTablesView::Install(window, *tables, core.state);
+    tables->LoadChannelWorkbook(false);  // pressed as the window is created
+    const QStringList pageAt = p.value(page).split(QLatin1Char('.'));
+    window.PageAll->setCurrentIndex(pageAt.value(0).toInt());
+    if (auto *sub = qobject_cast<QTabWidget *>(window.PageAll->currentWidget()); sub && pageAt.size() > 1)
+        sub->setCurrentIndex(pageAt.value(1).toInt());
     if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
     if (p.isSet(address)) core.state.boxes.address = p.value(address);
     if (p.isSet(port)) core.state.boxes.port = p.value(port);
