@@ -1,0 +1,383 @@
+#include "tform1.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "ui/memobinder.h"
+
+namespace console {
+
+namespace {
+QComboBox *Combo(const QStringList &items, const QString &current, bool editable = false) {
+    auto *c = new QComboBox;
+    c->addItems(items);
+    c->setEditable(editable);
+    c->setCurrentText(current);
+    return c;
+}
+}  // namespace
+
+TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks, QWidget *parent)
+    : QMainWindow(parent), core_(core), hooks_(std::move(hooks)) {
+    setWindowTitle(config.Caption());
+    BuildMenu(config);
+    comTypes_ = config.comTypes;
+
+    auto *central = new QWidget;
+    auto *v = new QVBoxLayout(central);
+    auto *top = new QHBoxLayout;
+    top->addWidget(BuildConnection(), 3);
+    top->addWidget(BuildTimed(), 1);
+    top->addWidget(BuildAddress(), 1);
+    v->addLayout(top);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(BuildPages());
+    split->addWidget(BuildInformation());
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({840, 440});
+    v->addWidget(split, 1);
+    setCentralWidget(central);
+
+    for (int i = 0; i < 2; ++i) {
+        statusPanels[i] = new QLabel;
+        statusPanels[i]->setFixedWidth(i == 0 ? 100 : 50);
+        statusBar()->addWidget(statusPanels[i]);
+    }
+
+    ConsoleState &st = core_.state;
+    connect(&st, &ConsoleState::boxesChanged, this, [this] { ShowBoxes(); });
+    connect(&st, &ConsoleState::timedChanged, this, [this] { ShowTimed(); });
+    connect(&st, &ConsoleState::stopChanged, this, [this] { ShowStop(); });
+    connect(&st, &ConsoleState::statusChanged, this, [this] { ShowStatus(); });
+    SearchPorts();
+    ShowBoxes();
+    ShowTimed();
+    ShowStop();
+    resize(1300, 780);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FlushMemo() { binder_->Flush(); }
+
+void TForm1::BuildMenu(const ConsoleConfig &config) {
+    auto entry = [this](QMenu *menu, const QString &text, bool enabled = true) {
+        QAction *a = menu ? menu->addAction(text) : menuBar()->addAction(text);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, text] {
+            if (hooks_.menu) hooks_.menu(text);
+        });
+    };
+    entry(nullptr, QStringLiteral("ISP"), config.ispInstalled);
+    entry(nullptr, QStringLiteral("dllbench"));
+    entry(nullptr, QStringLiteral("智能设备测试"), config.equTestInstalled);
+    entry(nullptr, QStringLiteral("动态库管理"), config.manageDllInstalled);
+    QMenu *serial = menuBar()->addMenu(QStringLiteral("串口调试"));
+    entry(serial, QStringLiteral("portprobe"));
+    entry(serial, QStringLiteral("串口监听Snoop"));
+    entry(nullptr, QStringLiteral("数据处理"));
+    entry(nullptr, QStringLiteral("帮助"));
+}
+
+QWidget *TForm1::BuildConnection() {
+    const Boxes &b = core_.state.boxes;
+    const QStringList variants{kVariantGeneral, kVariantZa, kVariantVariable};
+    PageCtrlPort = new QTabWidget;
+
+    auto *serial = new QWidget;
+    auto *g = new QGridLayout(serial);
+    cbbPort = Combo({}, b.port, true);
+    cbbBaud = Combo({"1200", "2400", "4800", "9600", "19200", "28800", "57600", "115200"}, b.baud, true);
+    cbbCheck = Combo({QStringLiteral("E（偶数）"), QStringLiteral("M（标记）"), QStringLiteral("N（缺省）"),
+                      QStringLiteral("O（奇数）"), QStringLiteral("S（空格）")},
+                     b.parity);
+    cbbData = Combo({"4", "5", "6", "7", "8"}, b.dataBits);
+    cbbStop = Combo({"1", "1.5", "2"}, b.stopBits);
+    cbbConveyer = Combo(variants, b.variantSerial);
+    BtnOpen = new QPushButton(QStringLiteral("开"));
+    BtnClose = new QPushButton(QStringLiteral("关"));
+    btnMSComm = new QPushButton(QStringLiteral("查找"));
+    btnMSComm->setToolTip(QStringLiteral("查找最新的串口"));
+    g->addWidget(new QLabel(QStringLiteral("端口：")), 0, 0);
+    g->addWidget(cbbPort, 0, 1);
+    g->addWidget(btnMSComm, 0, 2);
+    g->addWidget(new QLabel(QStringLiteral("波特率：")), 0, 3);
+    g->addWidget(cbbBaud, 0, 4);
+    g->addWidget(new QLabel(QStringLiteral("校验：")), 0, 5);
+    g->addWidget(cbbCheck, 0, 6);
+    g->addWidget(new QLabel(QStringLiteral("数据位：")), 1, 0);
+    g->addWidget(cbbData, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("停止位：")), 1, 3);
+    g->addWidget(cbbStop, 1, 4);
+    g->addWidget(cbbConveyer, 1, 5, 1, 2);
+    g->addWidget(BtnOpen, 0, 7);
+    g->addWidget(BtnClose, 1, 7);
+    PageCtrlPort->addTab(serial, QStringLiteral("串口设置"));
+
+    auto *tcp = new QWidget;
+    auto *t = new QGridLayout(tcp);
+    medtEdtIP = new QLineEdit(b.ip);
+    edtEdtPort = new QLineEdit(b.tcpPort);
+    cbbConveyer1 = Combo(variants, b.variantTcp);
+    BtnListen = new QPushButton(QStringLiteral("打开"));
+    BtnSocketClose = new QPushButton(QStringLiteral("关闭"));
+    t->addWidget(new QLabel(QStringLiteral("IP：")), 0, 0);
+    t->addWidget(medtEdtIP, 0, 1);
+    t->addWidget(new QLabel(QStringLiteral("端口：")), 0, 2);
+    t->addWidget(edtEdtPort, 0, 3);
+    t->addWidget(BtnListen, 0, 4);
+    t->addWidget(cbbConveyer1, 1, 1);
+    t->addWidget(BtnSocketClose, 1, 4);
+    PageCtrlPort->addTab(tcp, QStringLiteral("网络口设置"));
+
+    auto *packet = new QWidget;
+    auto *p = new QFormLayout(packet);
+    edtPacketSize = new QLineEdit(b.packetSize);
+    edtPacketIntervalTime = new QLineEdit(b.packetInterval);
+    p->addRow(QStringLiteral("数据包长度(字节)："), edtPacketSize);
+    p->addRow(QStringLiteral("间隔时间(ms)："), edtPacketIntervalTime);
+    PageCtrlPort->addTab(packet, QStringLiteral("数据包设置"));
+
+    auto *dll = new QWidget;
+    auto *d = new QGridLayout(dll);
+    cbbComType = new QComboBox;
+    cbbComType->addItems(comTypes_);
+    lstComParam = new QListWidget;
+    lstComParam->setMaximumHeight(48);
+    btnConnect = new QPushButton(QStringLiteral("连接"));
+    btnCreateObj = new QPushButton(QStringLiteral("设置"));
+    d->addWidget(new QLabel(QStringLiteral("通信类型")), 0, 0);
+    d->addWidget(cbbComType, 0, 1);
+    d->addWidget(btnConnect, 0, 2);
+    d->addWidget(lstComParam, 1, 0, 1, 2);
+    d->addWidget(btnCreateObj, 1, 2);
+    PageCtrlPort->addTab(dll, QStringLiteral("动态库连接"));
+
+    for (QComboBox *c : {cbbPort, cbbBaud, cbbCheck, cbbData, cbbStop, cbbConveyer, cbbConveyer1})
+        connect(c, &QComboBox::currentTextChanged, this, [this] { PullBoxes(); });
+    for (QLineEdit *e : {medtEdtIP, edtEdtPort, edtPacketSize, edtPacketIntervalTime})
+        connect(e, &QLineEdit::textChanged, this, [this] { PullBoxes(); });
+    connect(BtnOpen, &QPushButton::clicked, this, [this] { core_.link->OpenSerial(); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { core_.link->CloseSerial(); });
+    connect(btnMSComm, &QPushButton::clicked, this, [this] { SearchPorts(); });
+    connect(BtnListen, &QPushButton::clicked, this, [this] { core_.link->OpenTcp(); });
+    connect(BtnSocketClose, &QPushButton::clicked, this, [this] { core_.link->CloseTcp(); });
+    connect(btnConnect, &QPushButton::clicked, this, [this] {
+        links::ILink *l = hooks_.connectLibrary ? hooks_.connectLibrary(cbbComType->currentText()) : nullptr;
+        if (!l) {
+            core_.Prompts().Message(QStringLiteral("通信动态库未连接"));
+            return;
+        }
+        core_.link->SetLibraryLink(l);
+    });
+    return PageCtrlPort;
+}
+
+QWidget *TForm1::BuildTimed() {
+    auto *box = new QGroupBox(QStringLiteral("定时操作"));
+    auto *g = new QGridLayout(box);
+    edtTime = new QLineEdit(core_.state.boxes.interval);
+    lblTimeSend = new QLabel;
+    lblTimeSucceed = new QLabel;
+    btnTimeSend = new QPushButton(QStringLiteral("定时发送"));
+    btnTimeSendStop = new QPushButton(QStringLiteral("停止发送"));
+    g->addWidget(new QLabel(QStringLiteral("间隔时间(毫秒) ")), 0, 0);
+    g->addWidget(edtTime, 0, 1);
+    g->addWidget(lblTimeSend, 1, 0);
+    g->addWidget(lblTimeSucceed, 1, 1);
+    g->addWidget(btnTimeSend, 2, 0);
+    g->addWidget(btnTimeSendStop, 2, 1);
+    connect(edtTime, &QLineEdit::textChanged, this, [this] { PullBoxes(); });
+    connect(btnTimeSend, &QPushButton::clicked, this, [this] { core_.runner->StartTimedSend(); });
+    connect(btnTimeSendStop, &QPushButton::clicked, this, [this] { core_.runner->StopTimedSend(); });
+    return box;
+}
+
+QWidget *TForm1::BuildAddress() {
+    auto *box = new QGroupBox(QStringLiteral("地址"));
+    auto *g = new QGridLayout(box);
+    EdtAddressSign = new QLineEdit(core_.state.boxes.address);
+    btnGetAddress = new QPushButton(QStringLiteral("获取地址"));
+    btn18 = new QPushButton(QStringLiteral("终止"));
+    btn18->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    g->addWidget(new QLabel(QStringLiteral("设备地址：")), 0, 0);
+    g->addWidget(EdtAddressSign, 0, 1);
+    g->addWidget(btnGetAddress, 1, 0);
+    g->addWidget(btn18, 1, 1);
+    connect(EdtAddressSign, &QLineEdit::textChanged, this, [this] {
+        PullBoxes();
+        core_.AddressChanged();
+    });
+    connect(btnGetAddress, &QPushButton::clicked, this, [this] { core_.GetAddress(); });
+    connect(btn18, &QPushButton::clicked, this, [this] { core_.runner->Terminate(); });
+    return box;
+}
+
+QWidget *TForm1::BuildInformation() {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *modes = new QHBoxLayout;
+    RadioGroup1 = new QButtonGroup(this);
+    auto *asc = new QRadioButton(QStringLiteral("ASC码显示"));
+    auto *hex = new QRadioButton(QStringLiteral("HEX制显示"));
+    asc->setChecked(true);
+    RadioGroup1->addButton(asc, 0);
+    RadioGroup1->addButton(hex, 1);
+    modes->addWidget(asc);
+    modes->addWidget(hex);
+    modes->addStretch();
+    btnClearInfo = new QPushButton(QStringLiteral("清空信息"));
+    btnInformSave = new QPushButton(QStringLiteral("保存"));
+    modes->addWidget(btnClearInfo);
+    modes->addWidget(btnInformSave);
+    v->addLayout(modes);
+    mmoMemInform = new QPlainTextEdit;
+    mmoMemInform->setReadOnly(true);
+    mmoMemInform->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoMemInform->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoMemInform->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    v->addWidget(mmoMemInform, 1);
+    binder_ = new ui::MemoBinder(&core_.state.memo, mmoMemInform);
+    binder_->setParent(this);
+    connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int id) { core_.state.hexDisplay = id == 1; });
+    connect(btnClearInfo, &QPushButton::clicked, this, [this] { core_.ClearMemo(); });
+    connect(btnInformSave, &QPushButton::clicked, this, [this] { core_.SaveMemo(); });
+    return w;
+}
+
+QTableView *TForm1::GridView(const QString &name) {
+    auto *view = new QTableView;
+    ui::TextGrid *grid = core_.state.Grid(name);
+    view->setObjectName(name);
+    view->setModel(grid);
+    view->verticalHeader()->hide();
+    const QVector<int> widths = core_.state.Widths(name);
+    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    view->verticalHeader()->setDefaultSectionSize(22);
+    return view;
+}
+
+QWidget *TForm1::BuildPages() {
+    PageAll = new QTabWidget;
+    // All ten captions stay readable; the page area takes the width they need.
+    PageAll->setUsesScrollButtons(false);
+    auto shell = [](QWidget *content = nullptr) {
+        auto *w = new QWidget;
+        auto *l = new QVBoxLayout(w);
+        if (content) l->addWidget(content);
+        else l->addStretch();
+        return w;
+    };
+    PageAll->addTab(shell(), QStringLiteral("基本信息"));
+    collectionPages = new QTabWidget;
+    collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdcollection"))), QStringLiteral("基本命令 "));
+    collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdHistoryR"))), QStringLiteral("获取历史数据  "));
+    collectionPages->addTab(shell(), QStringLiteral("用电量专用取历史数据"));
+    collectionPages->addTab(shell(), QStringLiteral("获取专用数据  "));
+    PageAll->addTab(collectionPages, QStringLiteral("采集信息"));
+    PageAll->addTab(shell(GridView(QStringLiteral("rzstrngrdParameterConfigure"))), QStringLiteral("参数配置"));
+    PageAll->addTab(shell(GridView(QStringLiteral("rzstrngrdControl"))), QStringLiteral("遥控"));
+    PageAll->addTab(shell(), QStringLiteral("专用或特殊型命令"));
+    PageAll->addTab(shell(), QStringLiteral("开关量输入输出连动"));
+    PageAll->addTab(shell(), QStringLiteral("下载配置表"));
+    PageAll->addTab(shell(), QStringLiteral("布防操作"));
+    toolPages = new QTabWidget;
+    toolPages->addTab(shell(), QStringLiteral("查看流文件"));
+    auto *names = new QWidget;
+    auto *h = new QHBoxLayout(names);
+    h->addWidget(GridView(QStringLiteral("rzstrngrdNameAndIDIn")));
+    h->addWidget(GridView(QStringLiteral("rzstrngrdNameAndIDOut")));
+    toolPages->addTab(names, QStringLiteral("通道号与通道名"));
+    PageAll->addTab(toolPages, QStringLiteral("辅助工具"));
+    PageAll->addTab(shell(), QStringLiteral("数据块处理"));
+    PageAll->setCurrentIndex(0);
+    collectionPages->setCurrentIndex(0);
+    return PageAll;
+}
+
+void TForm1::PullBoxes() {
+    if (showing_) return;
+    Boxes &b = core_.state.boxes;
+    b.port = cbbPort->currentText();
+    b.baud = cbbBaud->currentText();
+    b.parity = cbbCheck->currentText();
+    b.dataBits = cbbData->currentText();
+    b.stopBits = cbbStop->currentText();
+    b.variantSerial = cbbConveyer->currentText();
+    b.variantTcp = cbbConveyer1->currentText();
+    b.ip = medtEdtIP->text();
+    b.tcpPort = edtEdtPort->text();
+    b.packetSize = edtPacketSize->text();
+    b.packetInterval = edtPacketIntervalTime->text();
+    b.interval = edtTime->text();
+    b.address = EdtAddressSign->text();
+    const bool editable = ConsoleLink::PacketBoxesEditable(core_.state.Transport == 2 ? b.variantTcp : b.variantSerial);
+    edtPacketSize->setEnabled(editable);
+    edtPacketIntervalTime->setEnabled(editable);
+}
+
+void TForm1::ShowBoxes() {
+    showing_ = true;
+    const Boxes &b = core_.state.boxes;
+    auto set = [](QLineEdit *e, const QString &t) {
+        if (e->text() != t) e->setText(t);
+    };
+    auto setc = [](QComboBox *c, const QString &t) {
+        if (c->currentText() != t) c->setCurrentText(t);
+    };
+    setc(cbbPort, b.port);
+    setc(cbbBaud, b.baud);
+    set(edtPacketSize, b.packetSize);
+    set(edtPacketIntervalTime, b.packetInterval);
+    set(edtTime, b.interval);
+    set(EdtAddressSign, b.address);
+    set(medtEdtIP, b.ip);
+    set(edtEdtPort, b.tcpPort);
+    showing_ = false;
+    PullBoxes();
+}
+
+void TForm1::ShowTimed() {
+    const ConsoleState &st = core_.state;
+    lblTimeSend->setText(QStringLiteral("发送次数：%1").arg(st.sendCount));
+    lblTimeSucceed->setText(QStringLiteral("成功次数：%1").arg(st.succeedCount));
+    btnTimeSend->setEnabled(!st.timedSending);
+    btnTimeSendStop->setEnabled(st.timedSending);
+}
+
+void TForm1::ShowStop() { btn18->setVisible(core_.state.stopVisible); }
+
+void TForm1::ShowStatus() {
+    for (int i = 0; i < 2; ++i) statusPanels[i]->setText(core_.state.Status(i));
+}
+
+void TForm1::SearchPorts() {
+    if (hooks_.availablePorts) core_.link->SearchPorts(hooks_.availablePorts());
+    const QString keep = core_.state.boxes.port;
+    showing_ = true;
+    cbbPort->clear();
+    cbbPort->addItems(core_.link->ports);
+    cbbPort->setCurrentText(keep);
+    showing_ = false;
+}
+
+}  // namespace console

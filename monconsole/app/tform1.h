@@ -1,0 +1,85 @@
+// The console's main window: lays out the connection area, the timed
+// send, the address group, the ten task pages and the information area,
+// and forwards every event to the core. No logic of its own.
+#pragma once
+#include <QMainWindow>
+#include <functional>
+
+#include "consoleconfig.h"
+#include "consolecore.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace ui {
+class MemoBinder;
+}
+
+namespace console {
+
+struct WindowHooks {
+    // Transport 3: connects the chosen communication type; null when it cannot.
+    std::function<links::ILink *(const QString &type)> connectLibrary;
+    // A main-menu entry by its caption ("ISP", "portprobe", "帮助" ...).
+    std::function<void(const QString &entry)> menu;
+    // Ports the search finds.
+    std::function<QStringList()> availablePorts;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Shows pending memo lines now (tests, pictures).
+    void FlushMemo();
+
+    QTabWidget *PageCtrlPort = nullptr;
+    QTabWidget *PageAll = nullptr;
+    QTabWidget *collectionPages = nullptr;
+    QTabWidget *toolPages = nullptr;
+    QComboBox *cbbPort = nullptr, *cbbBaud = nullptr, *cbbCheck = nullptr, *cbbData = nullptr, *cbbStop = nullptr;
+    QComboBox *cbbConveyer = nullptr, *cbbConveyer1 = nullptr, *cbbComType = nullptr;
+    QLineEdit *medtEdtIP = nullptr, *edtEdtPort = nullptr, *edtPacketSize = nullptr, *edtPacketIntervalTime = nullptr;
+    QLineEdit *edtTime = nullptr, *EdtAddressSign = nullptr;
+    QLabel *lblTimeSend = nullptr, *lblTimeSucceed = nullptr;
+    QPushButton *BtnOpen = nullptr, *BtnClose = nullptr, *btnMSComm = nullptr, *BtnListen = nullptr,
+                *BtnSocketClose = nullptr, *btnConnect = nullptr, *btnCreateObj = nullptr;
+    QPushButton *btnTimeSend = nullptr, *btnTimeSendStop = nullptr, *btnGetAddress = nullptr, *btn18 = nullptr;
+    QPushButton *btnClearInfo = nullptr, *btnInformSave = nullptr;
+    QListWidget *lstComParam = nullptr;
+    QButtonGroup *RadioGroup1 = nullptr;
+    QPlainTextEdit *mmoMemInform = nullptr;
+    QLabel *statusPanels[2] = {nullptr, nullptr};
+
+private:
+    QWidget *BuildConnection();
+    QWidget *BuildTimed();
+    QWidget *BuildAddress();
+    QWidget *BuildInformation();
+    QWidget *BuildPages();
+    QTableView *GridView(const QString &name);
+    void BuildMenu(const ConsoleConfig &config);
+    void PullBoxes();   // widgets -> state
+    void ShowBoxes();   // state -> widgets
+    void ShowTimed();
+    void ShowStop();
+    void ShowStatus();
+    void SearchPorts();
+
+    ConsoleCore &core_;
+    WindowHooks hooks_;
+    ui::MemoBinder *binder_ = nullptr;
+    bool showing_ = false;
+    QStringList comTypes_;
+};
+
+}  // namespace console

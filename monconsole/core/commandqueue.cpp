@@ -1,0 +1,193 @@
+#include "commandqueue.h"
+
+#include "consolestate.h"
+#include "kit/frame.h"
+#include "ui/text.h"
+
+namespace console {
+
+TCommonDebug::TCommonDebug(unsigned address, SendFn send, DecodeFn decode, ShowFn show,
+                           std::unique_ptr<ui::ITimer> timer)
+    : address_(address), send_(std::move(send)), decode_(std::move(decode)), show_(std::move(show)),
+      timer_(std::move(timer)) {
+    timer_->Stop();
+    timer_->SetTimeout([this] { Tick(); });
+}
+
+QByteArray TCommonDebug::Compose(unsigned address, const TSOrder &order) {
+    std::string head = "~20";
+    kit::AppendHex2(head, static_cast<uint8_t>(address & 0xFF));
+    head += "D0";
+    kit::AppendHex2(head, static_cast<uint8_t>((order.code >> 16) & 0xFF));
+    const QByteArray info = ui::ToGbk(order.info);
+    head.append(info.constData(), static_cast<size_t>(info.size()));
+    return QByteArray::fromStdString(kit::FinishFrame(head));
+}
+
+void TCommonDebug::Clear() {
+    entries.clear();
+    current_ = 0;
+    made_ = 0;
+}
+
+void TCommonDebug::Start() {
+    current_ = 0;
+    made_ = 0;
+    frame_.clear();
+    state_ = 0;
+    timer_->Stop();
+    Tick();
+}
+
+void TCommonDebug::Tick() {
+    timer_->Stop();
+    timer_->SetInterval(10);
+    if (current_ >= entries.size()) return;
+    const TSOrder &e = entries[current_];
+    if (made_ < e.attempts) {
+        frame_.clear();
+        state_ = 0;
+        ++made_;
+        timer_->SetInterval(kReplyTimeoutMs);
+        if (send_) send_(Compose(address_, e));
+    } else {
+        made_ = 0;
+        switch (e.onExhausted) {
+        case 1: ++current_; break;
+        case 2: break;
+        default: Clear();
+        }
+    }
+    timer_->Start();
+}
+
+void TCommonDebug::Receive(const QByteArray &bytes) {
+    timer_->Stop();
+    timer_->SetInterval(1);
+    bool completed = false;
+    for (char c : bytes) {
+        if (frame_.isEmpty()) {
+            if (c == kit::kSoi) {
+                frame_.append(c);
+                state_ = 1;
+            }
+            continue;
+        }
+        if (frame_.size() >= kBufferSize) {
+            frame_.clear();
+            state_ = 0;
+            continue;
+        }
+        frame_.append(c);
+        if (state_ == 1 && frame_.size() == 15) {
+            int sum = 0, lenid = 0;
+            bool hex = true;
+            for (int i = 9; i < 13; ++i) {
+                const int d = kit::HexDigit(frame_[i]);
+                hex = hex && d >= 0;
+                sum += d;
+                if (i > 9) lenid = lenid * 16 + d;
+            }
+            // A non-hex LENGTH drops this frame only; what follows is read on.
+            if (!hex || sum % 16 != 0) {
+                frame_.clear();
+                state_ = 0;
+            } else {
+                expected_ = lenid + kit::kFrameOverhead;
+                state_ = 2;
+            }
+        } else if (state_ == 2 && frame_.size() >= expected_) {
+            const bool good = frame_.endsWith(kit::kEoi);
+            if (good) {
+                completed = true;
+                CompleteFrame();
+            }
+            frame_.clear();
+            state_ = 0;
+        }
+    }
+    // A reply that started and never finished, or noise alone, must not
+    // leave the queue waiting for ever: the attempt times out from here.
+    if (!completed) timer_->Start(kReplyTimeoutMs);
+}
+
+void TCommonDebug::CompleteFrame() {
+    timer_->Stop();
+    timer_->SetInterval(1);
+    const QByteArray frame = frame_;
+    if (show_) show_(frame);
+    const bool good = kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) == 0;
+    if (good && current_ < entries.size()) {
+        const uint32_t code = entries[current_].code;
+        const int result = decode_ ? decode_(code, frame) : 1;
+        if (current_ < entries.size()) {
+            entries[current_].result = static_cast<uint8_t>(result < 0 || result > 255 ? 255 : result);
+            ResultAction();
+        }
+    }
+    timer_->Start();
+}
+
+void TCommonDebug::ResultAction() {
+    made_ = 0;
+    const TSOrder &e = entries[current_];
+    if (e.result > 2) {
+        timer_->SetInterval(500);
+        return;
+    }
+    const uint8_t action = e.result == 0 ? e.onResult0 : e.result == 1 ? e.onResult1 : e.onResult2;
+    if (action == 1) {
+        ++current_;
+        timer_->SetInterval((current_ < entries.size() ? entries[current_].pause : 0) + 1);
+    } else if (action == 2) {
+        timer_->SetInterval(e.pause + 1);
+    } else {
+        Clear();
+    }
+}
+
+QString QueueDecoders::RtnText(int rtn) {
+    switch (rtn) {
+    case 0x01: return QStringLiteral("协议版本不符");
+    case 0x02: return QStringLiteral("校验和不正确");
+    case 0x03: return QStringLiteral("长度校验不正确");
+    case 0x04: return QStringLiteral("CID2无效");
+    case 0x05: return QStringLiteral("命令格式错");
+    case 0x06: return QStringLiteral("无效数据");
+    case 0x07: return QStringLiteral("无访问权限");
+    case 0xE0: return QStringLiteral("权限校验密码不符");
+    case 0xE1: return QStringLiteral("更改密码不成功");
+    case 0xE2: return QStringLiteral("设置信息的存储空间已满");
+    case 0xE3: return QStringLiteral("修改工作参数不成功");
+    case 0xE4: return QStringLiteral("信息的存储空间已空");
+    case 0xE5: return QStringLiteral("无该信息项目");
+    case 0xE6: return QStringLiteral("增加ID相同的用户");
+    case 0xE7: return QStringLiteral("增加卡号相同的用户");
+    case 0xE8: return QStringLiteral("重复设入完全相同的信息");
+    case 0xFF: return {};
+    default: return QStringLiteral("其他错误");
+    }
+}
+
+int QueueDecoders::Decode(uint32_t code, const QByteArray &frame) {
+    // Everything between "~" and CHKSUM as bytes: VER 0, ADR 1, CID1 2, RTN 3.
+    std::string bytes;
+    const QByteArray body = frame.size() >= kit::kFrameOverhead ? frame.mid(1, frame.size() - 6) : QByteArray();
+    kit::HexToBytes(std::string_view(body.constData(), static_cast<size_t>(body.size())), bytes);
+    if (bytes.size() < 4) return 0;
+    const int rtn = static_cast<unsigned char>(bytes[3]);
+    if (rtn != 0) {
+        const QString text = RtnText(rtn);
+        if (!text.isEmpty()) state_.AppendQueueLine(text);
+        return 0;
+    }
+    auto it = decoders_.find(code);
+    if (it == decoders_.end()) return 1;
+    try {
+        return it->second(QByteArray::fromStdString(bytes));
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace console

@@ -1,0 +1,100 @@
+// The device-command queue: a list of commands sent one after another with
+// their own retries (5000 ms apart), reply assembly, checksum test and an
+// action per decoded result. The basic-information page and a few other
+// buttons use it instead of the step runner.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ui/timer.h"
+
+namespace console {
+
+class ConsoleState;
+
+// One queued command.
+struct TSOrder {
+    uint32_t code = 0;  // CID2 in bits 16-23
+    uint8_t attempts = 1;
+    uint8_t result = 0;
+    // Actions: 1 next entry, 2 this entry again, anything else empties the queue.
+    uint8_t onResult0 = 0;
+    uint8_t onResult1 = 1;
+    uint8_t onResult2 = 2;
+    uint8_t onExhausted = 0;
+    int32_t pause = 0;    // ms before this entry when a result action makes it current
+    int32_t counter = 0;  // the owner's
+    QString info;         // INFO as hex text
+};
+
+class TCommonDebug {
+public:
+    using SendFn = std::function<void(const QByteArray &frame)>;
+    using ShowFn = std::function<void(const QByteArray &frame)>;
+    // The decoded result of the frame just received for an entry's code:
+    // 1 done, 0 error, 2 continue, anything else: ask again in 500 ms.
+    using DecodeFn = std::function<int(uint32_t code, const QByteArray &frame)>;
+
+    TCommonDebug(unsigned address, SendFn send, DecodeFn decode, ShowFn show, std::unique_ptr<ui::ITimer> timer);
+
+    void SetAddress(unsigned address) { address_ = address; }
+    unsigned Address() const { return address_; }
+
+    std::vector<TSOrder> entries;
+    void Clear();
+    void Start();
+    // Bytes the link hands over while the queue is busy.
+    void Receive(const QByteArray &bytes);
+    // Working on an entry: the link hands received bytes here.
+    bool Busy() const { return current_ < entries.size(); }
+    size_t Current() const { return current_; }
+    int AttemptsMade() const { return made_; }
+
+    void Tick();
+    ui::ITimer &Timer() { return *timer_; }
+
+    // "~20" ADR "D0" CID2 LENGTH INFO CHKSUM CR.
+    static QByteArray Compose(unsigned address, const TSOrder &order);
+
+    static constexpr int kReplyTimeoutMs = 5000;
+    static constexpr int kBufferSize = 10240;
+
+private:
+    void CompleteFrame();
+    void ResultAction();
+
+    unsigned address_;
+    SendFn send_;
+    DecodeFn decode_;
+    ShowFn show_;
+    std::unique_ptr<ui::ITimer> timer_;
+    int made_ = 0;
+    size_t current_ = 0;
+    QByteArray frame_;
+    int expected_ = 0;
+    int state_ = 0;
+};
+
+// The console's decode callback: the return code of a queue reply (byte 3
+// of the frame's bytes) in words on the memo, a good reply to the decoder
+// a page registered for the entry's code.
+class QueueDecoders {
+public:
+    explicit QueueDecoders(ConsoleState &state) : state_(state) {}
+    // bytes: VER, ADR, CID1, RTN, LENGTH (2), INFO ...
+    using Decoder = std::function<int(const QByteArray &bytes)>;
+    bool Register(uint32_t code, Decoder decoder) { return decoders_.emplace(code, std::move(decoder)).second; }
+    int Decode(uint32_t code, const QByteArray &frame);
+    static QString RtnText(int rtn);
+
+private:
+    ConsoleState &state_;
+    std::map<uint32_t, Decoder> decoders_;
+};
+
+}  // namespace console

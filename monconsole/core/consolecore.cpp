@@ -1,0 +1,88 @@
+#include "consolecore.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace console {
+
+ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
+    link = std::make_unique<ConsoleLink>(state, deps.timers, *deps.prompts, *deps.serial, *deps.tcp);
+    runner = std::make_unique<StepRunner>(state, *link, *deps.prompts, deps.timers());
+    dispatcher = std::make_unique<ReplyDispatcher>(state, *runner, *deps.prompts);
+    queueDecoders = std::make_unique<QueueDecoders>(state);
+    queue = std::make_unique<TCommonDebug>(
+        255, [this](const QByteArray &f) { link->SendRaw(f); },
+        [this](uint32_t code, const QByteArray &f) { return queueDecoders->Decode(code, f); },
+        [this](const QByteArray &f) { state.ShowReplyBytes(f); }, deps.timers());
+    AddressChanged();
+
+    queueDecoders->Register(0x500000, [this](const QByteArray &bytes) {
+        if (bytes.size() < 2) return 0;
+        state.boxes.address = QString::number(static_cast<unsigned char>(bytes[1]));
+        state.NotifyBoxes();
+        AddressChanged();
+        return 1;
+    });
+    link->onFrame = [this](const QByteArray &f) { dispatcher->HandleReplyFrame(f); };
+    link->onDataArrived = [this] { runner->OnDataArrived(); };
+    link->queueBusy = [this] { return queue->Busy(); };
+    link->queueReceive = [this](const QByteArray &b) { queue->Receive(b); };
+    link->onRawWriteFailed = [this] { queue->Clear(); };
+    link->onWriteFailed = [this] { runner->StopTimedSend(); };
+}
+
+ConsoleCore::~ConsoleCore() {
+    // The queue's and runner's callbacks point into the link.
+    queue.reset();
+    dispatcher.reset();
+    runner.reset();
+    link.reset();
+}
+
+bool ConsoleCore::AddPage(std::unique_ptr<IPage> page) {
+    const bool ok = page->Attach(*this);
+    pages_.push_back(std::move(page));
+    return ok;
+}
+
+void ConsoleCore::AddressChanged() {
+    qint64 v = 0;
+    queue->SetAddress(ReadNumber(state.boxes.address, v) ? static_cast<unsigned>(v) : 255u);
+}
+
+void ConsoleCore::GetAddress() {
+    state.boxes.address = QStringLiteral("255");
+    state.NotifyBoxes();
+    AddressChanged();
+    queue->Clear();
+    TSOrder e;
+    e.code = 0x500000;
+    e.attempts = 2;
+    queue->entries.push_back(e);
+    queue->Start();
+}
+
+bool ConsoleCore::SaveMemo() {
+    const QString path = prompts_->SaveFile(QStringLiteral("txt|*.txt|*|*.*"), QString(), QStringLiteral("txt"));
+    if (path.isEmpty()) return false;
+    return SaveMemoTo(path);
+}
+
+bool ConsoleCore::SaveMemoTo(const QString &path) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        prompts_->Message(QStringLiteral("无法写入文件：") + path);
+        return false;
+    }
+    for (const QString &line : state.memo.Lines()) {
+        f.write(line.toUtf8());
+        f.write("\r\n");
+    }
+    if (!f.commit()) {
+        prompts_->Message(QStringLiteral("无法写入文件：") + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace console

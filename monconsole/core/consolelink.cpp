@@ -1,0 +1,426 @@
+#include "consolelink.h"
+
+#include <algorithm>
+
+#include "kit/frame.h"
+#include "ui/text.h"
+
+namespace console {
+
+QString CommEventText(int code) {
+    switch (code) {
+    case 7: return QStringLiteral("被检测的文件结尾");
+    case 1001: return QStringLiteral("收到中断");
+    case 1002: return QStringLiteral("CTS 超时");
+    case 1003: return QStringLiteral("DSR 超时");
+    case 1004: return QStringLiteral("帧错误");
+    case 1006: return QStringLiteral("超限错误");
+    case 1007: return QStringLiteral("运输检测超时");
+    case 1008: return QStringLiteral("接收缓冲区溢出");
+    case 1009: return QStringLiteral("奇偶校验错");
+    case 1010: return QStringLiteral("传送缓冲区满");
+    case 1011: return QStringLiteral("检索 DCB 错误");
+    default: return {};
+    }
+}
+
+QStringList SortPortNames(const QStringList &names) {
+    QStringList out;
+    for (const QString &n : names) {
+        if (n.startsWith(QLatin1Char('/'))) {
+            out << n;
+            continue;
+        }
+        bool ok = false;
+        const int num = n.mid(3).toInt(&ok);
+        out << QStringLiteral("COM%1").arg(ok ? num : 1);
+    }
+    // As text, so COM10 comes before COM2: the order users of the tool know.
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        const bool ca = a.startsWith(QLatin1String("COM")), cb = b.startsWith(QLatin1String("COM"));
+        if (ca && cb) return a.mid(3) < b.mid(3);
+        return a < b;
+    });
+    out.removeDuplicates();
+    return out;
+}
+
+QString SettingsText(const Boxes &b) {
+    const QString parity = b.parity.isEmpty() ? QStringLiteral("N") : b.parity.left(1);
+    return QStringLiteral("%1,%2,%3,%4").arg(b.baud, parity, b.dataBits, b.stopBits);
+}
+
+QString PortTarget(const QString &portBox) {
+    if (portBox.startsWith(QLatin1Char('/'))) return portBox;
+    bool ok = false;
+    const int n = portBox.mid(3).toInt(&ok);
+    return QString::number(ok && n > 0 ? n : 1);
+}
+
+class ConsoleLink::Pipe : public links::ILink {
+public:
+    Pipe(ConsoleLink &owner, bool raw) : owner_(owner), raw_(raw) {}
+    bool SetTarget(const QString &) override { return true; }
+    bool Open() override { return true; }
+    void Close() override {}
+    bool IsOpen() const override { return true; }
+    qint64 Write(const QByteArray &bytes) override {
+        owner_.Enqueue(bytes, raw_);
+        return bytes.size();
+    }
+    QString Name() const override { return QStringLiteral("console"); }
+
+private:
+    ConsoleLink &owner_;
+    bool raw_;
+};
+
+ConsoleLink::ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui::IPrompts &prompts,
+                         links::ISerialControl &serial, links::ILink &tcp)
+    : st_(state), prompts_(prompts), serialLink_(serial), tcp_(tcp) {
+    framePipe_ = std::make_unique<Pipe>(*this, false);
+    rawPipe_ = std::make_unique<Pipe>(*this, true);
+    packetTimer_ = timers();
+    rawTimer_ = timers();
+    pause_ = timers();
+    tmr1_ = timers();
+    // PacketWriter takes ownership of its timer; keep our handles for tests.
+    struct Borrowed : ui::ITimer {
+        explicit Borrowed(ui::ITimer &t) : t_(t) { t_.SetTimeout([this] { Expired(); }); }
+        void Start(int ms) override { t_.Start(ms); }
+        void Start() override { t_.Start(); }
+        void Stop() override { t_.Stop(); }
+        bool IsActive() const override { return t_.IsActive(); }
+        int Interval() const override { return t_.Interval(); }
+        void SetInterval(int ms) override { t_.SetInterval(ms); }
+        ui::ITimer &t_;
+    };
+    frameWriter_ = std::make_unique<links::PacketWriter>(*framePipe_, std::make_unique<Borrowed>(*packetTimer_));
+    rawWriter_ = std::make_unique<links::PacketWriter>(*rawPipe_, std::make_unique<Borrowed>(*rawTimer_));
+    pause_->SetTimeout([this] {
+        pause_->Stop();
+        WriteNext();
+    });
+    tmr1_->SetInterval(100);
+    tmr1_->SetTimeout([this] { AssembleTick(); });
+    st_.RxRing.drain = [this] {
+        const QByteArray bytes = st_.RxRing.TakeAll();
+        for (char c : bytes) Assemble(c);
+    };
+
+    serialLink_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
+    serialLink_.SetOnEvent([this](int code) {
+        const QString text = CommEventText(code);
+        if (!text.isEmpty()) st_.AppendInfoLine(text);
+    });
+    tcp_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
+    tcp_.SetOnState([this](links::LinkState s, const QString &reason) { LinkState(s, reason); });
+}
+
+ConsoleLink::~ConsoleLink() {
+    serialLink_.SetOnBytes(nullptr);
+    tcp_.SetOnBytes(nullptr);
+    tcp_.SetOnState(nullptr);
+    if (library_) library_->SetOnBytes(nullptr);
+}
+
+void ConsoleLink::SetLibraryLink(links::ILink *link) {
+    if (library_) library_->SetOnBytes(nullptr);
+    library_ = link;
+    if (library_) {
+        library_->SetOnBytes([this](const QByteArray &b) { OnBytes(b, true); });
+        st_.Transport = 3;
+    }
+}
+
+const QString &ConsoleLink::Variant() const {
+    return st_.Transport == 2 ? st_.boxes.variantTcp : st_.boxes.variantSerial;
+}
+
+void ConsoleLink::ApplyVariant() {
+    const QString &v = Variant();
+    QString size = st_.boxes.packetSize, interval = st_.boxes.packetInterval;
+    if (v == kVariantZa) {
+        size = QStringLiteral("512");
+        interval = QStringLiteral("600");
+    } else if (v != kVariantVariable) {
+        size = QStringLiteral("0");
+        interval = QStringLiteral("0");
+    }
+    if (size != st_.boxes.packetSize || interval != st_.boxes.packetInterval) {
+        st_.boxes.packetSize = size;
+        st_.boxes.packetInterval = interval;
+        st_.NotifyBoxes();
+    }
+}
+
+// ---- open and close ------------------------------------------------------
+
+bool ConsoleLink::OpenSerial() {
+    st_.Transport = 1;
+    ApplyVariant();
+    serialLink_.Close();
+    bool ok = serialLink_.SetTarget(PortTarget(st_.boxes.port)) && serialLink_.SetSettings(SettingsText(st_.boxes)) &&
+              serialLink_.Open();
+    if (!ok) {
+        const QString text = QStringLiteral("端口打不开！请确认端口可用。");
+        prompts_.Message(text);
+        st_.AppendInfoLine(text);
+        st_.SetStatus(0, QStringLiteral("串口无法打开"));
+        if (onLinkError) onLinkError(serialLink_.LastError());
+        return false;
+    }
+    st_.AppendInfoLine(QStringLiteral("端口正常打开。"));
+    st_.SetStatus(0, QStringLiteral("串口正常打开"));
+    if (tcp_.IsOpen() || tcp_.State() == links::LinkState::Opening) {
+        tcpState_ = links::LinkState::Closed;
+        tcp_.Close();
+    }
+    return true;
+}
+
+void ConsoleLink::CloseSerial() {
+    serialLink_.Close();
+    if (serialLink_.IsOpen()) {
+        const QString text = QStringLiteral("端口关闭失败！");
+        prompts_.Message(text);
+        st_.AppendInfoLine(text);
+        st_.SetStatus(0, QStringLiteral("串口关闭失败"));
+        return;
+    }
+    st_.AppendInfoLine(QStringLiteral("端口关闭"));
+    st_.SetStatus(0, QStringLiteral("串口关闭"));
+}
+
+bool ConsoleLink::OpenTcp() {
+    st_.Transport = 2;
+    ApplyVariant();
+    tcpState_ = links::LinkState::Closed;
+    tcp_.Close();
+    bool ok = false;
+    const int port = st_.boxes.tcpPort.trimmed().toInt(&ok);
+    if (!ok || port < 0 || port > 65535 ||
+        !tcp_.SetTarget(QStringLiteral("%1:%2").arg(st_.boxes.ip.trimmed()).arg(port))) {
+        const QString text = QStringLiteral("\"%1\"不是有效的端口号").arg(st_.boxes.tcpPort);
+        prompts_.Message(text);
+        if (onLinkError) onLinkError(text);
+        return false;
+    }
+    if (serialLink_.IsOpen()) serialLink_.Close();
+    tcpState_ = links::LinkState::Opening;
+    if (!tcp_.Open()) {
+        LinkState(links::LinkState::Failed, tcp_.LastError());
+        return false;
+    }
+    return true;
+}
+
+void ConsoleLink::CloseTcp() {
+    tcpState_ = links::LinkState::Closed;
+    tcp_.Close();
+}
+
+bool ConsoleLink::OpenLink() {
+    if (st_.Transport == 2) return OpenTcp();
+    if (st_.Transport == 3) return library_ != nullptr;
+    return OpenSerial();
+}
+
+void ConsoleLink::SocketText(const QString &text) {
+    prompts_.Message(text);
+    st_.AppendInfoLine(text);
+    st_.SetStatus(0, text);
+}
+
+void ConsoleLink::LinkState(links::LinkState s, const QString &reason) {
+    const links::LinkState before = tcpState_;
+    if (before == links::LinkState::Closed) return;  // our own close
+    tcpState_ = s;
+    if (s == links::LinkState::Open) {
+        SocketText(QStringLiteral("SOCK连接成功"));
+        if (onConnected) onConnected();
+    } else if (s == links::LinkState::Failed) {
+        SocketText(before == links::LinkState::Opening ? QStringLiteral("SOCK连接失败")
+                                                       : QStringLiteral("SOCK连接断开"));
+        tcpState_ = links::LinkState::Closed;
+        if (onLinkError) onLinkError(reason);
+    }
+}
+
+// ---- sending -------------------------------------------------------------
+
+bool ConsoleLink::SendCommand(int cid2, const QString &info) {
+    qint64 adr = 0;
+    if (!ReadNumber(st_.boxes.address, adr)) {
+        if (st_.PendingCommand == 0x5000 || st_.PendingCommand == 0x5001) {
+            adr = 1;
+        } else {
+            prompts_.Message(QStringLiteral("请正确填写地址！"));
+            return false;
+        }
+    }
+    const QByteArray infoBytes = ui::ToGbk(info);
+    if (infoBytes.size() > 0xFFF) {
+        // LENID has twelve bits: a longer INFO would go out with a wrong length.
+        const QString text = QStringLiteral("INFO超过4095个字符，未发送");
+        prompts_.Message(text);
+        st_.AppendInfoLine(text);
+        return false;
+    }
+    std::string head = "~20";
+    kit::AppendHex2(head, static_cast<uint8_t>(adr & 0xFF));
+    head += "D0";
+    kit::AppendHex2(head, static_cast<uint8_t>(cid2 & 0xFF));
+    head.append(infoBytes.constData(), static_cast<size_t>(infoBytes.size()));
+    st_.TxFrame = QByteArray::fromStdString(kit::FinishFrame(head));
+    return SendPreparedFrame();
+}
+
+bool ConsoleLink::SendPreparedFrame() {
+    ApplyVariant();
+    frameWriter_->SetPacketing(NumberOr(st_.boxes.packetSize, 0), NumberOr(st_.boxes.packetInterval, 0));
+    return frameWriter_->Send(st_.TxFrame);
+}
+
+void ConsoleLink::SendRaw(const QByteArray &block) {
+    ApplyVariant();
+    rawWriter_->SetPacketing(NumberOr(st_.boxes.packetSize, 0), NumberOr(st_.boxes.packetInterval, 0));
+    rawWriter_->Send(block, 10);
+}
+
+void ConsoleLink::Enqueue(const QByteArray &bytes, bool raw) {
+    writes_.push_back({bytes, raw});
+    if (!pause_->IsActive()) pause_->Start(kWritePauseMs);
+}
+
+void ConsoleLink::WriteNext() {
+    if (writes_.empty()) return;
+    const PendingWrite w = writes_.front();
+    writes_.pop_front();
+    ApplyVariant();
+    QString error;
+    if (WriteToLink(w.bytes, error)) {
+        if (st_.timedSending && !w.raw) {
+            ++st_.sendCount;
+            st_.NotifyTimed();
+        }
+        st_.AppendInfoLine(QStringLiteral("发送码：") + st_.Traffic(w.bytes));
+    } else {
+        WriteFailed(w.raw, error);
+    }
+    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(kWritePauseMs);
+}
+
+bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
+    links::ILink *link = nullptr;
+    if (st_.Transport == 2) {
+        if (!tcp_.IsOpen()) {
+            error = QStringLiteral("网络连接未打开");
+            return false;
+        }
+        link = &tcp_;
+    } else if (st_.Transport == 3) {
+        if (!library_) {
+            error = QStringLiteral("动态库未连接");
+            return false;
+        }
+        link = library_;
+    } else {
+        if (!serialLink_.SetSettings(SettingsText(st_.boxes)) || !serialLink_.SetTarget(PortTarget(st_.boxes.port))) {
+            error = serialLink_.LastError();
+            return false;
+        }
+        link = &serialLink_;
+    }
+    if (link->Write(bytes) < 0) {
+        error = link->LastError().isEmpty() ? QStringLiteral("写入失败") : link->LastError();
+        return false;
+    }
+    return true;
+}
+
+void ConsoleLink::WriteFailed(bool raw, const QString &reason) {
+    st_.AppendInfoLine(QStringLiteral("发送失败：") + reason);
+    // The rest of the same frame would reach the device as garbage.
+    std::erase_if(writes_, [raw](const PendingWrite &w) { return w.raw == raw; });
+    if (raw) {
+        rawWriter_->Cancel();
+        if (onRawWriteFailed) onRawWriteFailed();
+    } else {
+        frameWriter_->Cancel();
+        if (onWriteFailed) onWriteFailed();
+    }
+    if (onLinkError) onLinkError(reason);
+}
+
+// ---- receiving -----------------------------------------------------------
+
+void ConsoleLink::OnBytes(const QByteArray &bytes, bool fromLibrary) {
+    if (!fromLibrary && queueBusy && queueBusy() && queueReceive) {
+        for (qsizetype at = 0; at < bytes.size(); at += 1024) queueReceive(bytes.mid(at, 1024));
+        return;
+    }
+    st_.RxRing.Push(bytes);
+    if (!tmr1_->IsActive()) tmr1_->Start();
+}
+
+void ConsoleLink::AssembleTick() {
+    tmr1_->SetInterval(10000);
+    if ((st_.timedSending || st_.StepScript.size() >= 3) && onDataArrived) onDataArrived();
+    const QByteArray bytes = st_.RxRing.TakeAll();
+    for (char c : bytes) Assemble(c);
+    tmr1_->Stop();
+    tmr1_->SetInterval(10);
+}
+
+void ConsoleLink::Assemble(char c) {
+    QByteArray &f = st_.FrameText;
+    switch (asmState_) {
+    case 0:
+        f.clear();
+        if (c == kit::kSoi) {
+            f.append(c);
+            asmState_ = 1;
+        }
+        return;
+    case 1: {
+        f.append(c);
+        if (f.size() < 13) return;
+        int sum = 0, lenid = 0;
+        bool hex = true;
+        for (int i = 9; i < 13; ++i) {
+            const int d = kit::HexDigit(f[i]);
+            if (d < 0) hex = false;
+            sum += d;
+            if (i > 9) lenid = lenid * 16 + d;
+        }
+        // A non-hex LENGTH is a bad LENGTH: drop this frame, keep the rest.
+        expected_ = hex && sum % 16 == 0 ? lenid + kit::kFrameOverhead : 0;
+        asmState_ = expected_ ? 2 : 0;
+        if (!expected_) f.clear();
+        return;
+    }
+    default:
+        f.append(c);
+        if (f.size() < expected_) return;
+        asmState_ = 0;
+        if (f.endsWith(kit::kEoi) && onFrame) {
+            const QByteArray frame = f;
+            try {
+                onFrame(frame);
+            } catch (...) {
+            }
+        }
+        f.clear();
+    }
+}
+
+void ConsoleLink::SearchPorts(const QStringList &available) {
+    ports = SortPortNames(available);
+    if (!ports.isEmpty()) {
+        st_.boxes.port = ports.first();
+        st_.NotifyBoxes();
+    }
+}
+
+}  // namespace console

@@ -1,0 +1,123 @@
+// The console's side of the line: opens the transport the user chose,
+// composes and writes frames (whole or in packets, each write after its
+// 100 ms pause, in order, never blocking), gathers received bytes into the
+// ring and cuts complete "~" frames out of it.
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "consolestate.h"
+#include "link/link.h"
+#include "link/packetwriter.h"
+#include "link/seriallink.h"
+#include "ui/prompts.h"
+#include "ui/timer.h"
+
+namespace console {
+
+inline const QString kVariantGeneral = QStringLiteral("通用设备");
+inline const QString kVariantZa = QStringLiteral("za设备");
+inline const QString kVariantVariable = QStringLiteral("数据包可变");
+
+// The memo text of a serial event; empty for events that write nothing.
+QString CommEventText(int code);
+// Ports as the port box lists them: device paths as they are, "COMn" by
+// the number after its third character (1 when none); sorted as text.
+QStringList SortPortNames(const QStringList &names);
+// "9600,N,8,1" from the serial boxes.
+QString SettingsText(const Boxes &b);
+// The serial link's target for the port box: a path, or the number after
+// "COM" (1 when it is not a number).
+QString PortTarget(const QString &portBox);
+
+class ConsoleLink {
+public:
+    ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui::IPrompts &prompts,
+                links::ISerialControl &serial, links::ILink &tcp);
+    ~ConsoleLink();
+
+    // Transport 3: a communication library's link (null: none connected).
+    void SetLibraryLink(links::ILink *link);
+
+    // Packet boxes from the variant of the transport in use.
+    void ApplyVariant();
+    static bool PacketBoxesEditable(const QString &variant) { return variant == kVariantVariable; }
+
+    // "开" / "打开": sets Transport and opens; "关" / "关闭".
+    bool OpenSerial();
+    void CloseSerial();
+    bool OpenTcp();
+    void CloseTcp();
+    bool OpenLink();
+
+    // Composes "~20" ADR "D0" CID2 LENGTH INFO CHKSUM CR into TxFrame and
+    // sends it; false (after the address message) when nothing went out.
+    bool SendCommand(int cid2, const QString &info);
+    bool SendPreparedFrame();
+    // The device-command queue's frames.
+    void SendRaw(const QByteArray &block);
+    bool WritesPending() const { return !writes_.empty() || frameWriter_->Busy() || rawWriter_->Busy(); }
+
+    // Bytes from any transport (tests and the library agent call it too).
+    void OnBytes(const QByteArray &bytes, bool fromLibrary = false);
+    // The assembler tick (tmr1).
+    void AssembleTick();
+    int AssemblerState() const { return asmState_; }
+
+    void SearchPorts(const QStringList &available);
+    QStringList ports;
+
+    // Wiring to the other pieces.
+    std::function<void(const QByteArray &frame)> onFrame;  // HandleReplyFrame
+    std::function<void()> onDataArrived;                   // the runner's reply wait
+    std::function<bool()> queueBusy;                       // the device-command queue holds work
+    std::function<void(const QByteArray &)> queueReceive;
+    std::function<void()> onRawWriteFailed;
+    std::function<void()> onWriteFailed;                  // stops the timed send
+    std::function<void(const QString &)> onLinkError;     // open or write failure, with its reason
+    std::function<void()> onConnected;                     // the TCP connection is up
+
+    ui::ITimer &AssemblerTimer() { return *tmr1_; }
+    ui::ITimer &PauseTimer() { return *pause_; }
+    ui::ITimer &PacketTimer() { return *packetTimer_; }
+    ui::ITimer &RawTimer() { return *rawTimer_; }
+    links::SerialLink &Serial() { return serialLink_; }
+
+    static constexpr int kWritePauseMs = 100;
+
+private:
+    // Accepts the packet writers' blocks into the write queue.
+    class Pipe;
+    struct PendingWrite {
+        QByteArray bytes;
+        bool raw;
+    };
+    void Enqueue(const QByteArray &bytes, bool raw);
+    void WriteNext();
+    bool WriteToLink(const QByteArray &bytes, QString &error);
+    void WriteFailed(bool raw, const QString &reason);
+    void LinkState(links::LinkState s, const QString &reason);
+    void Assemble(char c);
+    void SocketText(const QString &text);
+    const QString &Variant() const;
+
+    ConsoleState &st_;
+    ui::IPrompts &prompts_;
+    links::SerialLink serialLink_;
+    links::ILink &tcp_;
+    links::ILink *library_ = nullptr;
+    links::LinkState tcpState_ = links::LinkState::Closed;
+    std::unique_ptr<Pipe> framePipe_, rawPipe_;
+    std::unique_ptr<ui::ITimer> packetTimer_, rawTimer_, pause_, tmr1_;
+    std::unique_ptr<links::PacketWriter> frameWriter_, rawWriter_;
+    std::deque<PendingWrite> writes_;
+    int asmState_ = 0;
+    int expected_ = 0;
+    bool tmr1Ran_ = false;
+};
+
+}  // namespace console

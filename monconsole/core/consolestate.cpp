@@ -1,0 +1,132 @@
+#include "consolestate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/text.h"
+
+namespace console {
+
+void ReceiveRing::Push(const QByteArray &bytes) {
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (count_ == kSize) {
+            if (drain) drain();
+            if (count_ == kSize) read_ = (read_ + 1) % kSize, --count_;  // no drain: the oldest byte goes
+        }
+        const int n = static_cast<int>(std::min<qsizetype>(bytes.size() - at, std::min(kSize - count_, kSize - write_)));
+        std::memcpy(buf_ + write_, bytes.constData() + at, static_cast<size_t>(n));
+        write_ = (write_ + n) % kSize;
+        count_ += n;
+        at += n;
+    }
+}
+
+QByteArray ReceiveRing::TakeAll() {
+    QByteArray out;
+    out.reserve(count_);
+    const int first = std::min(count_, kSize - read_);
+    out.append(buf_ + read_, first);
+    out.append(buf_, count_ - first);
+    read_ = write_;
+    count_ = 0;
+    return out;
+}
+
+bool ReadNumber(const QString &text, qint64 &out) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) || t.startsWith(QLatin1Char('$'))) {
+        const QString digits = t.mid(t.startsWith(QLatin1Char('$')) ? 1 : 2);
+        if (digits.isEmpty() || digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) return false;
+        out = digits.toLongLong(&ok, 16);
+    } else {
+        out = t.toLongLong(&ok, 10);
+    }
+    return ok;
+}
+
+int NumberOr(const QString &text, int fallback) {
+    qint64 v = 0;
+    if (!ReadNumber(text, v) || v < INT_MIN || v > INT_MAX) return fallback;
+    return static_cast<int>(v);
+}
+
+ConsoleState::ConsoleState(QObject *parent) : QObject(parent) {
+    memo.SetMaxLines(0);  // the 3000-line rule bounds it
+    PrepareGrids();
+}
+
+void ConsoleState::SetStatus(int panel, const QString &text) {
+    status_[panel & 1] = text;
+    emit statusChanged();
+}
+
+QString ConsoleState::Traffic(const QByteArray &bytes) const {
+    // The closing CR is no character to show; it would break the memo line.
+    if (!hexDisplay && bytes.endsWith('\r')) return ui::TrafficText(bytes.chopped(1), false);
+    return ui::TrafficText(bytes, hexDisplay);
+}
+
+void ConsoleState::ShowReplyBytes(const QByteArray &bytes) {
+    AppendQueueLine(QStringLiteral("返回码：") + Traffic(bytes));
+}
+
+QStringList ConsoleState::TouchedGrids() const {
+    QStringList out(touched_.begin(), touched_.end());
+    out.sort();
+    return out;
+}
+
+ui::TextGrid *ConsoleState::MakeGrid(const QString &name, const QStringList &headers, const QVector<int> &widths,
+                                     int rows) {
+    auto *g = new ui::TextGrid(static_cast<int>(headers.size()), std::max(rows, 2), 1, this);
+    for (int c = 0; c < headers.size(); ++c) g->SetCell(c, 0, headers[c]);
+    grids_.insert(name, g);
+    widths_.insert(name, widths);
+    const auto mark = [this, name] { touched_.insert(name); };
+    connect(g, &QAbstractItemModel::dataChanged, this, mark);
+    connect(g, &QAbstractItemModel::modelReset, this, mark);
+    connect(g, &QAbstractItemModel::rowsInserted, this, mark);
+    connect(g, &QAbstractItemModel::rowsRemoved, this, mark);
+    return g;
+}
+
+ui::TextGrid *ConsoleState::AddGrid(const QString &name, int cols, int rows, const QStringList &headers) {
+    if (grids_.contains(name)) return nullptr;
+    QStringList h = headers;
+    while (h.size() < cols) h << QString();
+    return MakeGrid(name, h, {}, rows);
+}
+
+void ConsoleState::PrepareGrids() {
+    MakeGrid(QStringLiteral("rzstrngrdcollection"),
+             {QStringLiteral("通道号"), QStringLiteral("原始名称"), QStringLiteral("数值"), QStringLiteral("单位"),
+              QStringLiteral("实际名称"), QStringLiteral("数据类型")},
+             {50, 130, 90, 90, 130, 60}, 2);
+    auto *param = MakeGrid(QStringLiteral("rzstrngrdParameterConfigure"),
+                           {QStringLiteral("序号"), QStringLiteral("原始名称"), QStringLiteral("字符串"),
+                            QStringLiteral("单位"), QStringLiteral("实际名称")},
+                           {70, 130, 130, 70, 130}, 1000);
+    param->BeginUpdate();
+    for (int r = 1; r < 1000; ++r) param->SetCell(0, r, QStringLiteral("序号 %1").arg(r));
+    param->EndUpdate();
+    MakeGrid(QStringLiteral("rzstrngrdControl"), {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("参数")},
+             {40, 120, 80}, 2);
+    MakeGrid(QStringLiteral("rzstrngrdHistoryR"),
+             {QStringLiteral("通道号"), QStringLiteral("名称"), QStringLiteral("数值"), QStringLiteral("单位"),
+              QStringLiteral("实际名称")},
+             {50, 130, 90, 50, 130}, 2);
+    for (const char *name : {"rzstrngrdNameAndIDIn", "rzstrngrdNameAndIDOut"}) {
+        auto *g = MakeGrid(QString::fromLatin1(name),
+                           {QStringLiteral("序号"), QStringLiteral("通道名"), QStringLiteral("通道ID"),
+                            QStringLiteral("单位")},
+                           {50, 150, 80, 50}, 1000);
+        g->BeginUpdate();
+        for (int r = 1; r < 1000; ++r) g->SetCell(0, r, QStringLiteral("序号 %1").arg(r - 1));
+        g->EndUpdate();
+    }
+    touched_.clear();
+}
+
+}  // namespace console

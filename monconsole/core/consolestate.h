@@ -1,0 +1,134 @@
+// What the console's pieces share: the step script, the pending command
+// word, the receive ring, the frame being assembled, the memo, the boxes
+// the user types into and the grids the pages fill. Widgets show it; the
+// core reads and writes it.
+#pragma once
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/infomemo.h"
+#include "ui/textgrid.h"
+
+namespace console {
+
+// Bytes from every receive path wait here for the assembler. Holds the
+// full 10240 bytes; a push that does not fit first asks its drain callback
+// to empty the ring, so a burst larger than the ring loses nothing.
+class ReceiveRing {
+public:
+    static constexpr int kSize = 10240;
+    void Push(const QByteArray &bytes);
+    // Everything unread, in order; the ring is empty afterwards.
+    QByteArray TakeAll();
+    int Unread() const { return count_; }
+    void DropAll() {
+        read_ = write_;
+        count_ = 0;
+    }
+    std::function<void()> drain;
+
+private:
+    char buf_[kSize] = {};
+    int read_ = 0, write_ = 0, count_ = 0;
+};
+
+// The boxes of the window, as typed (non-numbers are allowed and handled
+// where they are read).
+struct Boxes {
+    QString address = QStringLiteral("255");
+    QString interval = QStringLiteral("5000");  // edtTime
+    QString packetSize = QStringLiteral("0");
+    QString packetInterval = QStringLiteral("0");
+    QString port = QStringLiteral("COM1");
+    QString baud = QStringLiteral("9600");
+    QString parity = QStringLiteral("N（缺省）");
+    QString dataBits = QStringLiteral("8");
+    QString stopBits = QStringLiteral("1");
+    QString ip = QStringLiteral("127.0.0.1");
+    QString tcpPort = QStringLiteral("1024");
+    QString variantSerial = QStringLiteral("通用设备");  // cbbConveyer
+    QString variantTcp = QStringLiteral("通用设备");     // cbbConveyer1
+    QString tableCombo;                                  // table choice of the parameter page
+};
+
+// A number as the console reads a box: decimal, or C hex with "0x".
+bool ReadNumber(const QString &text, qint64 &out);
+int NumberOr(const QString &text, int fallback);
+
+class ConsoleState : public QObject {
+    Q_OBJECT
+public:
+    explicit ConsoleState(QObject *parent = nullptr);
+
+    // Shared state named as the window names it.
+    QString StepScript;
+    int PendingCommand = 0;
+    int Transport = 0;  // 0 none yet (writes like serial), 1 serial, 2 TCP, 3 library
+    ReceiveRing RxRing;
+    QByteArray FrameText;
+    QByteArray TxFrame;
+    int TableScale = 1;
+
+    Boxes boxes;
+    ui::InfoMemo memo;
+    bool hexDisplay = false;
+
+    // Timed send and the stop button.
+    bool timedSending = false;
+    int sendCount = 0;
+    int succeedCount = 0;
+    bool stopVisible = false;  // "终止", shown in red whenever visible
+
+    QString Status(int panel) const { return status_[panel & 1]; }
+    void SetStatus(int panel, const QString &text);
+
+    // Memo lines of the console.
+    QString AppendInfoLine(const QString &text) { return memo.AppendInfoLine(text); }
+    // A block of traffic in the chosen display mode.
+    QString Traffic(const QByteArray &bytes) const;
+    // "返回码：" lines of the device-command queue: cleared above 1000 lines.
+    void ShowReplyBytes(const QByteArray &bytes);
+    void AppendQueueLine(const QString &text) { memo.AppendInfoLine(text, 1000); }
+
+    // Grids by the names the code uses.
+    ui::TextGrid *Grid(const QString &name) const { return grids_.value(name); }
+    QStringList GridNames() const { return grids_.keys(); }
+    // Grids written since the last ResetTouched().
+    QStringList TouchedGrids() const;
+    void ResetTouched() { touched_.clear(); }
+    // A page's own grid; the name must be new.
+    ui::TextGrid *AddGrid(const QString &name, int cols, int rows, const QStringList &headers);
+
+    // Column widths in pixels the window gives each grid.
+    QVector<int> Widths(const QString &name) const { return widths_.value(name); }
+
+signals:
+    void statusChanged();
+    void timedChanged();
+    void stopChanged();
+    void boxesChanged();
+
+public:
+    // Change notifications for the views.
+    void NotifyTimed() { emit timedChanged(); }
+    void NotifyStop() { emit stopChanged(); }
+    void NotifyBoxes() { emit boxesChanged(); }
+
+private:
+    void PrepareGrids();
+    ui::TextGrid *MakeGrid(const QString &name, const QStringList &headers, const QVector<int> &widths, int rows);
+
+    QString status_[2];
+    QMap<QString, ui::TextGrid *> grids_;
+    QMap<QString, QVector<int>> widths_;
+    QSet<QString> touched_;
+};
+
+}  // namespace console

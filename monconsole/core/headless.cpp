@@ -1,0 +1,141 @@
+#include "headless.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace console {
+
+bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &into) {
+            if (i + 1 >= args.size()) {
+                error = QStringLiteral("%1 needs a value").arg(a);
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--run")) ok = value(o.scriptSource);
+        else if (a == QLatin1String("--port")) ok = value(o.port);
+        else if (a == QLatin1String("--tcp")) ok = value(o.tcp);
+        else if (a == QLatin1String("--baud")) ok = value(o.baud);
+        else if (a == QLatin1String("--address")) ok = value(o.address);
+        else if (a == QLatin1String("--interval")) ok = value(o.interval);
+        else if (a == QLatin1String("--dump-grids")) ok = value(o.dumpDir);
+        else {
+            error = QStringLiteral("unknown argument: %1").arg(a);
+            return false;
+        }
+        if (!ok) return false;
+    }
+    if (o.scriptSource.isEmpty()) {
+        error = QStringLiteral("--run FILE|- is required");
+        return false;
+    }
+    if (o.port.isEmpty() == o.tcp.isEmpty()) {
+        error = QStringLiteral("give exactly one of --port PATH and --tcp HOST:PORT");
+        return false;
+    }
+    bool num = true;
+    if (!o.tcp.isEmpty()) {
+        const int colon = static_cast<int>(o.tcp.lastIndexOf(QLatin1Char(':')));
+        const int port = colon > 0 ? o.tcp.mid(colon + 1).toInt(&num) : -1;
+        if (colon <= 0 || !num || port <= 0 || port > 65535) {
+            error = QStringLiteral("--tcp wants HOST:PORT, got %1").arg(o.tcp);
+            return false;
+        }
+    }
+    for (const QString *n : {&o.baud, &o.address, &o.interval}) {
+        if (!n->isEmpty()) {
+            n->toInt(&num);
+            if (!num) {
+                error = QStringLiteral("not a number: %1").arg(*n);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QString ScriptFromText(const QString &text) {
+    QString out;
+    for (const QString &line : text.split(QLatin1Char('\n'))) out += line.trimmed();
+    return out;
+}
+
+HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)> out,
+                         std::function<void(const QString &)> err)
+    : core_(core), out_(std::move(out)), err_(std::move(err)) {
+    QObject::connect(&core_.state.memo, &ui::InfoMemo::appended, [this](const QString &line) { out_(line); });
+    core_.runner->onExhausted = [this](const QString &) { exhausted_ = true; };
+    core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
+    core_.link->onLinkError = [this](const QString &reason) {
+        err_(QStringLiteral("monconsole: link error: %1").arg(reason));
+        Finish(kUsageOrLink);
+    };
+}
+
+bool HeadlessRun::Start(const RunOptions &o, const QString &script) {
+    script_ = ScriptFromText(script);
+    dumpDir_ = o.dumpDir;
+    Boxes &b = core_.state.boxes;
+    if (!o.address.isEmpty()) b.address = o.address;
+    if (!o.interval.isEmpty()) b.interval = o.interval;
+    if (!o.baud.isEmpty()) b.baud = o.baud;
+    core_.AddressChanged();
+    core_.state.ResetTouched();
+    if (!o.tcp.isEmpty()) {
+        const int colon = static_cast<int>(o.tcp.lastIndexOf(QLatin1Char(':')));
+        b.ip = o.tcp.left(colon);
+        b.tcpPort = o.tcp.mid(colon + 1);
+        core_.link->onConnected = [this] {
+            if (!finished_) core_.runner->Replace(script_);
+        };
+        return core_.link->OpenTcp() && !finished_;
+    }
+    b.port = o.port;
+    if (!core_.link->OpenSerial() || finished_) return false;
+    core_.runner->Replace(script_);
+    return true;
+}
+
+void HeadlessRun::Finish(int code) {
+    if (finished_) return;
+    finished_ = true;
+    exit_ = code;
+    core_.runner->StopTimedSend();
+    core_.runner->Terminate();
+    if (!dumpDir_.isEmpty() && !DumpGrids(dumpDir_) && exit_ == kAnswered) exit_ = kUsageOrLink;
+    if (onFinished) onFinished(exit_);
+}
+
+bool HeadlessRun::DumpGrids(const QString &dir) {
+    if (!QDir().mkpath(dir)) {
+        err_(QStringLiteral("monconsole: cannot create %1").arg(dir));
+        return false;
+    }
+    bool ok = true;
+    for (const QString &name : core_.state.TouchedGrids()) {
+        const ui::TextGrid *g = core_.state.Grid(name);
+        QSaveFile f(QDir(dir).filePath(name + QStringLiteral(".tsv")));
+        if (!f.open(QIODevice::WriteOnly)) {
+            err_(QStringLiteral("monconsole: cannot write %1").arg(f.fileName()));
+            ok = false;
+            continue;
+        }
+        for (int r = 0; r < g->RowCount(); ++r) {
+            QStringList cells = g->Row(r);
+            // A tab or line break inside a cell would shift the columns.
+            for (QString &cell : cells) cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            f.write(cells.join(QLatin1Char('\t')).toUtf8());
+            f.write("\n");
+        }
+        if (!f.commit()) ok = false;
+    }
+    return ok;
+}
+
+}  // namespace console

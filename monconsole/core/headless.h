@@ -1,0 +1,76 @@
+// monconsole --run: a step script against a device with the window's core
+// objects and no window. Memo lines and message-box texts go to a text
+// sink; the run ends when the script is empty.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "consolecore.h"
+#include "ui/prompts.h"
+
+namespace console {
+
+struct RunOptions {
+    QString scriptSource;  // a file, or "-" for stdin
+    QString port;          // serial device path or number
+    QString tcp;           // HOST:PORT
+    QString baud;
+    QString address;
+    QString interval;
+    QString dumpDir;
+};
+
+// Parses the arguments after the program name; false and a message for
+// bad usage.
+bool ParseRunArgs(const QStringList &args, RunOptions &out, QString &error);
+// A script text as a run reads it: line breaks between steps are dropped.
+QString ScriptFromText(const QString &text);
+
+// Message boxes as lines "[消息] text"; questions are answered no, dialogs
+// cancelled.
+class PrintPrompts : public ui::IPrompts {
+public:
+    explicit PrintPrompts(std::function<void(const QString &)> out) : out_(std::move(out)) {}
+    void Message(const QString &text, const QString & = QString(), ui::Icon = ui::Icon::None) override {
+        out_(QStringLiteral("[消息] ") + text);
+    }
+    bool Confirm(const QString &text, const QString & = QString()) override {
+        out_(QStringLiteral("[消息] ") + text);
+        return false;
+    }
+    QString OpenFile(const QString &, const QString & = QString()) override { return {}; }
+    QString SaveFile(const QString &, const QString & = QString(), const QString & = QString()) override { return {}; }
+    bool Input(const QString &, const QString &, QString &) override { return false; }
+
+private:
+    std::function<void(const QString &)> out_;
+};
+
+class HeadlessRun {
+public:
+    enum Exit { kAnswered = 0, kUsageOrLink = 2, kExhausted = 3 };
+
+    HeadlessRun(ConsoleCore &core, std::function<void(const QString &)> out, std::function<void(const QString &)> err);
+    // Opens the link and starts the script; false when the link cannot open.
+    bool Start(const RunOptions &options, const QString &script);
+    bool Finished() const { return finished_; }
+    int ExitCode() const { return exit_; }
+    std::function<void(int exitCode)> onFinished;
+
+    // Every grid the run wrote, as DIR/<name>.tsv; false when one could not be written.
+    bool DumpGrids(const QString &dir);
+
+private:
+    void Finish(int code);
+
+    ConsoleCore &core_;
+    std::function<void(const QString &)> out_, err_;
+    QString script_;
+    QString dumpDir_;
+    bool finished_ = false;
+    bool exhausted_ = false;
+    int exit_ = 0;
+};
+
+}  // namespace console

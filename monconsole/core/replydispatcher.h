@@ -1,0 +1,51 @@
+// Every complete frame the assembler cuts: shown, checked, its return code
+// reported in words, and a good reply decoded by the command word of the
+// request last sent (PendingCommand). Pages register their decoders by
+// command word; a word nobody decodes is accepted as it is.
+#pragma once
+#include <QByteArray>
+#include <functional>
+#include <map>
+
+#include "consolestate.h"
+#include "steprunner.h"
+#include "ui/prompts.h"
+
+namespace console {
+
+// Reading a reply frame "~" VER ADR CID1 RTN LENGTH INFO CHKSUM CR.
+struct Reply {
+    static int Adr(const QByteArray &frame);  // -1 when not hex
+    static int Rtn(const QByteArray &frame);
+    // INFO as hex text (positions 14 .. before CHKSUM).
+    static QByteArray Info(const QByteArray &frame);
+};
+
+class ReplyDispatcher {
+public:
+    ReplyDispatcher(ConsoleState &state, StepRunner &runner, ui::IPrompts &prompts);
+
+    // True when the decoder took the reply; a throw counts as false.
+    using Decoder = std::function<bool(const QByteArray &frame)>;
+    // One decoder per command word; false when the word has one already
+    // (the dispatcher's own words included).
+    bool Register(int word, Decoder decoder);
+    bool Has(int word) const { return decoders_.count(word) != 0; }
+
+    void HandleReplyFrame(const QByteArray &frame);
+    bool DispatchReply(const QByteArray &frame);
+
+    // Every reply with a good checksum: its return code and whether it was accepted.
+    std::function<void(int rtn, bool accepted)> onReply;
+
+private:
+    bool Decode(int word, const QByteArray &frame);
+    bool AddressFrom(const QByteArray &frame);
+
+    ConsoleState &state_;
+    StepRunner &runner_;
+    ui::IPrompts &prompts_;
+    std::map<int, Decoder> decoders_;
+};
+
+}  // namespace console

@@ -1,0 +1,92 @@
+// The step runner (tmrTime): takes the head step of StepScript, sends its
+// command, keeps it at the head with one attempt fewer until a good reply
+// advances the script, paces the next step, and drives the timed send.
+//
+// A step is "f1-f2-f3-...-;". Pages add what only they know through
+// command rules (by command word) and actions (step types 3, 4, 6, 7).
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "consolelink.h"
+#include "consolestate.h"
+#include "ui/prompts.h"
+#include "ui/timer.h"
+
+namespace console {
+
+// The fields of one step, f1 first; Field(i) is empty past the end.
+struct StepFields {
+    QStringList f;
+    QString text;  // the step as written, ";" included
+    static StepFields Parse(const QString &step);
+    QString Field(int i) const { return i >= 1 && i <= f.size() ? f[i - 1] : QString(); }
+    int Number(int i, int fallback) const { return NumberOr(Field(i), fallback); }
+};
+
+// What a command rule did.
+enum class SendOutcome {
+    Sent,      // wait for the reply with the interval box
+    NotSent,   // same wait: the step times out as if unanswered
+    NextSoon,  // go on after 2 ms
+};
+
+class StepRunner {
+public:
+    StepRunner(ConsoleState &state, ConsoleLink &link, ui::IPrompts &prompts, std::unique_ptr<ui::ITimer> tmrTime);
+
+    using CommandRule = std::function<SendOutcome(const StepFields &step)>;
+    // One rule per command word; false when the word has one already.
+    bool RegisterCommand(int word, CommandRule rule);
+    bool HasCommand(int word) const { return rules_.count(word) != 0; }
+    // Step types 3, 4, 6, 7: (f2, f3).
+    using Action = std::function<void(int f2, const QString &f3)>;
+    bool SetAction(int type, Action action);
+    // Page parts of the runner's own command words: the INFO of a table
+    // write (0xFB00), and the block-write steps of 0xFE00 (given their pause).
+    std::function<QString()> tableWriteInfo;
+    std::function<QString(const QString &pause)> blockWriteSteps;
+
+    // Pages issue commands through these: the head step goes out at once.
+    void Append(const QString &steps);
+    void Replace(const QString &steps);
+
+    void Tick();  // tmrTimeTimer
+    void AdvanceOnSuccess();
+    void OnDataArrived();
+    void StartTimedSend();  // "定时发送"
+    void StopTimedSend();   // "停止发送"
+    void Terminate();       // "终止"
+
+    bool Idle() const { return !timer_->IsActive() && state_.StepScript.size() < 3; }
+    ui::ITimer &Timer() { return *timer_; }
+
+    // The script ran empty with no timed send.
+    std::function<void()> onIdle;
+    // A command step was dropped with no attempt left.
+    std::function<void(const QString &step)> onExhausted;
+
+    // Table scale from a parameter field: 100 for 0x39.
+    static int TableScaleFor(const QString &f6);
+
+private:
+    void Send(const StepFields &step);
+    int IntervalBox(int fallback) const;
+    void Restart(int ms);
+    void SetStop(bool visible);
+    QString TakeHead();
+    void RegisterBuiltins();
+    SendOutcome History(const StepFields &step, bool loop);
+
+    ConsoleState &state_;
+    ConsoleLink &link_;
+    ui::IPrompts &prompts_;
+    std::unique_ptr<ui::ITimer> timer_;
+    std::map<int, CommandRule> rules_;
+    std::map<int, Action> actions_;
+};
+
+}  // namespace console

@@ -1,0 +1,173 @@
+// The console core against devsim: the real serial control over a
+// pseudo-terminal and the real TCP client, real timers. Only answered
+// exchanges are waited for; time-outs are the unit tests' business.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "devsim/qel.h"
+#include "devsim/simulator.h"
+#include "fixture.h"
+#include "link/serialcontrol.h"
+#include "link/tcplink.h"
+#include "ui/testloop.h"
+
+using namespace contest;
+using ui::testloop::App;
+using ui::testloop::Until;
+
+namespace {
+
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind) {
+    devsim::Options o;
+    o.device = "qel";
+    o.transport = kind;
+    o.baud = 115200;
+    o.log = [](const std::string &) {};
+    std::string err;
+    auto sim = devsim::Simulator::Start(o, &err);
+    EXPECT_TRUE(sim) << err;
+    return sim;
+}
+
+struct LiveConsole {
+    ui::ScriptedPrompts prompts;
+    links::SerialControl serial;
+    links::TcpLink tcp;
+    std::unique_ptr<console::ConsoleCore> core;
+    int idle = 0;
+    QStringList exhausted;
+    LiveConsole() {
+        App();
+        console::CoreDeps d;
+        d.timers = ui::QtTimerFactory();
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.tcp = &tcp;
+        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        core->state.boxes.baud = QStringLiteral("115200");
+        core->runner->onIdle = [this] { ++idle; };
+        core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
+    }
+    QString Memo() const { return core->state.memo.Text(); }
+};
+
+// The analog reply's INFO as devsim means it: DATAFLAG, count, words.
+std::string AnalogInfo(devsim::Simulator &sim) {
+    return sim.With<devsim::QelDevice>([](devsim::QelDevice &d) {
+        std::string o = "00";
+        const size_t n = d.State().analog.size();
+        kit::AppendHex2(o, static_cast<uint8_t>(n));
+        for (size_t i = 0; i < n; ++i) kit::AppendHex4(o, d.QuantizedAnalog(i));
+        return o;
+    });
+}
+
+}  // namespace
+
+TEST(ConsoleDevsim, AddressThenAnalogValuesOverAPseudoTerminal) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    sim->With<devsim::QelDevice>([](devsim::QelDevice &d) { d.SetDriftInterval(0, 0); });
+    LiveConsole c;
+    QByteArray analog;
+    c.core->dispatcher->Register(0x4200, [&](const QByteArray &f) {
+        analog = console::Reply::Info(f);
+        return true;
+    });
+    c.core->state.boxes.port = QString::fromStdString(sim->PortPath());
+    ASSERT_TRUE(c.core->link->OpenSerial()) << c.Memo().toStdString();
+    c.core->runner->Replace(QStringLiteral("1-1-2-0x5000-获取地址-;1-3-2-0x4200-获取定点数模拟量数据-;5-读取完成-;"));
+    ASSERT_TRUE(Until([&] { return c.idle > 0; }, 10000)) << c.Memo().toStdString();
+    EXPECT_TRUE(c.exhausted.isEmpty());
+    EXPECT_EQ(c.core->state.boxes.address, QStringLiteral("1")) << "devsim answers 0x50 at 255 with its own address";
+    EXPECT_EQ(analog.toStdString(), AnalogInfo(*sim));
+    EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("读取完成")});
+    const auto heard = sim->ReceivedFrames();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].good && heard[1].good);
+    EXPECT_EQ(heard[0].raw.substr(0, 9), "~20FFD050");
+    EXPECT_EQ(heard[1].raw.substr(0, 9), "~2001D042");
+}
+
+TEST(ConsoleDevsim, TheQueueReadsTheAddressOverAPseudoTerminal) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    LiveConsole c;
+    c.core->state.boxes.port = QString::fromStdString(sim->PortPath());
+    ASSERT_TRUE(c.core->link->OpenSerial());
+    c.core->GetAddress();
+    ASSERT_TRUE(Until([&] { return c.core->state.boxes.address == QLatin1String("1") && !c.core->queue->Busy(); }, 10000))
+        << c.Memo().toStdString();
+    EXPECT_EQ(c.core->queue->Address(), 1u);
+    EXPECT_TRUE(c.Memo().contains(QStringLiteral("返回码：~2001D000")));
+    // Bytes belong to the ring again: a runner step is answered.
+    c.core->runner->Replace(QStringLiteral("1-1-2-0x4300-开关量-;"));
+    ASSERT_TRUE(Until([&] { return c.idle > 0; }, 10000)) << c.Memo().toStdString();
+    EXPECT_TRUE(c.exhausted.isEmpty());
+}
+
+TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
+    auto sim = StartDevsim(devsim::TransportKind::Tcp);
+    ASSERT_TRUE(sim);
+    LiveConsole c;
+    c.core->state.boxes.address = QStringLiteral("1");
+    c.core->state.boxes.tcpPort = QString::number(sim->TcpPort());
+    c.core->link->OpenTcp();
+    ASSERT_TRUE(Until([&] { return !c.prompts.Messages().isEmpty(); }));
+    EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("SOCK连接成功")});
+    int replies = 0;
+    c.core->dispatcher->onReply = [&](int rtn, bool accepted) { replies += rtn == 0 && accepted; };
+    c.core->runner->Replace(QStringLiteral("1-255-2-0x4200-获取定点数模拟量数据-;"));
+    ASSERT_TRUE(Until([&] { return replies >= 3; }, 10000)) << c.Memo().toStdString();
+    EXPECT_TRUE(c.core->state.stopVisible);
+    c.core->runner->Terminate();
+    ASSERT_TRUE(Until([&] { return c.idle > 0; }, 10000));
+    EXPECT_GE(sim->FramesHeard(), 3u);
+    EXPECT_TRUE(c.core->state.StepScript.isEmpty());
+}
+
+#ifdef MONCONSOLE_PATH
+TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    QTemporaryDir grids;
+    QProcess p;
+    p.start(QStringLiteral(MONCONSOLE_PATH),
+            {"--run", "-", "--port", QString::fromStdString(sim->PortPath()), "--baud", "115200", "--address", "255",
+             "--interval", "2000", "--dump-grids", grids.path()});
+    p.write(QStringLiteral("1-1-2-0x5000-获取地址-;\n"
+                           "1-2-2-0xFC00-获取配置表-0x40-34302C-;\n"
+                           "1-2-2-0x4200-获取定点数模拟量数据-;\n"
+                           "5-读取完成-;\n")
+                .toUtf8());
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_GE(out.size(), 10);
+    EXPECT_EQ(out[0], QStringLiteral("[000] - 端口正常打开。"));
+    EXPECT_EQ(out[1], QStringLiteral("[001] - 获取地址"));
+    EXPECT_EQ(out[2], QStringLiteral("[002] - 发送码：~20FFD0500000FD79"));
+    EXPECT_TRUE(out[3].startsWith(QStringLiteral("[003] - 返回码：~2001D000")));
+    EXPECT_EQ(out[4], QStringLiteral("[004] - 获取配置表"));
+    EXPECT_TRUE(out.contains(QStringLiteral("[007] - 获取定点数模拟量数据")));
+    EXPECT_EQ(out.last(), QStringLiteral("[消息] 读取完成"));
+    EXPECT_EQ(QDir(grids.path()).entryList(QDir::Files), QStringList{"rzstrngrdcollection.tsv"});
+    QFile tsv(grids.filePath(QStringLiteral("rzstrngrdcollection.tsv")));
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(tsv.readAll()).split('\n', Qt::SkipEmptyParts);
+    const size_t channels = sim->With<devsim::QelDevice>([](devsim::QelDevice &d) { return d.State().analog.size(); });
+    ASSERT_EQ(rows.size(), static_cast<int>(channels) + 2);
+    EXPECT_EQ(rows[0], QStringLiteral("通道号\t原始名称\t数值\t单位\t实际名称\t数据类型"));
+    EXPECT_EQ(rows[1], QStringLiteral("0\t模拟量输入通道数量\t%1\t\t\t").arg(channels));
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("1\t\t"))) << rows[2].toStdString();
+
+    QProcess bad;
+    bad.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--baud", "fast"});
+    bad.closeWriteChannel();
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 2);
+    EXPECT_TRUE(bad.readAllStandardError().contains("--port"));
+}
+#endif

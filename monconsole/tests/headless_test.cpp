@@ -1,0 +1,124 @@
+// The headless run on fakes: exit codes, printed lines, grid files.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "fixture.h"
+#include "headless.h"
+
+using namespace contest;
+
+namespace {
+struct HeadlessFixture {
+    Console c{false};
+    QStringList out, err;
+    int finished = -1;
+    std::unique_ptr<console::HeadlessRun> run;
+    HeadlessFixture() {
+        run = std::make_unique<console::HeadlessRun>(
+            *c.core, [this](const QString &l) { out << l; }, [this](const QString &l) { err << l; });
+        run->onFinished = [this](int code) { finished = code; };
+    }
+};
+console::RunOptions TcpOptions() {
+    console::RunOptions o;
+    o.scriptSource = "-";
+    o.tcp = "127.0.0.1:1024";
+    o.address = "1";
+    return o;
+}
+}  // namespace
+
+TEST(Headless, ArgumentsAreCheckedBeforeAnythingOpens) {
+    struct Case {
+        QStringList args;
+        const char *error;  // empty: accepted
+    } cases[] = {
+        {{"--run", "-", "--port", "/dev/ttyUSB0"}, ""},
+        {{"--run", "f.txt", "--tcp", "10.0.0.5:9000", "--baud", "115200", "--dump-grids", "d"}, ""},
+        {{"--run", "-"}, "exactly one of"},
+        {{"--run", "-", "--port", "a", "--tcp", "h:1"}, "exactly one of"},
+        {{"--run", "-", "--tcp", "host"}, "HOST:PORT"},
+        {{"--run", "-", "--tcp", "host:99999"}, "HOST:PORT"},
+        {{"--run", "-", "--port", "a", "--address", "x1"}, "not a number"},
+        {{"--run", "-", "--port"}, "needs a value"},
+        {{"--run", "-", "--port", "a", "--fast"}, "unknown argument"},
+        {{"--port", "a"}, "--run"},
+    };
+    for (const Case &k : cases) {
+        console::RunOptions o;
+        QString error;
+        const bool ok = console::ParseRunArgs(k.args, o, error);
+        EXPECT_EQ(ok, *k.error == 0) << k.args.join(' ').toStdString() << ": " << error.toStdString();
+        if (!ok) {
+            EXPECT_TRUE(error.contains(QLatin1String(k.error))) << error.toStdString();
+        }
+    }
+    EXPECT_EQ(console::ScriptFromText("1-1-2-0x4200-a-;\r\n  3-1-;\n"), QStringLiteral("1-1-2-0x4200-a-;3-1-;"));
+}
+
+TEST(Headless, PrintPromptsPutMessagesOnLinesOfTheirOwn) {
+    QStringList out;
+    console::PrintPrompts p([&](const QString &l) { out << l; });
+    p.Message(QStringLiteral("返回码：CID2无效"));
+    EXPECT_FALSE(p.Confirm(QStringLiteral("继续？")));
+    EXPECT_EQ(out, (QStringList{QStringLiteral("[消息] 返回码：CID2无效"), QStringLiteral("[消息] 继续？")}));
+}
+
+TEST(Headless, AnsweredScriptEndsWithZero) {
+    HeadlessFixture r;
+    ASSERT_TRUE(r.run->Start(TcpOptions(), QStringLiteral("1-1-2-0x4D00-获取时间-;\n5-完成-;\n")));
+    EXPECT_EQ(r.out.value(0), QStringLiteral("[000] - SOCK连接成功"));
+    r.c.Tick();
+    r.c.Receive(ReplyFrame(0, "07DE"));
+    r.c.Tick();
+    EXPECT_EQ(r.finished, 0);
+    EXPECT_EQ(r.c.prompts.Messages(), (QStringList{QStringLiteral("SOCK连接成功"), QStringLiteral("完成")}));
+    EXPECT_EQ(r.out.value(2), QStringLiteral("[002] - 发送码：") + QString::fromLatin1(Request(0x4D).chopped(1)));
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(Headless, AStepOutOfAttemptsEndsWithThree) {
+    HeadlessFixture r;
+    ASSERT_TRUE(r.run->Start(TcpOptions(), QStringLiteral("1-2-2-0x4200-a-;1-1-2-0x4300-b-;")));
+    for (int i = 0; i < 3; ++i) r.c.Tick();  // two sends of 0x42, then dropped
+    r.c.Tick();                               // 0x43
+    r.c.Receive(ReplyFrame(0));
+    r.c.Tick();
+    EXPECT_EQ(r.finished, 3);
+}
+
+TEST(Headless, ALinkThatFailsEndsWithTwo) {
+    HeadlessFixture r;
+    r.c.tcp.failOpen = true;
+    EXPECT_FALSE(r.run->Start(TcpOptions(), QStringLiteral("1-1-2-0x4200-a-;")));
+    EXPECT_EQ(r.finished, 2);
+    EXPECT_EQ(r.err.size(), 1);
+
+    HeadlessFixture w;
+    ASSERT_TRUE(w.run->Start(TcpOptions(), QStringLiteral("1-1-2-0x4200-a-;")));
+    w.c.tcp.failWrite = true;
+    w.c.Tick();
+    EXPECT_EQ(w.finished, 2);
+}
+
+TEST(Headless, OnlyTheGridsTheRunWroteAreDumped) {
+    QTemporaryDir dir;
+    HeadlessFixture r;
+    console::RunOptions o = TcpOptions();
+    o.dumpDir = dir.filePath("grids");
+    r.c.core->dispatcher->Register(0xFC00, [&](const QByteArray &) {
+        r.c.st().Grid("rzstrngrdParameterConfigure")->SetCell(2, 2, QStringLiteral("通道\t名"));
+        return true;
+    });
+    ASSERT_TRUE(r.run->Start(o, QStringLiteral("1-1-2-0xFC00-获取配置表-0x40-34302C-;")));
+    r.c.Tick();
+    r.c.Receive(ReplyFrame(0, "01"));
+    r.c.Tick();
+    ASSERT_EQ(r.finished, 0);
+    EXPECT_EQ(QDir(o.dumpDir).entryList(QDir::Files), QStringList{"rzstrngrdParameterConfigure.tsv"});
+    QFile f(QDir(o.dumpDir).filePath("rzstrngrdParameterConfigure.tsv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split('\n');
+    EXPECT_EQ(rows[0], QStringLiteral("序号\t原始名称\t字符串\t单位\t实际名称"));
+    EXPECT_EQ(rows[2], QStringLiteral("序号 2\t\t通道 名\t\t")) << "a tab inside a cell would shift the columns";
+}

@@ -1,0 +1,91 @@
+// Offscreen smoke test of the main window: it shows the core's state and
+// forwards clicks; no logic of its own.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "fixture.h"
+#include "tform1.h"
+
+using namespace contest;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsPagesAndForwards() {
+        Console c;
+        console::ConsoleConfig config;
+        QStringList menus;
+        console::WindowHooks hooks;
+        hooks.menu = [&](const QString &e) { menus << e; };
+        hooks.availablePorts = [] { return QStringList{"/dev/ttyS1", "/dev/ttyS0"}; };
+        console::TForm1 w(*c.core, config, hooks);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Halvers邮电部协议调试软件 V2.50"));
+
+        const QStringList tabs{"基本信息", "采集信息", "参数配置", "遥控", "专用或特殊型命令", "开关量输入输出连动",
+                               "下载配置表", "布防操作", "辅助工具", "数据块处理"};
+        QCOMPARE(w.PageAll->count(), 10);
+        for (int i = 0; i < tabs.size(); ++i) QCOMPARE(w.PageAll->tabText(i), tabs[i]);
+        QCOMPARE(w.PageAll->currentIndex(), 0);
+        QCOMPARE(w.collectionPages->tabText(0), QStringLiteral("基本命令 "));
+        QCOMPARE(w.PageCtrlPort->tabText(3), QStringLiteral("动态库连接"));
+        QCOMPARE(w.cbbPort->currentText(), QStringLiteral("/dev/ttyS0"));
+        QVERIFY(!w.edtPacketSize->isEnabled());
+
+        // Boxes reach the core; the address goes to the queue.
+        w.EdtAddressSign->setText("12");
+        QCOMPARE(c.core->queue->Address(), 12u);
+        w.edtTime->setText("700");
+        QCOMPARE(c.st().boxes.interval, QStringLiteral("700"));
+
+        // "定时发送" before any command does nothing.
+        QTest::mouseClick(w.btnTimeSend, Qt::LeftButton);
+        QVERIFY(w.btnTimeSend->isEnabled());
+        QVERIFY(!w.btnTimeSendStop->isEnabled());
+
+        // The stop button follows the runner, in red.
+        QVERIFY(w.btn18->isHidden());
+        c.runner().Replace(QStringLiteral("1-255-2-0x4100-获取综合数据-;"));
+        c.Tick();
+        QVERIFY(!w.btn18->isHidden());
+        QVERIFY(w.btn18->styleSheet().contains("red"));
+        QTest::mouseClick(w.btn18, Qt::LeftButton);
+        QVERIFY(w.btn18->isHidden());
+        QVERIFY(c.st().StepScript.isEmpty());
+
+        // Memo and display mode.
+        w.FlushMemo();
+        QVERIFY(w.mmoMemInform->toPlainText().contains(QStringLiteral("发送码：~200CD041")));
+        auto *hex = qobject_cast<QRadioButton *>(w.RadioGroup1->button(1));
+        QTest::mouseClick(hex, Qt::LeftButton);
+        QVERIFY(c.st().hexDisplay);
+        QTest::mouseClick(w.btnClearInfo, Qt::LeftButton);
+        w.FlushMemo();
+        QVERIFY(w.mmoMemInform->toPlainText().isEmpty());
+
+        // Status panel and variants.
+        c.st().SetStatus(0, QStringLiteral("串口正常打开"));
+        QCOMPARE(w.statusPanels[0]->text(), QStringLiteral("串口正常打开"));
+        w.cbbConveyer1->setCurrentText(console::kVariantVariable);  // the TCP page is in use
+        QVERIFY(w.edtPacketSize->isEnabled());
+
+        // Tools the setup file does not name stay disabled.
+        for (QAction *a : w.menuBar()->actions()) {
+            if (a->text() == QLatin1String("ISP")) QVERIFY(!a->isEnabled());
+            if (a->text() == QStringLiteral("数据处理")) a->trigger();
+        }
+        QCOMPARE(menus, QStringList{QStringLiteral("数据处理")});
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
