@@ -1,6 +1,8 @@
 // The console's link use: the frame assembler, packets, the write pause,
 // transports and their texts.
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "fixture.h"
 
@@ -357,4 +359,24 @@ TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
     c.core->link->SendPreparedFrame();
     c.Writes();
     EXPECT_EQ(c.MemoCount(QStringLiteral("发送失败：动态库未连接")), 1);
+}
+
+TEST(Memo, SaveWritesTheLinesToTheChosenFileAndCancelWritesNothing) {
+    QTemporaryDir dir;
+    Console c(false);
+    c.st().AppendInfoLine(QStringLiteral("端口正常打开。"));
+    c.st().AppendInfoLine(QStringLiteral("发送码：~2001D0420000FDA3"));
+    EXPECT_FALSE(c.core->SaveMemo());  // cancelled
+    EXPECT_EQ(c.prompts.shown.back().text, QStringLiteral("txt|*.txt|*|*.*"));
+    const QString path = dir.filePath("memo.txt");
+    c.prompts.files.push_back(path);
+    ASSERT_TRUE(c.core->SaveMemo());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("[000] - 端口正常打开。\r\n[001] - 发送码：~2001D0420000FDA3\r\n"));
+    c.core->ClearMemo();
+    EXPECT_EQ(c.st().AppendInfoLine(QStringLiteral("x")), QStringLiteral("[000] - x"));
+    EXPECT_FALSE(c.core->SaveMemoTo(dir.filePath("no/such/dir/memo.txt")));
+    EXPECT_TRUE(c.prompts.Messages().last().startsWith(QStringLiteral("无法写入文件：")));
 }
