@@ -205,11 +205,7 @@ TEST(Transports, SocketEventsAreShownEverywhere) {
 TEST(Transports, SerialEventsWriteTheirTexts) {
     Console c(false);
     c.core->link->OpenSerial();
-    auto &serial = c.serial;
-    struct Poke : links::FakeSerialControl {
-        using links::FakeSerialControl::RaiseComm;
-    };
-    for (int code : {1, 3, 1004, 1009}) static_cast<Poke &>(serial).RaiseComm(code);
+    for (int code : {1, 3, 1004, 1009}) c.serial.Raise(code);
     EXPECT_EQ(c.MemoCount(QStringLiteral("帧错误")), 1);
     EXPECT_EQ(c.MemoCount(QStringLiteral("奇偶校验错")), 1);
     EXPECT_EQ(c.st().memo.Count(), 3);  // the open line and the two errors
