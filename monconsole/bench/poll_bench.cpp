@@ -4,7 +4,8 @@
 // speed, the assembler's 10 ms tick (the reply's line time runs inside it)
 // and the step's 2 ms pause. Reports cycles per second against that limit (ratio near 1: no
 // time lost beyond the designed pauses) and the RSS growth over the run.
-//   MON_BENCH_CYCLES=N (default 300) cycles are measured after 20 warm-up.
+//   MON_BENCH_CYCLES=N (default 300) cycles are measured after 20 warm-up;
+// the RSS growth of the second half shows whether memory stays flat.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -85,7 +86,11 @@ void BM_UnlimitedPolling(benchmark::State &state) {
     }
     long replies = 0;
     int lastRequest = 0, lastReply = 0;
-    core.dispatcher->onReply = [&](int rtn, bool accepted) { replies += rtn == 0 && accepted; };
+    core.dispatcher->onReply = [&](int rtn, bool accepted) {
+        replies += rtn == 0 && accepted;
+        // devsim keeps a record of what it heard; the RSS figure is the console's.
+        if (replies % 50 == 0) sim->With([](devsim::Device &d) { d.ClearReceived(); });
+    };
     core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f) {
         lastReply = static_cast<int>(f.size());
         inner(f);
@@ -100,6 +105,8 @@ void BM_UnlimitedPolling(benchmark::State &state) {
         const long start = replies;
         QElapsedTimer t;
         t.start();
+        Wait([&] { return replies >= start + cycles / 2; }, static_cast<int>(cycles) * 1000);
+        const long rssHalf = RssKb();
         Wait([&] { return replies >= start + cycles; }, static_cast<int>(cycles) * 1000);
         const double seconds = t.elapsed() / 1000.0;
         const long done = replies - start;
@@ -114,7 +121,9 @@ void BM_UnlimitedPolling(benchmark::State &state) {
         state.counters["cycles_per_s"] = done / seconds;
         state.counters["limit_per_s"] = 1000.0 / limitMs;
         state.counters["ratio"] = (done / seconds) / (1000.0 / limitMs);
-        state.counters["rss_growth_kb"] = static_cast<double>(RssKb() - rss0);
+        const long rssEnd = RssKb();
+        state.counters["rss_growth_kb"] = static_cast<double>(rssEnd - rss0);
+        state.counters["rss_growth_2nd_half_kb"] = static_cast<double>(rssEnd - rssHalf);
         state.counters["memo_lines"] = core.state.memo.Count();
     }
     core.link->CloseSerial();

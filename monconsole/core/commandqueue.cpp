@@ -31,6 +31,7 @@ void TCommonDebug::Clear() {
 }
 
 void TCommonDebug::Start() {
+    ++starts_;
     current_ = 0;
     made_ = 0;
     frame_.clear();
@@ -119,7 +120,9 @@ void TCommonDebug::CompleteFrame() {
     const bool good = kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) == 0;
     if (good && current_ < entries.size()) {
         const uint32_t code = entries[current_].code;
+        const unsigned run = starts_;
         const int result = decode_ ? decode_(code, frame) : 1;
+        if (run != starts_) return;  // the decoder started new work: it owns the timer now
         if (current_ < entries.size()) {
             entries[current_].result = static_cast<uint8_t>(result < 0 || result > 255 ? 255 : result);
             ResultAction();

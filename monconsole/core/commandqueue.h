@@ -78,6 +78,7 @@ private:
     QByteArray frame_;
     int expected_ = 0;
     int state_ = 0;
+    unsigned starts_ = 0;  // a decoder may start the queue afresh
 };
 
 // The console's decode callback: the return code of a queue reply (byte 3

@@ -373,6 +373,13 @@ void ConsoleLink::AssembleTick() {
     tmr1_->SetInterval(10);
 }
 
+void ConsoleLink::ResetAssembler() {
+    asmState_ = 0;
+    st_.FrameText.clear();
+    st_.RxRing.DropAll();
+    tmr1_->Stop();
+}
+
 void ConsoleLink::Assemble(char c) {
     QByteArray &f = st_.FrameText;
     switch (asmState_) {

@@ -67,6 +67,8 @@ public:
     // The assembler tick (tmr1).
     void AssembleTick();
     int AssemblerState() const { return asmState_; }
+    // Drops a frame half assembled and what waits in the ring.
+    void ResetAssembler();
 
     void SearchPorts(const QStringList &available);
     QStringList ports;

@@ -69,13 +69,22 @@ QString ScriptFromText(const QString &text) {
 HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)> out,
                          std::function<void(const QString &)> err)
     : core_(core), out_(std::move(out)), err_(std::move(err)) {
-    QObject::connect(&core_.state.memo, &ui::InfoMemo::appended, [this](const QString &line) { out_(line); });
+    printing_ = QObject::connect(&core_.state.memo, &ui::InfoMemo::appended, [this](const QString &line) { out_(line); });
     core_.runner->onExhausted = [this](const QString &) { exhausted_ = true; };
     core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
     core_.link->onLinkError = [this](const QString &reason) {
         err_(QStringLiteral("monconsole: link error: %1").arg(reason));
         Finish(kUsageOrLink);
     };
+}
+
+HeadlessRun::~HeadlessRun() {
+    // The core may outlive the run.
+    QObject::disconnect(printing_);
+    core_.runner->onExhausted = nullptr;
+    core_.runner->onIdle = nullptr;
+    core_.link->onLinkError = nullptr;
+    core_.link->onConnected = nullptr;
 }
 
 bool HeadlessRun::Start(const RunOptions &o, const QString &script) {

@@ -52,6 +52,7 @@ public:
     enum Exit { kAnswered = 0, kUsageOrLink = 2, kExhausted = 3 };
 
     HeadlessRun(ConsoleCore &core, std::function<void(const QString &)> out, std::function<void(const QString &)> err);
+    ~HeadlessRun();
     // Opens the link and starts the script; false when the link cannot open.
     bool Start(const RunOptions &options, const QString &script);
     bool Finished() const { return finished_; }
@@ -66,6 +67,7 @@ private:
 
     ConsoleCore &core_;
     std::function<void(const QString &)> out_, err_;
+    QMetaObject::Connection printing_;
     QString script_;
     QString dumpDir_;
     bool finished_ = false;

@@ -29,9 +29,14 @@ inline int Cid2Of(const QByteArray &frame) { return frame.mid(7, 2).toInt(nullpt
 
 inline ui::ManualTimer &M(ui::ITimer &t) { return static_cast<ui::ManualTimer &>(t); }
 
+// A serial control that can raise any line event.
+struct TestSerial : links::FakeSerialControl {
+    void Raise(int code) { RaiseComm(code); }
+};
+
 struct Console {
     ui::ScriptedPrompts prompts;
-    links::FakeSerialControl serial;
+    TestSerial serial;
     links::FakeLink tcp;
     std::unique_ptr<console::ConsoleCore> core;
 

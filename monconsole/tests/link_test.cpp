@@ -1,6 +1,8 @@
 // The console's link use: the frame assembler, packets, the write pause,
 // transports and their texts.
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "fixture.h"
 
@@ -203,11 +205,7 @@ TEST(Transports, SocketEventsAreShownEverywhere) {
 TEST(Transports, SerialEventsWriteTheirTexts) {
     Console c(false);
     c.core->link->OpenSerial();
-    auto &serial = c.serial;
-    struct Poke : links::FakeSerialControl {
-        using links::FakeSerialControl::RaiseComm;
-    };
-    for (int code : {1, 3, 1004, 1009}) static_cast<Poke &>(serial).RaiseComm(code);
+    for (int code : {1, 3, 1004, 1009}) c.serial.Raise(code);
     EXPECT_EQ(c.MemoCount(QStringLiteral("帧错误")), 1);
     EXPECT_EQ(c.MemoCount(QStringLiteral("奇偶校验错")), 1);
     EXPECT_EQ(c.st().memo.Count(), 3);  // the open line and the two errors
@@ -357,4 +355,24 @@ TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
     c.core->link->SendPreparedFrame();
     c.Writes();
     EXPECT_EQ(c.MemoCount(QStringLiteral("发送失败：动态库未连接")), 1);
+}
+
+TEST(Memo, SaveWritesTheLinesToTheChosenFileAndCancelWritesNothing) {
+    QTemporaryDir dir;
+    Console c(false);
+    c.st().AppendInfoLine(QStringLiteral("端口正常打开。"));
+    c.st().AppendInfoLine(QStringLiteral("发送码：~2001D0420000FDA3"));
+    EXPECT_FALSE(c.core->SaveMemo());  // cancelled
+    EXPECT_EQ(c.prompts.shown.back().text, QStringLiteral("txt|*.txt|*|*.*"));
+    const QString path = dir.filePath("memo.txt");
+    c.prompts.files.push_back(path);
+    ASSERT_TRUE(c.core->SaveMemo());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("[000] - 端口正常打开。\r\n[001] - 发送码：~2001D0420000FDA3\r\n"));
+    c.core->ClearMemo();
+    EXPECT_EQ(c.st().AppendInfoLine(QStringLiteral("x")), QStringLiteral("[000] - x"));
+    EXPECT_FALSE(c.core->SaveMemoTo(dir.filePath("no/such/dir/memo.txt")));
+    EXPECT_TRUE(c.prompts.Messages().last().startsWith(QStringLiteral("无法写入文件：")));
 }

@@ -183,3 +183,29 @@ TEST(Queue, AFailedRawWriteEmptiesTheQueue) {
     c.Writes();
     EXPECT_TRUE(c.core->queue->entries.empty());
 }
+
+TEST(Queue, ADecoderThatStartsNewWorkIsNotOverruledByTheOldReply) {
+    QList<QByteArray> sent;
+    auto *timer = new ui::ManualTimer;
+    TCommonDebug *self = nullptr;
+    TCommonDebug q{1, [&](const QByteArray &f) { sent << f; },
+                   [&](uint32_t code, const QByteArray &) {
+                       if (code == 0x4D0000) {  // a page chains its next read
+                           self->Clear();
+                           self->entries.push_back(Queue::Entry(0x50, 2));
+                           self->Start();
+                       }
+                       return 1;
+                   },
+                   nullptr, std::unique_ptr<ui::ITimer>(timer)};
+    self = &q;
+    q.entries.push_back(Queue::Entry(0x4D, 1));
+    q.Start();
+    q.Receive(ReplyFrame(0, "07DE"));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(Cid2Of(sent[1]), 0x50);
+    EXPECT_EQ(q.Current(), 0u) << "the old reply's action would have moved past the new entry";
+    EXPECT_EQ(q.AttemptsMade(), 1);
+    EXPECT_EQ(timer->Interval(), 5000);
+    EXPECT_TRUE(timer->IsActive());
+}
