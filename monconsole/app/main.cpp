@@ -7,6 +7,7 @@
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
+#include "launch.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
@@ -115,6 +117,19 @@ int main(int argc, char **argv) {
     p.addOptions({shot, after, page, port, baud, address, steps});
     p.process(app);
 
+    // Started by another program: one argument of fields separated by CRs.
+    console::LaunchParse launch;
+    if (!p.positionalArguments().isEmpty()) {
+        launch = console::ParseLaunchArguments(app.arguments().mid(0, 1) + p.positionalArguments().mid(0, 1));
+        if (!launch.ok) {
+            std::fprintf(stderr, "monconsole: %s\n", qPrintable(launch.error));
+            // The box only where someone can close it.
+            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                ui::QtPrompts().Message(launch.error, QString(), ui::Icon::Error);
+            return console::kBadCommandLineExit;
+        }
+    }
+
     const QString appDir = QCoreApplication::applicationDirPath();
     ui::QtPrompts prompts;
     links::SerialControl serial;
@@ -152,6 +167,9 @@ int main(int argc, char **argv) {
     window.PageAll->setCurrentIndex(pageAt.value(0).toInt());
     if (auto *sub = qobject_cast<QTabWidget *>(window.PageAll->currentWidget()); sub && pageAt.size() > 1)
         sub->setCurrentIndex(pageAt.value(1).toInt());
+    if (launch.args.launched) core.state.boxes.address = QString::number(launch.args.address);
+    console::LauncherLink launcher(launch.args, ui::QtTimerFactory(),
+                                   [&core](const QString &line) { core.state.memo.AppendInfoLine(line); });
     if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
     if (p.isSet(address)) core.state.boxes.address = p.value(address);
     if (p.isSet(port)) core.state.boxes.port = p.value(port);
@@ -167,5 +185,8 @@ int main(int argc, char **argv) {
             QApplication::quit();
         });
     }
-    return app.exec();
+    launcher.Started(QCoreApplication::applicationPid());
+    const int code = app.exec();
+    launcher.Closing();
+    return code;
 }
