@@ -22,21 +22,36 @@ function(mon_add_gtest)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MON_SOURCE_DIR=${CMAKE_SOURCE_DIR};MON_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
-# mon_add_fuzzer(NAME name SOURCES ... [LIBS ...] [SECONDS n])
-# Built only with MON_FUZZ (clang). Registered as a short bounded ctest run.
+# mon_add_fuzzer(NAME name SOURCES ... [LIBS ...] [SECONDS n] [SEEDS dir])
+# Built only with MON_FUZZ (clang), where everything is compiled with
+# coverage instrumentation, so the libraries a target links guide it too.
+# Registered as a short bounded ctest run that starts from the seeds (by
+# default corpus/<name> beside the calling CMakeLists.txt) and writes what it
+# finds into the build tree, never into the seeds.
 function(mon_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME;SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;SECONDS;SEEDS" "SOURCES;LIBS" ${ARGN})
   if(NOT MON_FUZZ)
     return()
   endif()
   if(NOT F_SECONDS)
     set(F_SECONDS 20)
   endif()
+  if(NOT F_SEEDS)
+    set(F_SEEDS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${F_NAME})
+  endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -print_final_stats=1)
+  set(found ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
+  file(MAKE_DIRECTORY ${found})
+  set(dirs ${found})
+  if(EXISTS ${F_SEEDS})
+    list(APPEND dirs ${F_SEEDS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MON_FUZZ_TARGETS "${F_NAME}|${F_SEEDS}")
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -rss_limit_mb=2048 -print_final_stats=1
+           ${dirs})
   # The fuzzer runtime puts libstdc++ ahead of the shared sanitizer runtime;
   # malloc is still the sanitizer's.
   set_tests_properties(${F_NAME} PROPERTIES LABELS "nongui;fuzz" TIMEOUT 300

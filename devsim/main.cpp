@@ -17,6 +17,10 @@
 #include "devsim/modem/modemdevice.h"
 #endif
 
+#ifndef DEVSIM_VERSION
+#define DEVSIM_VERSION "2.50"
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t gStop = 0;
@@ -28,7 +32,8 @@ int Usage(const char *why) {
     if (why) std::fprintf(stderr, "devsim: %s\n", why);
     std::string kinds;
     for (auto &k : devsim::DeviceKinds()) kinds += (kinds.empty() ? "" : "|") + k;
-    std::fprintf(stderr,
+    // Asked for, the usage is the output; after a mistake it is the error.
+    std::fprintf(why ? stderr : stdout,
                  "usage: devsim [--device %s] (--pty [--link PATH] | --tcp HOST:PORT | --serial PATH)\n"
                  "              [--baud N] [--pace] [--scenario FILE] [--fault FAULT]... [--log FILE]\n"
                  "  --pty        serve on a new pseudo-terminal; its path is printed\n"
@@ -62,6 +67,10 @@ int main(int argc, char **argv) {
         };
         std::string v;
         if (a == "--help" || a == "-h") return Usage(nullptr);
+        if (a == "--version" || a == "-v") {
+            std::printf("devsim %s\n", DEVSIM_VERSION);
+            return 0;
+        }
         if (a == "--device") {
             if (!value(opt.device)) return Usage("--device needs a kind");
         } else if (a == "--pty") {
@@ -123,16 +132,18 @@ int main(int argc, char **argv) {
             logFile.flush();
         };
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Until the device runs, a termination request ends the program at
+    // once (the default action), whatever the start is waiting on.
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGUSR1, OnReport);
     std::string error;
     auto sim = devsim::Simulator::Start(opt, &error);
     if (!sim) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnReport);
     if (opt.scenario.empty()) {
         // Without a scenario the built-in device still lives a little.
         sim->With([](devsim::Device &d) {

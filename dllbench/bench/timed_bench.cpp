@@ -102,9 +102,10 @@ void BM_TimedSendingPaced(benchmark::State &state) {
     state.counters["ratio_to_full_duplex_limit"] = fullLimit > 0 ? ok / seconds / fullLimit : 0;
     state.counters["request_bytes"] = request;
     state.counters["reply_bytes"] = reply;
-    state.counters["unanswered"] = sends - ok - rig.form->ErrorCount();
+    state.counters["unanswered"] = rig.form->OutcomeCount(Outcome::NoReply);
+    state.counters["failed"] = rig.form->ErrorCount();
 }
-BENCHMARK(BM_TimedSendingPaced)->Arg(1)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_TimedSendingPaced)->Arg(TFormTest::kMinIntervalMs)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_Cycles100k(benchmark::State &state) {
     Rig rig(false, std::make_unique<ui::ManualTimer>());

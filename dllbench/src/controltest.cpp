@@ -78,12 +78,30 @@ bool TFrmControlTest::TestConnect() {
         }
     }
     if (!ok) {
+        // Which database, and why: the usual fault is a file that is not
+        // where the bench looks.
+        QString why;
+        const QString file = appDir_ + "/data/" + database.trimmed() + ".db";
+        if (embedded && !QFileInfo::exists(file)) {
+            why = QStringLiteral("数据库文件不存在：%1").arg(file);
+        } else {
+            why = embedded ? QStringLiteral("数据库文件：%1").arg(file)
+                           : QStringLiteral("服务器：%1，数据库：%2").arg(server.trimmed(), database.trimmed());
+            if (dbc_ != SQL_NULL_HDBC) {
+                SQLCHAR state[6] = {}, text[512] = {};
+                SQLINTEGER native = 0;
+                SQLSMALLINT len = 0;
+                if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, dbc_, 1, state, &native, text, sizeof text, &len)))
+                    why += QStringLiteral("\n") + QString::fromUtf8(reinterpret_cast<const char *>(text));
+            }
+        }
         if (dbc_ != SQL_NULL_HDBC) {
             SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
             dbc_ = SQL_NULL_HDBC;
         }
         Disconnect();
-        prompts_->Message(QStringLiteral("连接失败"), QStringLiteral("提示"), ui::Icon::Information);
+        prompts_->Message(QStringLiteral("连接失败") + QStringLiteral("\n") + why, QStringLiteral("提示"),
+                          ui::Icon::Information);
         return false;
     }
     prompts_->Message(QStringLiteral("连接成功"), QStringLiteral("提示"), ui::Icon::Information);
@@ -133,10 +151,42 @@ void TFrmControlTest::SetReadControl() {
     int unit = 0, code = 0, queue = 0;
     if (!Number(spUnitId, unit) || !Number(aCodeNo, code) || !Number(channelCount, queue)) return;
     if (!agent_) return;
+    if (!Connected()) {
+        memo.Append(QStringLiteral("设置失败：数据库未连接，请先测试连接"));
+        return;
+    }
     // The first two numbers travel in the two slots the libraries ignore;
     // the third is the queue number, marked 1 (sent).
     const int r = agent_->SetControlState(dbc_, unit, code, queue, 1);
-    memo.Append(r != 0 ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+    if (r == 0) {
+        memo.Append(QStringLiteral("设置失败"));
+        return;
+    }
+    // The libraries report an update that matched no row as done.
+    const int rows = QueueRows(queue);
+    if (rows == 0)
+        memo.Append(QStringLiteral("设置失败：控制队列中没有编号为%1的命令").arg(queue));
+    else
+        memo.Append(QStringLiteral("设置成功"));
+}
+
+int TFrmControlTest::QueueRows(int number) {
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st))) return -1;
+    int result = -1;
+    SQLINTEGER n = number;
+    SQLLEN ind = 0;
+    if (SQL_SUCCEEDED(SQLPrepare(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(
+                                             "select count(*) from ControlQueue where Number = ?")),
+                                 SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &ind)) &&
+        SQL_SUCCEEDED(SQLExecute(st)) && SQL_SUCCEEDED(SQLFetch(st))) {
+        SQLINTEGER count = 0;
+        SQLLEN got = 0;
+        if (SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_SLONG, &count, 0, &got)) && got != SQL_NULL_DATA) result = count;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return result;
 }
 
 }  // namespace bench

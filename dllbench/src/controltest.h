@@ -45,6 +45,8 @@ public:
 private:
     void Disconnect();
     bool Number(const QString &text, int &out);
+    // Rows of the control queue with this number; -1 when it cannot tell.
+    int QueueRows(int number);
 
     TDllAgents *agent_;
     ui::IPrompts *prompts_;

@@ -56,9 +56,11 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
 
     memo_ = new QPlainTextEdit;
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Narrow tab stops: the record's numbers stay together and its frame shows.
+    memo_->setTabStopDistance(memo_->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8);
     new ui::MemoBinder(&l->memo, memo_);
     v->addWidget(memo_, 1);
-    resize(560, 520);
+    resize(720, 520);
 }
 
 TFrmControlTestWindow::~TFrmControlTestWindow() = default;

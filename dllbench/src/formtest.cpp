@@ -1,22 +1,24 @@
 #include "formtest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSet>
 #include <QUuid>
 #include <QVariant>
 
 #include "kit/cvlog.h"
+#include "kit/frame.h"
 #include "kit/inifile.h"
 #include "kit/textcodec.h"
+#include "ui/text.h"
 
 namespace bench {
 
 namespace {
-
-QString FromGbk(const std::string &gbk) { return QString::fromStdString(kit::GbkToUtf8(gbk)); }
 
 bool ParseInt(const QString &text, int &out) {
     bool ok = false;
@@ -25,7 +27,71 @@ bool ParseInt(const QString &text, int &out) {
     return ok;
 }
 
+// A file line for bytes: printable text as it is, every other byte as
+// <XX>, so a saved file has one clean line per block.
+QString FileLine(const QByteArray &bytes) {
+    const QString text = ui::FromGbk(bytes);
+    QString out;
+    out.reserve(text.size());
+    const QByteArray back = ui::ToGbk(text);
+    const bool faithful = back == bytes;  // GBK round trip: otherwise show raw bytes
+    if (faithful) {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFFFD)
+                out += QStringLiteral("<%1>").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+            else
+                out += c;
+        }
+        return out;
+    }
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x20 && b < 0x7F)
+            out += QLatin1Char(static_cast<char>(b));
+        else
+            out += QStringLiteral("<%1>").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+const char *OutcomeWords[] = {"正常", "校验错", "返回码错", "无应答", "未发出", "无效应答"};
+
 }  // namespace
+
+Outcome JudgeReply(const QByteArray &received) {
+    if (received.isEmpty()) return Outcome::NoReply;
+    // Whole frames decide: "~" ... CR of the monitoring protocol, or the
+    // air conditioner's "*" frames with their length word and check byte.
+    // Anything else is not a reply the bench can read.
+    bool badSum = false;
+    const auto *b = reinterpret_cast<const unsigned char *>(received.constData());
+    const qsizetype size = received.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        if (b[at] == kit::kSoi) {
+            const qsizetype cr = received.indexOf(kit::kEoi, at);
+            if (cr < 0) break;
+            const QByteArray f = received.mid(at, cr - at + 1);
+            if (f.size() < kit::kFrameOverhead) continue;
+            at = cr;
+            if (kit::VerifyFrameChecksum(f.constData(), static_cast<int>(f.size())) != 0) {
+                badSum = true;
+                continue;
+            }
+            uint8_t rtn = 0;
+            if (kit::HexPairToByte(f[7], f[8], rtn) && rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport)
+                return Outcome::ErrorRtn;
+        } else if (b[at] == '*' && at + 5 <= size) {
+            const qsizetype n = b[at + 3] * 256 + b[at + 4];
+            const qsizetype end = at + 5 + n + 2;  // check byte and CR
+            if (end > size || b[end - 1] != '\r') continue;
+            unsigned sum = 0;
+            for (qsizetype i = at + 1; i < end - 2; ++i) sum += b[i];
+            if (static_cast<uint8_t>(0u - sum) != b[end - 2]) badSum = true;
+            at = end - 1;
+        }
+    }
+    return badSum ? Outcome::BadChecksum : Outcome::Invalid;
+}
 
 TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {
     if (deps_.appDir.isEmpty()) deps_.appDir = QDir::currentPath();
@@ -54,14 +120,14 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     serial.source = Source::Serial;
     serial.configure = [this] { return serialLink_->SetSettings(in.settings) && serialLink_->SetTarget(in.port); };
     serial.rxPrefix = QStringLiteral("返回码：");
-    serial.sendFailed = QStringLiteral("端口打开失败!");
     serial.drainOnClose = true;
+    serial.lostText = QStringLiteral("串口故障：");
 
     TransportRules &tcp = rules_[kTcp];
     tcp.link = deps_.tcp;
     tcp.source = Source::Socket;
     tcp.configure = [this] { return deps_.tcp->SetTarget(in.ip.trimmed() + ':' + in.tcpPort.trimmed()); };
-    tcp.showUnsent = true;
+    tcp.lostText = QStringLiteral("网口连接失败：");
     tcp.closed = QStringLiteral("关闭端口成功！");
     tcp.connected = QStringLiteral("SOCK连接成功!");
 
@@ -79,17 +145,13 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     dvr.opened = QStringLiteral("打开端口成功！");
     dvr.openFailed = QStringLiteral("打开端口失败！");
     dvr.closed = QStringLiteral("关闭端口成功！");
+    dvr.lostText = QStringLiteral("视频口故障：");
 
     for (TransportRules &r : rules_) {
         if (!r.link) continue;
         const Source source = r.source;
         r.link->SetOnBytes([this, source](const QByteArray &b) { ReceiveBlock(b, source); });
-        const QString connected = r.connected;
-        if (!connected.isEmpty())
-            r.link->SetOnState([this, connected](links::LinkState st, const QString &) {
-                if (st == links::LinkState::Open)
-                    deps_.prompts->Message(connected, QStringLiteral("提示"), ui::Icon::Information);
-            });
+        r.link->SetOnState([this, source](links::LinkState st, const QString &why) { OnLinkState(source, st, why); });
     }
     if (deps_.timer) {
         deps_.timer->Stop();
@@ -106,7 +168,10 @@ void TFormTest::Shutdown() {
     log_.reset();
     if (deps_.tcp) deps_.tcp->Close();
     for (TransportRules &r : rules_)
-        if (r.link) r.link->SetOnBytes(nullptr);
+        if (r.link) {
+            r.link->SetOnBytes(nullptr);
+            r.link->SetOnState(nullptr);
+        }
     ReleaseAgent();
     if (saving_) WriteTraffic();
     saving_ = false;
@@ -139,20 +204,42 @@ void TFormTest::ReleaseAgent() {
 void TFormTest::ConnectDll(const QString &path) {
     in.dllPath = path;
     ReleaseAgent();
+    // The commands of the library just let go are no longer offered.
+    commands.SetRowCount(0);
+    params.SetRowCount(1);
+    selectedLine_ = -1;
+    currentCode_ = 0;
     try {
         memo.Clear();
         agent_ = std::make_unique<TDllAgents>(path.toStdString());
         agent_->SetLoaded(true);
-        if (agent_->IsLoaded()) {
+        if (!agent_->IsLoaded()) {
+            memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
+            Note(QString::fromLocal8Bit(agent_->LoadError().c_str()));
+        } else if (agent_->ResolvedCount() == 0) {
+            // Loads, but offers none of the contract: some other library.
+            ReleaseAgent();
+            memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
+            Note(QStringLiteral("%1 不是协议库：没有协议库的导出函数").arg(path));
+        } else {
             workArea_ = agent_->RequestWorkArea();
             FillCommandList();
-            memo.SetLine(0, QStringLiteral("DLL连接成功！"));
-            memo.Append(FromGbk(agent_->GetDllInfo()));
-        } else {
-            memo.SetLine(0, QStringLiteral("DLL连接错误！"));
+            if (commands.RowCount() == 0 || !workArea_) {
+                // Without commands or a work area nothing can be sent or fed.
+                const QString why = commands.RowCount() == 0 ? QStringLiteral("没有命令")
+                                                             : QStringLiteral("不提供工作区");
+                ReleaseAgent();
+                commands.SetRowCount(0);
+                selectedLine_ = -1;
+                memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
+                Note(QStringLiteral("%1 不是协议库：%2").arg(path, why));
+            } else {
+                memo.SetLine(0, Stamp() + QStringLiteral("DLL连接成功！"));
+                Note(ui::FromGbk(agent_->GetDllInfo()));
+            }
         }
     } catch (...) {
-        memo.SetLine(0, QStringLiteral("DLL连接错误或DLL文件名出错！"));
+        memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误或DLL文件名出错！"));
     }
     emit stateChanged();
 }
@@ -169,7 +256,7 @@ void TFormTest::FillCommandList() {
             // The table grows past 256 rather than writing beyond it.
             if (lines.size() >= static_cast<int>(codeTable_.size())) codeTable_.push_back(0);
             codeTable_[static_cast<size_t>(lines.size())] = code;
-            lines << FromGbk(agent_->GetCodeName(code));
+            lines << ui::FromGbk(agent_->GetCodeName(code));
         }
     }
     selectedLine_ = -1;
@@ -189,7 +276,7 @@ void TFormTest::SelectCommand(int line) {
     params.SetRowCount(n + 1);
     currentCode_ = code;
     selectedLine_ = line;
-    QString text = FromGbk(agent_->GetParamNameList(code));
+    QString text = ui::FromGbk(agent_->GetParamNameList(code));
     params.BeginUpdate();
     for (int r = 1; r <= n; ++r) {
         int eq = text.indexOf('=');
@@ -213,19 +300,35 @@ void TFormTest::LabelChannels() {
     const QString file = deps_.appDir + "/data/" + channelNameFile_.trimmed();
     if (!QFileInfo::exists(file)) return;  // never create an empty database
     const QString name = QUuid::createUuid().toString();
+    // Two libraries may number their commands alike: a row names the
+    // library it belongs to; a row without one (an older file) serves any.
+    QString library = QFileInfo(in.dllPath).baseName().toLower();
+    const QString bare = library.startsWith(QLatin1String("lib")) ? library.mid(3) : library;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select * from cfgChannel where CodeNo=%1").arg(currentCode_))) {
+            q.prepare(QStringLiteral("select ChannelNo, ShowName from cfgChannel where CodeNo=? and "
+                                     "(Library is null or Library='' or lower(Library)=? or lower(Library)=?) "
+                                     "order by Library is null or Library=''"));
+            q.addBindValue(currentCode_);
+            q.addBindValue(library);
+            q.addBindValue(bare);
+            bool ok = q.exec();
+            if (!ok) ok = q.exec(QStringLiteral("select ChannelNo, ShowName from cfgChannel where CodeNo=%1").arg(currentCode_));
+            if (ok) {
+                QSet<int> named;
                 channels.BeginUpdate();
                 while (q.next()) {
-                    bool ok = false;
-                    const int ch = q.value(QStringLiteral("ChannelNo")).toInt(&ok);
-                    if (ok && ch >= 0 && ch < 1000)
-                        channels.SetCell(0, ch, q.value(QStringLiteral("ShowName")).toString());
+                    bool isInt = false;
+                    const int ch = q.value(0).toInt(&isInt);
+                    // The library's own name wins over a shared one.
+                    if (isInt && ch >= 0 && ch < 1000 && !named.contains(ch)) {
+                        named.insert(ch);
+                        channels.SetCell(0, ch, q.value(1).toString());
+                    }
                 }
                 channels.EndUpdate();
             }
@@ -237,29 +340,145 @@ void TFormTest::LabelChannels() {
 
 // --- send and receive ---------------------------------------------------------------
 
-void TFormTest::Send() {
-    int address = 0;
-    if (!ParseInt(in.address, address)) {
-        deps_.prompts->Message(QStringLiteral("参数输入不合法！！！"));
+qint64 TFormTest::SteadyMs() const {
+    if (deps_.steadyMs) return deps_.steadyMs();
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock.elapsed();
+}
+
+QString TFormTest::Stamp() const {
+    if (!in.showTime) return QString();
+    const QDateTime t = deps_.now ? deps_.now() : QDateTime::currentDateTime();
+    return t.toString(QStringLiteral("hh:mm:ss.zzz ")) ;
+}
+
+void TFormTest::Note(const QString &text) { memo.Append(Stamp() + text); }
+
+void TFormTest::SetStatus(const QString &text) {
+    status_ = text;
+    emit stateChanged();
+}
+
+void TFormTest::Report(const QString &text) {
+    // A timed run goes on by itself: a box per tick would pile up and
+    // hold the run, so the failure goes to the memo and the status.
+    if (timedRunning_) {
+        Note(text);
+        SetStatus(QString(text).replace('\n', ' '));
         return;
     }
-    if (!agent_) return;
+    deps_.prompts->Message(text);
+}
+
+void TFormTest::OnLinkState(Source source, links::LinkState state, const QString &reason) {
+    const TransportRules &r = rules_[static_cast<int>(source)];
+    if (state == links::LinkState::Open) {
+        SetStatus((source == Source::Socket ? QStringLiteral("已连接 ") : QStringLiteral("已打开 ")) +
+                  (r.link ? r.link->Name() : QString()));
+        if (!r.connected.isEmpty()) {
+            if (timedRunning_)
+                Note(r.connected);
+            else
+                deps_.prompts->Message(r.connected, QStringLiteral("提示"), ui::Icon::Information);
+        }
+    } else if (state == links::LinkState::Failed) {
+        const QString text = r.lostText + reason;
+        Note(text);
+        SetStatus(text);
+    } else if (state == links::LinkState::Closed) {
+        SetStatus(QStringLiteral("已关闭 ") + (r.link ? r.link->Name() : QString()));
+    }
+}
+
+void TFormTest::OpenCycle() {
+    CloseCycle();
+    cycleOpen_ = true;
+    cycleDecided_ = false;
+    cycleRx_.clear();
+    cycleSentAt_ = SteadyMs();
+    ++cycles_;
+}
+
+void TFormTest::DecideCycle(Outcome o) {
+    if (!cycleOpen_ || cycleDecided_) return;
+    cycleDecided_ = true;
+    ++outcomes_[static_cast<int>(o)];
+    if (o == Outcome::Good) {
+        ++successCount_;
+        const qint64 rt = SteadyMs() - cycleSentAt_;
+        rtMin_ = rtMin_ < 0 ? rt : std::min(rtMin_, rt);
+        rtMax_ = std::max(rtMax_, rt);
+        rtSum_ += rt;
+        ++rtCount_;
+        Note(QStringLiteral("响应时间：%1 ms").arg(rt));
+    } else {
+        ++errorCount_;
+    }
+    emit stateChanged();
+}
+
+void TFormTest::CloseCycle() {
+    if (cycleOpen_ && !cycleDecided_) DecideCycle(JudgeReply(cycleRx_));
+    cycleOpen_ = false;
+    cycleRx_.clear();
+}
+
+QString TFormTest::SummaryLine() const {
+    QStringList parts;
+    parts << QStringLiteral("发送 %1").arg(cycles_);
+    for (int i = 0; i < static_cast<int>(Outcome::kCount); ++i)
+        parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(OutcomeWords[i])).arg(outcomes_[i]);
+    if (cycleOpen_ && !cycleDecided_) parts << QStringLiteral("待回 1");
+    if (rtCount_ > 0)
+        parts << QStringLiteral("响应 最小/平均/最大 %1/%2/%3 ms").arg(rtMin_).arg(AvgResponseMs()).arg(rtMax_);
+    else
+        parts << QStringLiteral("响应 -");
+    return parts.join(QStringLiteral("  "));
+}
+
+void TFormTest::Send() {
+    // Every send is one cycle with one outcome, so the counters add up.
+    OpenCycle();
+    int address = 0;
+    if (!ParseInt(in.address, address)) {
+        DecideCycle(Outcome::Unsent);
+        Report(QStringLiteral("参数输入不合法！！！"));
+        return;
+    }
+    if (!agent_) {
+        DecideCycle(Outcome::Unsent);
+        return;
+    }
     Clear();
     QByteArray frame;
     try {
         const int n = std::clamp(agent_->GetCodeParamCount(currentCode_), 0, kMaxParams);
         QString text;
-        for (int r = 1; r <= n; ++r) text += params.Cell(0, r) + "=" + params.Cell(1, r) + "\r\n";
-        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, kit::Utf8ToGbk(text.toStdString()));
+        for (int r = 1; r <= n; ++r) {
+            // A value the library cannot read would give no frame and a
+            // misleading port message; a blank keeps the slot's value.
+            const QString v = params.Cell(1, r);
+            double d = 0;
+            if (!v.trimmed().isEmpty() && !ParseParamValue(v.toStdString(), d)) {
+                DecideCycle(Outcome::Unsent);
+                Report(QStringLiteral("参数输入不合法！！！") + QStringLiteral("\n%1 = \"%2\"").arg(params.Cell(0, r), v));
+                return;
+            }
+            text += params.Cell(0, r) + "=" + v + "\r\n";
+        }
+        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, ui::ToGbk(text).toStdString());
         frame = QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
     } catch (...) {
-        deps_.prompts->Message(QStringLiteral("参数输入不合法！！！"));
+        DecideCycle(Outcome::Unsent);
+        Report(QStringLiteral("参数输入不合法！！！"));
         return;
     }
     sendBytes_ = frame;
-    TransportSend(frame);
+    if (!TransportSend(frame)) DecideCycle(Outcome::Unsent);
+    cycleSentAt_ = SteadyMs();
     if (!agent_->SetWorkAreaCommand(workArea_, currentCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this}))
-        memo.SetLine(0, QStringLiteral("初始化错误！！！"));
+        memo.SetLine(0, Stamp() + QStringLiteral("初始化错误！！！"));
 }
 
 void TFormTest::ChannelEvent(void *data, int code, const double *, const double *values, int count, int state) {
@@ -267,19 +486,23 @@ void TFormTest::ChannelEvent(void *data, int code, const double *, const double 
 }
 
 void TFormTest::OnChannelEvent(int code, const double *values, int count, int state) {
+    // Outside a cycle, or after the cycle's outcome (a duplicate reply, an
+    // active report), an event is shown but decides nothing.
     if (state == 0) {
-        ++successCount_;
-        memo.Append(QStringLiteral("命令编码为") + QString::number(code));
-        memo.Append(QStringLiteral("通信正常！！！"));
-        memo.Append(QStringLiteral("通道数为") + QString::number(count));
+        DecideCycle(Outcome::Good);
+        Note(QStringLiteral("命令编码为") + QString::number(code));
+        Note(QStringLiteral("通信正常！！！"));
+        Note(QStringLiteral("通道数为") + QString::number(count));
         channels.BeginUpdate();
         // The list has 1000 rows; values past it are counted, not shown.
         for (int i = 0; values && i < count && i < 1000; ++i)
             channels.SetCell(1, i, QString::number(values[i], 'f', 4));
         channels.EndUpdate();
     } else {
-        ++errorCount_;
-        memo.Append(QStringLiteral("校验错误或其他错误！"));
+        DecideCycle(state == MONPROTO_STATE_CHECKSUM ? Outcome::BadChecksum
+                    : JudgeReply(cycleRx_) == Outcome::ErrorRtn ? Outcome::ErrorRtn
+                                                                : Outcome::Invalid);
+        Note(QStringLiteral("校验错误或其他错误！"));
     }
     emit stateChanged();
 }
@@ -289,18 +512,14 @@ void TFormTest::Clear() {
     memo.Clear();
 }
 
-QString TFormTest::BytesText(const QByteArray &bytes) const {
-    if (in.hexDisplay) {
-        QString t;
-        t.reserve(bytes.size() * 3);
-        for (char c : bytes) t += QStringLiteral("%1 ").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0')).toUpper();
-        return t;
-    }
-    return FromGbk(bytes.toStdString());
-}
+QString TFormTest::BytesText(const QByteArray &bytes) const { return ui::TrafficText(bytes, in.hexDisplay); }
 
-void TFormTest::AddTraffic(const QString &text) {
-    traffic_ << text;
+void TFormTest::AddTraffic(bool sent, const QByteArray &bytes, const QString &shown) {
+    // Always stamped and marked, whatever the memo shows: a saved file is
+    // read later, beside other logs.
+    const QDateTime t = deps_.now ? deps_.now() : QDateTime::currentDateTime();
+    const QString body = in.hexDisplay ? shown.trimmed() : FileLine(bytes);
+    traffic_ << t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + (sent ? QStringLiteral("发送 ") : QStringLiteral("接收 ")) + body;
     if (traffic_.size() <= kTrafficMaxLines) return;
     // A long run: with a file, the older lines go to it; without one they
     // are dropped, so the list stays bounded either way.
@@ -329,8 +548,8 @@ bool TFormTest::WriteTraffic() {
 
 void TFormTest::ShowSent(const QByteArray &bytes) {
     const QString text = BytesText(bytes);
-    AddTraffic(text);
-    memo.Append(QStringLiteral("发送码：") + text);
+    AddTraffic(true, bytes, text);
+    Note(QStringLiteral("发送码：") + text);
     Log(QStringLiteral("发送码：") + text);
 }
 
@@ -346,8 +565,9 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
         if (text.isEmpty() && (r.trimRx || bytes.isEmpty())) return;
         prefix = r.rxPrefix;
     }
-    AddTraffic(text);
-    memo.Append(prefix + text);
+    if (cycleOpen_ && cycleRx_.size() < kCycleBytes) cycleRx_ += bytes.left(kCycleBytes - cycleRx_.size());
+    AddTraffic(false, bytes, text);
+    Note(prefix + text);
     Log(prefix + text);
     if (agent_ && agent_->IsLoaded())
         agent_->FeedWorkArea(workArea_, reinterpret_cast<const unsigned char *>(bytes.constData()),
@@ -358,36 +578,45 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
 
 TFormTest::TransportRules &TFormTest::Current() { return rules_[std::clamp(in.transport, 0, 2)]; }
 
-void TFormTest::TransportSend(const QByteArray &frame) {
+bool TFormTest::TransportSend(const QByteArray &frame) {
     TransportRules &r = Current();
     if (!r.link || (r.refuseSendWhileClosed && !portOpen_)) {
-        if (r.refuseSendWhileClosed) deps_.prompts->Message(QStringLiteral("端口还没打开，请先打开端口！"));
-        return;
+        Report(QStringLiteral("端口还没打开，请先打开端口！"));
+        return false;
     }
-    bool sent = false;
-    if (frame.isEmpty() && !r.sendFailed.isEmpty()) {
-        sent = false;  // nothing composed: reported like a port that would not open
-    } else if (r.configure()) {
-        sent = r.link->Write(frame) >= 0;
-    }
-    if (sent || r.showUnsent) {
+    QString why;
+    if (frame.isEmpty()) {
+        why = QStringLiteral("协议库没有生成发送码");
+    } else if (!r.configure()) {
+        why = r.link->LastError();
+    } else if (r.link->Write(frame) < 0) {
+        why = r.link->LastError();
+    } else {
         ShowSent(frame);
-        return;
+        return true;
     }
-    if (!r.sendFailed.isEmpty()) deps_.prompts->Message(r.sendFailed);
+    Report(QStringLiteral("端口打开失败!") + (why.isEmpty() ? QString() : "\n" + why));
+    return false;
 }
 
 void TFormTest::OpenPort() {
     TransportRules &r = Current();
+    // The reason and the path: a missing device and a busy one need
+    // different fixes.
+    auto failed = [&](const QString &text) {
+        const QString why = r.link ? r.link->LastError() : QString();
+        deps_.prompts->Message(why.isEmpty() ? text : text + "\n" + why);
+        if (!why.isEmpty()) SetStatus(text + ' ' + why);
+    };
     if (!r.link || !r.configure()) {
-        deps_.prompts->Message(QStringLiteral("打开端口有误！"));
+        failed(QStringLiteral("打开端口有误！"));
     } else if (r.link->Open()) {
         if (!r.opened.isEmpty()) deps_.prompts->Message(r.opened);
         portOpen_ = true;
     } else if (!r.openFailed.isEmpty()) {
-        deps_.prompts->Message(r.openFailed);
+        failed(r.openFailed);
     } else {
-        deps_.prompts->Message(QStringLiteral("打开端口有误！"));
+        failed(QStringLiteral("打开端口有误！"));
     }
     emit stateChanged();
 }
@@ -410,8 +639,20 @@ void TFormTest::ClosePort() {
 void TFormTest::StartTimed() {
     if (!deps_.timer) return;
     int interval = 0;
-    if (ParseInt(in.interval, interval) && interval >= 0) deps_.timer->SetInterval(interval);
+    if (ParseInt(in.interval, interval)) {
+        if (interval < kMinIntervalMs) {
+            SetStatus(QStringLiteral("时间间隔%1毫秒太短，按%2毫秒发送").arg(interval).arg(kMinIntervalMs));
+            Note(status_);
+            interval = kMinIntervalMs;
+        }
+        deps_.timer->SetInterval(interval);
+    }
+    CloseCycle();
     sendCount_ = successCount_ = errorCount_ = 0;
+    cycles_ = 0;
+    std::fill(std::begin(outcomes_), std::end(outcomes_), 0);
+    rtMin_ = rtMax_ = -1;
+    rtSum_ = rtCount_ = 0;
     timedRunning_ = true;
     deps_.timer->Start();
     emit stateChanged();
@@ -425,13 +666,14 @@ void TFormTest::StopTimed() {
 
 void TFormTest::TimerTick() {
     deps_.timer->Stop();
+    // The last cycle ends here: its outcome is in the counters the labels show.
+    CloseCycle();
     sendLabel_ = QString::number(sendCount_);
     successLabel_ = QString::number(successCount_);
     errorLabel_ = QString::number(errorCount_);
     emit stateChanged();
     Send();
     ++sendCount_;
-    // "停止发送" pressed while a message box of this tick was open wins.
     if (timedRunning_) deps_.timer->Start();
 }
 

@@ -2,6 +2,7 @@
 // list its commands, fill parameters, send on a transport, feed replies
 // back, show channel values and count. The widget class only lays this out.
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,20 @@ struct BenchDeps {
     // Starts a program detached; false when it could not.
     std::function<bool(const QString &)> startProgram;
     bool writeLog = true;
+    // Time of day for the stamps and a steady clock for response times;
+    // null: the system's.
+    std::function<QDateTime()> now;
+    std::function<qint64()> steadyMs;
 };
+
+// How one send ended; every send ends one way.
+enum class Outcome { Good, BadChecksum, ErrorRtn, NoReply, Unsent, Invalid, kCount };
+
+// What a reply to the bench looked like, judged from the bytes of one
+// cycle: the bench hands frames to the library unchanged, but a library
+// raises no event for a frame it drops, so the bench reads the monitoring
+// frames itself to tell the failures apart.
+Outcome JudgeReply(const QByteArray &received);
 
 class TFormTest : public QObject {
     Q_OBJECT
@@ -60,6 +74,7 @@ public:
         int dvrType = 0;
         QString user = QStringLiteral("admin");
         QString password = QStringLiteral("68024");
+        bool showTime = false;  // "显示时间": stamp memo lines
     } in;
 
     // Models the window shows.
@@ -107,6 +122,16 @@ public:
     QString SuccessLabel() const { return successLabel_; }
     QString ErrorLabel() const { return errorLabel_; }
     bool TimedRunning() const { return timedRunning_; }
+    // Sends that ended each way, and the response times of the good ones.
+    int OutcomeCount(Outcome o) const { return outcomes_[static_cast<int>(o)]; }
+    int CycleCount() const { return cycles_; }
+    qint64 MinResponseMs() const { return rtMin_; }
+    qint64 MaxResponseMs() const { return rtMax_; }
+    qint64 AvgResponseMs() const { return rtCount_ ? rtSum_ / rtCount_ : -1; }
+    // The summary beside the counters.
+    QString SummaryLine() const;
+    // What the status bar shows: the link's state or the last failure.
+    QString StatusText() const { return status_; }
     bool PortOpenFlag() const { return portOpen_; }
     const QStringList &TrafficLines() const { return traffic_; }
     QString TrafficFile() const { return trafficFile_; }
@@ -122,6 +147,11 @@ public:
     static constexpr int kTrafficMaxLines = 20000;
     static constexpr int kCodeTableSize = 256;
     static constexpr int kMaxParams = TDllAgents::kTextBufferSize / 4;
+    // Below this a timer fires as fast as the event loop turns: the line is
+    // flooded and the window stops answering.
+    static constexpr int kMinIntervalMs = 10;
+    // Bytes of one cycle kept for judging its reply.
+    static constexpr int kCycleBytes = 16384;
 
 signals:
     // Counters, buttons or the DLL path changed: views refresh.
@@ -136,10 +166,22 @@ private:
     void ReleaseAgent();
     QString BytesText(const QByteArray &bytes) const;
     void ShowSent(const QByteArray &bytes);
-    void AddTraffic(const QString &text);
+    void AddTraffic(bool sent, const QByteArray &bytes, const QString &shown);
+    // A memo line, stamped when "显示时间" is on.
+    void Note(const QString &text);
+    QString Stamp() const;
+    // A failure: a message box, or a memo line while a timed run goes on.
+    void Report(const QString &text);
+    void SetStatus(const QString &text);
+    void OnLinkState(Source source, links::LinkState state, const QString &reason);
+    // Cycle bookkeeping: one per send, decided once.
+    void OpenCycle();
+    void DecideCycle(Outcome o);
+    void CloseCycle();
+    qint64 SteadyMs() const;
     bool WriteTraffic();
     void Log(const QString &text);
-    void TransportSend(const QByteArray &frame);
+    bool TransportSend(const QByteArray &frame);
 
     // What differs between the transports, so the handlers need not ask
     // which one is chosen.
@@ -152,9 +194,8 @@ private:
         bool trimRx = false;            // blank-only blocks are not shown
         bool onlyWhenChosen = false;    // blocks arriving while another transport is chosen are dropped
         bool refuseSendWhileClosed = false;
-        bool showUnsent = false;        // the sent line appears even when the link refused
-        QString sendFailed;             // message when a send fails
         QString opened, openFailed, closed, connected;  // messages; empty: none
+        QString lostText;                                // memo and status when the link fails
         bool drainOnClose = false;
     };
     TransportRules &Current();
@@ -171,6 +212,14 @@ private:
     QString sendLabel_ = QStringLiteral("0"), successLabel_ = QStringLiteral("0"), errorLabel_ = QStringLiteral("0");
     bool timedRunning_ = false;
     bool portOpen_ = false;
+    QString status_;
+    // The cycle of the last send.
+    bool cycleOpen_ = false, cycleDecided_ = false;
+    qint64 cycleSentAt_ = 0;
+    QByteArray cycleRx_;
+    int outcomes_[static_cast<int>(Outcome::kCount)] = {};
+    int cycles_ = 0;
+    qint64 rtMin_ = -1, rtMax_ = -1, rtSum_ = 0, rtCount_ = 0;
     QString channelNameFile_;
     QStringList traffic_;
     QString trafficFile_;

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -62,11 +63,12 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QString()), QStringLiteral("退出系统")),
             &QAction::triggered, this, &QWidget::close);
 
-    auto *central = new QWidget;
-    auto *h = new QHBoxLayout(central);
-    h->addWidget(BuildLeft());
-    auto *split = new QSplitter(Qt::Horizontal);
-    split->addWidget(BuildCommands());
+    // The memo spans the window below the controls and takes what room the
+    // user gives it: a day of traffic is read there.
+    auto *top = new QSplitter(Qt::Horizontal);
+    QWidget *left = BuildLeft();
+    top->addWidget(left);
+    top->addWidget(BuildCommands());
     channelList = Hint(new QTableView, QString());
     channelList->setModel(&logic_->channels);
     channelList->setShowGrid(true);
@@ -77,29 +79,51 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     channelList->verticalHeader()->setDefaultSectionSize(20);
     channelList->setColumnWidth(0, 100);
     channelList->setColumnWidth(1, 150);
+    top->addWidget(channelList);
+    top->setStretchFactor(0, 0);
+    top->setStretchFactor(1, 3);
+    top->setStretchFactor(2, 2);
+    top->setCollapsible(0, false);
     statusMemo = Hint(new QPlainTextEdit, QStringLiteral("显示通信状态和发送代码"));
-    statusMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    statusMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    statusMemo->setWordWrapMode(QTextOption::WrapAnywhere);
+    statusMemo->setReadOnly(true);
     new ui::MemoBinder(&logic_->memo, statusMemo);
-    auto *right = new QSplitter(Qt::Vertical);
-    right->addWidget(channelList);
-    right->addWidget(statusMemo);
-    split->addWidget(right);
+    split = new QSplitter(Qt::Vertical);
+    split->addWidget(top);
+    split->addWidget(statusMemo);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    h->addWidget(split, 1);
-    setCentralWidget(central);
+    split->setChildrenCollapsible(false);
+    split->setSizes({540, 260});
+    setCentralWidget(split);
 
     auto *sb = statusBar();
-    auto *panel0 = new QLabel;
-    panel0->setMinimumWidth(200);
+    statusPanel_ = new QLabel;
+    statusPanel_->setMinimumWidth(200);
     auto *panel1 = new QLabel;
     panel1->setMinimumWidth(50);
-    sb->addPermanentWidget(panel0);
+    sb->addPermanentWidget(statusPanel_, 1);
     sb->addPermanentWidget(panel1);
 
     BuildMenus();
     auto *about = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this);
     connect(about, &QShortcut::activated, this, [this] { logic_->ShowBuildTime(); });
+    // The keys of the port tool where the two share a task.
+    auto key = [this](const QList<QKeySequence> &keys, auto fn) {
+        auto *a = new QAction(this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, fn);
+        addAction(a);
+        return a;
+    };
+    sendAction = key({QKeySequence(Qt::Key_F8), QKeySequence(Qt::CTRL | Qt::Key_Return)}, [this] { logic_->Send(); });
+    timedAction = key({QKeySequence(Qt::Key_F5)}, [this] {
+        if (!logic_->TimedRunning()) logic_->StartTimed();
+    });
+    stopAction = key({QKeySequence(Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_F2)}, [this] { logic_->StopTimed(); });
+    clearAction = key({QKeySequence(Qt::Key_F12)}, [this] { logic_->Clear(); });
 
     connect(logic_, &TFormTest::stateChanged, this, &TFormTestWindow::Refresh);
     ShowTransportPanels(logic_->in.transport);
@@ -111,7 +135,8 @@ TFormTestWindow::~TFormTestWindow() = default;
 
 QWidget *TFormTestWindow::BuildLeft() {
     auto *left = new QWidget;
-    left->setFixedWidth(300);
+    left->setMinimumWidth(280);
+    left->setMaximumWidth(360);
     auto *v = new QVBoxLayout(left);
     v->setContentsMargins(0, 0, 0, 0);
 
@@ -213,6 +238,10 @@ QWidget *TFormTestWindow::BuildLeft() {
                           QStringLiteral("即接收到正确的返回命令，但返回码的意思是发送码校验错误或其它错误"));
     counters->addRow(errLabel, errorValue);
     v->addLayout(counters);
+    summaryLabel = new QLabel;
+    summaryLabel->setWordWrap(true);
+    summaryLabel->setToolTip(QStringLiteral("每次发送的结果：正常、校验错、返回码错、无应答、未发出、无效应答；正常应答的响应时间"));
+    v->addWidget(summaryLabel);
 
     v->addWidget(new QLabel(QStringLiteral("动态库文件名")));
     auto *dll = new QHBoxLayout;
@@ -234,6 +263,11 @@ QWidget *TFormTestWindow::BuildLeft() {
     dl->addWidget(asc);
     dl->addWidget(hex);
     v->addWidget(disp);
+    timeBox = new QCheckBox(QStringLiteral("显示时间"));
+    timeBox->setToolTip(QStringLiteral("每行前加上 时:分:秒.毫秒"));
+    timeBox->setChecked(logic_->in.showTime);
+    connect(timeBox, &QCheckBox::toggled, this, [this](bool on) { logic_->in.showTime = on; });
+    v->addWidget(timeBox);
 
     saveBox_ = new QCheckBox(QStringLiteral("保存发送和返回码"));
     connect(saveBox_, &QCheckBox::clicked, this, [this](bool on) { logic_->SaveTrafficClicked(on); });
@@ -249,9 +283,17 @@ QWidget *TFormTestWindow::BuildCommands() {
     commandList = Hint(new QListView, QStringLiteral("显示命令的中文名"));
     commandList->setModel(&logic_->commands);
     commandList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(commandList, &QListView::clicked, this, [this](const QModelIndex &i) { logic_->SelectCommand(i.row()); });
+    // The current row, however it moved (mouse, arrows, Home/End, typing),
+    // is the command the grid and the send use.
+    connect(commandList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &i) {
+                if (i.isValid()) logic_->SelectCommand(i.row());
+            });
+    connect(commandList, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (i.row() != logic_->SelectedLine()) logic_->SelectCommand(i.row());
+    });
     connect(commandList, &QListView::doubleClicked, this, [this](const QModelIndex &i) {
-        logic_->SelectCommand(i.row());
+        if (i.row() != logic_->SelectedLine()) logic_->SelectCommand(i.row());
         logic_->Send();
     });
     v->addWidget(commandList, 3);
@@ -260,6 +302,9 @@ QWidget *TFormTestWindow::BuildCommands() {
     paramGrid->setModel(&logic_->params);
     paramGrid->setColumnWidth(0, 160);
     paramGrid->setColumnWidth(1, 80);
+    // Long parameter names show whole; the value column takes the rest.
+    paramGrid->horizontalHeader()->setMinimumSectionSize(80);
+    paramGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     paramGrid->horizontalHeader()->setStretchLastSection(true);
     paramGrid->verticalHeader()->setDefaultSectionSize(20);
     v->addWidget(paramGrid, 4);
@@ -324,6 +369,8 @@ void TFormTestWindow::Refresh() {
     sendValue->setText(logic_->SendLabel());
     successValue->setText(logic_->SuccessLabel());
     errorValue->setText(logic_->ErrorLabel());
+    summaryLabel->setText(logic_->SummaryLine().replace(QStringLiteral("  响应"), QStringLiteral("\n响应")));
+    statusPanel_->setText(logic_->StatusText());
     if (dllEdit_->text() != logic_->in.dllPath) dllEdit_->setText(logic_->in.dllPath);
     saveBox_->setChecked(logic_->SavingTicked());
 }

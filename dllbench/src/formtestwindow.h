@@ -16,6 +16,7 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QWidget;
 
@@ -44,6 +45,10 @@ public:
     QLabel *sendValue = nullptr;
     QLabel *successValue = nullptr;
     QLabel *errorValue = nullptr;
+    QLabel *summaryLabel = nullptr;
+    QCheckBox *timeBox = nullptr;
+    QSplitter *split = nullptr;
+    QAction *sendAction = nullptr, *timedAction = nullptr, *stopAction = nullptr, *clearAction = nullptr;
     QLineEdit *intervalEdit = nullptr;
     QComboBox *portBox = nullptr;
 
@@ -69,6 +74,7 @@ private:
     QWidget *dvrOnly_ = nullptr;
     QCheckBox *saveBox_ = nullptr;
     QAction *statusAction_ = nullptr;
+    QLabel *statusPanel_ = nullptr;
 };
 
 // "调试窗口": a memo of hex bytes fed to the bench as a received block.

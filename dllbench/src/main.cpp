@@ -11,18 +11,41 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <memory>
 
 #include "controltestwindow.h"
 #include "link/tcplink.h"
 #include "formtestwindow.h"
 #include "ui/qtprompts.h"
 
+namespace {
+
+// --help and --version answer on the terminal: no display is needed for
+// them, so they are handled before the window system is touched.
+bool InfoOnly(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("低端调试工具"));
+    std::unique_ptr<QCoreApplication> appHolder;
+    if (InfoOnly(argc, argv))
+        appHolder = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        appHolder = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication &app = *appHolder;
+    QCoreApplication::setApplicationName(QStringLiteral("dllbench"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("7.2"));
 
     QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("低端调试工具: protocol-library test bench (QEL调测工具[Ver7.2])."));
     p.addHelpOption();
+    p.addVersionOption();
     QCommandLineOption dll("dll", "Protocol library to bind at start.", "path");
     QCommandLineOption port("port", "Serial port to open at start (number or device path).", "port");
     QCommandLineOption settings("settings", "Line settings, e.g. 9600,N,8,1.", "text");
@@ -35,6 +58,7 @@ int main(int argc, char **argv) {
     QCommandLineOption control("control-test", "Also show the control-test window.");
     p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control});
     p.process(app);
+    QCoreApplication::setApplicationName(QStringLiteral("低端调试工具"));
 
     ui::QtPrompts prompts;
     links::SerialControl serial;
@@ -71,7 +95,7 @@ int main(int argc, char **argv) {
             QApplication::quit();
         });
     }
-    const int rc = app.exec();
+    const int rc = QCoreApplication::exec();
     logic.Shutdown();
     return rc;
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "ui/testloop.h"
@@ -21,9 +22,11 @@ using ui::testloop::Until;
 
 namespace {
 
-std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, const char *device = "qel") {
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, const char *device = "qel",
+                                               const std::string &path = std::string()) {
     devsim::Options o;
     o.device = device;
+    o.path = path;
     o.transport = kind;
     o.baud = 115200;
     o.log = [](const std::string &) {};
@@ -74,9 +77,9 @@ TEST(BenchDevsim, TimedSendingOverAPseudoTerminalCountsSuccessesAndFaults) {
     ASSERT_EQ(b.f().commands.Cell(0, 0), "1000--获取采集器模拟量量化数据");
     b.f().in.port = QString::fromStdString(sim->PortPath());
     b.f().in.settings = "115200,N,8,1";
-    b.f().in.interval = "10";
+    b.f().in.interval = "100";
     b.f().StartTimed();
-    ASSERT_EQ(b.timer.Interval(), 10);
+    ASSERT_EQ(b.timer.Interval(), 100);
 
     // A good exchange, the reply split into pieces the library assembles.
     sim->Arm(Fault("split pieces=3 pause=30 times=1"));
@@ -86,21 +89,28 @@ TEST(BenchDevsim, TimedSendingOverAPseudoTerminalCountsSuccessesAndFaults) {
     EXPECT_TRUE(b.f().channels.Cell(1, 0).contains('.'));
     EXPECT_TRUE(b.serial.PortOpen());
 
-    // A corrupt checksum and an error return code raise no event: counted
-    // nowhere. The next good reply proves they were passed over.
+    // A corrupt checksum and an error return code raise no event, but each
+    // is a failed send: the bench tells them apart and counts them.
+    auto whole = [&](qint64 before) {
+        return Until([&] { return b.f().ReceivedBytes() > before && b.f().memo.Lines().last().endsWith('\r'); });
+    };
     sim->Arm(Fault("checksum times=1"));
+    qint64 before = b.f().ReceivedBytes();
     b.timer.Fire();
-    ASSERT_TRUE(Until([&] { return sim->ReceivedFrames().size() >= 2; }));
+    ASSERT_TRUE(whole(before));
     sim->Arm(Fault("rtn rtn=4 times=1"));
+    before = b.f().ReceivedBytes();
     b.timer.Fire();
-    ASSERT_TRUE(Until([&] { return sim->ReceivedFrames().size() >= 3; }));
+    ASSERT_TRUE(whole(before));
     b.timer.Fire();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
-    EXPECT_EQ(b.f().ErrorCount(), 0);
+    EXPECT_EQ(b.f().ErrorCount(), 2);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::ErrorRtn), 1);
     EXPECT_EQ(b.f().SendCount(), 4);
     EXPECT_EQ(b.f().SendLabel(), "3");
     EXPECT_EQ(b.f().SuccessLabel(), "1");
-    EXPECT_EQ(b.f().ErrorLabel(), "0");
+    EXPECT_EQ(b.f().ErrorLabel(), "2");
     b.f().StopTimed();
     b.f().ClosePort();
     EXPECT_FALSE(b.serial.PortOpen());
@@ -157,5 +167,156 @@ TEST(BenchDevsim, TheAirConditionerLibraryAgainstItsDevice) {
     b.f().Send();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
     EXPECT_TRUE(b.f().memo.Line(0).startsWith("发送码：*")) << b.f().memo.Line(0).toStdString();
+
+    // Its bad check byte raises no event; the bench still tells it apart.
+    sim->Arm(Fault("checksum times=1"));
+    const qint64 before = b.f().ReceivedBytes();
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().ReceivedBytes() > before && sim->Idle(); }));
+    ASSERT_TRUE(Until([&] { return b.f().memo.Lines().last().endsWith('\r'); }));
+    b.f().Send();  // ends the cycle of the bad reply
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1) << b.f().SummaryLine().toStdString();
 }
 #endif
+
+TEST(BenchDevsim, ADeviceThatVanishesIsReportedAndTheFirstSendAfterItsReturnLeaves) {
+    QTemporaryDir dir;
+    const std::string link = (dir.path() + "/qel").toStdString();
+    auto sim = StartDevsim(devsim::TransportKind::Pty, "qel", link);
+    ASSERT_TRUE(sim);
+    Bench b;
+    b.f().in.port = QString::fromStdString(link);
+    b.f().in.settings = "115200,N,8,1";
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
+
+    sim.reset();  // killed: its pseudo-terminal and the link to it are gone
+    b.f().Send();
+    ASSERT_FALSE(b.prompts.Messages().isEmpty());
+    const QString said = b.prompts.Messages().last();
+    EXPECT_TRUE(said.startsWith("端口打开失败!\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromStdString(link))) << said.toStdString();
+    EXPECT_TRUE(b.f().memo.Lines().filter("发送码").isEmpty());
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Unsent), 1);
+
+    sim = StartDevsim(devsim::TransportKind::Pty, "qel", link);  // back, at the same path
+    ASSERT_TRUE(sim);
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
+    EXPECT_EQ(sim->ReceivedFrames().size(), 1u);
+
+    // Gone and back between two sends: the path is there again, but the
+    // port the bench holds is the old one. The first send still arrives.
+    sim.reset();
+    sim = StartDevsim(devsim::TransportKind::Pty, "qel", link);
+    ASSERT_TRUE(sim);
+    b.f().Send();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 3; }))
+        << b.f().memo.Text().toStdString() << b.prompts.Messages().join('|').toStdString();
+    EXPECT_EQ(sim->ReceivedFrames().size(), 1u);
+}
+
+TEST(BenchDevsim, ARefusedTcpConnectionIsShownAndSendsFail) {
+    App();
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a port that was free a moment ago: nothing listens there now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    Bench b;
+    b.f().in.transport = kTcp;
+    b.f().in.tcpPort = QString::number(port);
+    b.f().OpenPort();
+    ASSERT_TRUE(Until([&] { return b.f().StatusText().startsWith("网口连接失败："); })) << b.f().StatusText().toStdString();
+    EXPECT_FALSE(b.f().memo.Lines().filter("网口连接失败：").isEmpty());
+    b.f().Send();
+    ASSERT_FALSE(b.prompts.Messages().isEmpty());
+    EXPECT_TRUE(b.prompts.Messages().last().startsWith("端口打开失败!")) << b.prompts.Messages().join('|').toStdString();
+}
+
+TEST(BenchDevsim, FaultsOfTheDeviceAddUpInTheCounters) {
+    // Over a pseudo-terminal and over TCP, each fault once between good
+    // exchanges; every send ends exactly one way.
+    for (auto kind : {devsim::TransportKind::Pty, devsim::TransportKind::Tcp}) {
+        QTemporaryDir dir;
+        const std::string link = (dir.path() + "/qel").toStdString();
+        auto sim = StartDevsim(kind, "qel", kind == devsim::TransportKind::Pty ? link : std::string());
+        ASSERT_TRUE(sim);
+        Bench b;
+        if (kind == devsim::TransportKind::Tcp) {
+            b.f().in.transport = kTcp;
+            b.f().in.tcpPort = QString::number(sim->TcpPort());
+            b.f().OpenPort();
+            ASSERT_TRUE(Until([&] { return b.tcp.IsOpen() && sim->Connected(); }));
+        } else {
+            b.f().in.port = QString::fromStdString(link);
+            b.f().in.settings = "115200,N,8,1";
+        }
+        b.f().in.interval = "100";
+        b.f().StartTimed();
+        struct Step {
+            const char *fault;
+            bool replies;
+        } steps[] = {{nullptr, true},           {"noreply times=1", false},    {"checksum times=1", true},
+                     {"rtn rtn=4 times=1", true}, {"disconnect times=1", false}, {nullptr, true}};
+        // A reply has arrived when a shown block ends the frame.
+        auto replied = [&] {
+            for (const QString &l : b.f().memo.Lines())
+                if (!l.startsWith("发送码") && l.contains('~') && l.endsWith('\r')) return true;
+            return false;
+        };
+        for (const Step &st : steps) {
+            if (st.fault) sim->Arm(Fault(st.fault));
+            const size_t before = sim->ReceivedFrames().size();
+            if (kind == devsim::TransportKind::Tcp && !b.tcp.IsOpen()) {
+                // The device dropped the connection: the user opens it again.
+                b.f().OpenPort();
+                ASSERT_TRUE(Until([&] { return b.tcp.IsOpen() && sim->Connected(); }));
+            }
+            b.timer.Fire();
+            ASSERT_TRUE(Until([&] { return sim->ReceivedFrames().size() > before && sim->Idle(); }))
+                << (st.fault ? st.fault : "good") << " " << b.f().memo.Text().toStdString();
+            if (st.replies) {
+                ASSERT_TRUE(Until(replied)) << b.f().memo.Text().toStdString();
+            }
+            if (st.fault && std::string(st.fault).rfind("disconnect", 0) == 0 && kind == devsim::TransportKind::Tcp) {
+                ASSERT_TRUE(Until([&] { return !b.tcp.IsOpen(); }));
+            }
+        }
+        b.timer.Fire();  // ends the last cycle
+        b.f().StopTimed();
+        const int sent = b.f().CycleCount() - 1;  // the last send is still open
+        int ended = 0;
+        for (int o = 0; o < static_cast<int>(Outcome::kCount); ++o) ended += b.f().OutcomeCount(static_cast<Outcome>(o));
+        EXPECT_EQ(ended, sent) << b.f().SummaryLine().toStdString();
+        EXPECT_EQ(b.f().SuccessCount() + b.f().ErrorCount(), sent);
+        EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1) << b.f().SummaryLine().toStdString();
+        EXPECT_EQ(b.f().OutcomeCount(Outcome::ErrorRtn), 1) << b.f().SummaryLine().toStdString();
+        EXPECT_EQ(b.f().OutcomeCount(Outcome::NoReply), 2) << b.f().SummaryLine().toStdString();  // silence, the drop
+        EXPECT_EQ(b.f().OutcomeCount(Outcome::Good), 2) << b.f().SummaryLine().toStdString();
+        EXPECT_GE(b.f().MinResponseMs(), 0);
+        EXPECT_LE(b.f().MinResponseMs(), b.f().MaxResponseMs());
+    }
+}
+
+TEST(BenchDevsim, OpenFailuresTellAMissingDeviceFromABusyOne) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    const QString path = QString::fromStdString(sim->PortPath());
+    Bench b;
+    links::SerialControl holder;  // another program has the port
+    holder.SetPortName(path);
+    holder.SetPortOpen(true);
+    b.f().in.port = "/nonexistent/ttyUSB9";
+    b.f().OpenPort();
+    b.f().in.port = path;
+    b.f().OpenPort();
+    const QStringList m = b.prompts.Messages();
+    ASSERT_EQ(m.size(), 2) << m.join('|').toStdString();
+    for (const QString &msg : m) EXPECT_TRUE(msg.startsWith("打开端口有误！\n")) << msg.toStdString();
+    EXPECT_TRUE(m[0].contains("/nonexistent/ttyUSB9")) << m[0].toStdString();
+    EXPECT_TRUE(m[1].contains(path)) << m[1].toStdString();
+    // The reasons differ: the user learns which of the two it is.
+    EXPECT_NE(m[0].section(": ", 1), m[1].section(": ", 1));
+}

@@ -1,8 +1,10 @@
 // A protocol library of our own for the bench's tests: a tiny catalogue, a
 // composer that echoes its values, and a receiver that understands
 // "OK v1 v2 ...\r", "ERR\r" and "THROW\r" (a library that breaks the
-// no-exception rule). With FAKEPROTO_LOG set it appends "request",
-// "destroy" and "unload" lines to that file.
+// no-exception rule). Address 99 composes nothing; FAKEPROTO_NOCOMMANDS
+// empties the catalogue. With FAKEPROTO_LOG set it appends "request",
+// "destroy" and "unload" lines to that file; FAKEPROTO_API_VERSION (a
+// number) is the contract version it claims.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +101,14 @@ struct Unload {
 
 extern "C" {
 
-MONPROTO_EXPORT int _GetCodeCount(int group) { return group == 1 ? 2 : group == 3 ? 1 : 0; }
+MONPROTO_EXPORT int _GetProtoApiVersion(void) {
+    const char *v = std::getenv("FAKEPROTO_API_VERSION");
+    return v ? std::atoi(v) : MONPROTO_VERSION;
+}
+MONPROTO_EXPORT int _GetCodeCount(int group) {
+    if (std::getenv("FAKEPROTO_NOCOMMANDS")) return 0;  // a library with an empty catalogue
+    return group == 1 ? 2 : group == 3 ? 1 : 0;
+}
 MONPROTO_EXPORT void _GetCodeName(int code, int *length, char *text) { Put(Name(code), length, text); }
 MONPROTO_EXPORT void _GetCodeNameList(int group, int *length, char *text) {
     std::string s;
@@ -122,6 +131,10 @@ MONPROTO_EXPORT void _DLLWorkAreaDestroy(SDllWorkArea *area) {
 }
 MONPROTO_EXPORT void _GetDllInfo(int, char *text) { Put("fake protocol 1.0", nullptr, text); }
 MONPROTO_EXPORT void _ComposeCodeStr(int code, int paramCount, const double *params, int *length, char *text) {
+    if (params[0] == 99) {  // address 99: a frame the library cannot make
+        Put("", length, text);
+        return;
+    }
     std::ostringstream out;
     out << "F" << code << ":";
     for (int i = 0; i <= paramCount; ++i) out << (i ? "," : "") << params[i];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +19,7 @@
 #include "link/fakeserialcontrol.h"
 #include "ui/scriptedprompts.h"
 #include "ui/manualtimer.h"
+#include "kit/frame.h"
 
 using namespace bench;
 
@@ -34,6 +37,13 @@ struct Bench {
     ui::ManualTimer timer;
     std::unique_ptr<TFormTest> form;
     QStringList started;
+    // The bench's clocks, moved by the tests.
+    QDateTime now = QDateTime(QDate(2026, 3, 4), QTime(12, 34, 56, 789));
+    qint64 steady = 1000;
+    void Advance(int ms) {
+        steady += ms;
+        now = now.addMSecs(ms);
+    }
 
     explicit Bench(std::unique_ptr<IDvrSdk> sdk = std::make_unique<NoSdk>(), const QString &ini = QString()) {
         App();
@@ -54,6 +64,8 @@ struct Bench {
             started << p;
             return true;
         };
+        d.now = [this] { return now; };
+        d.steadyMs = [this] { return steady; };
         form = std::make_unique<TFormTest>(std::move(d));
     }
     ~Bench() { form.reset(); }
@@ -74,13 +86,33 @@ TEST(BenchConnect, ListsTheCommandsOfEachGroupAndReportsTheLoad) {
     EXPECT_EQ(b.f().commands.Cell(0, 2), "3000--special");
     EXPECT_EQ(b.f().CodeTable()[2], 3000);
 
+    // The loader's reason follows the fixed line; the old list goes.
     b.f().ConnectDll("/nonexistent/x.so");
-    EXPECT_EQ(b.f().memo.Lines(), QStringList({"DLL连接错误！"}));
-    EXPECT_EQ(b.f().in.dllPath, "/nonexistent/x.so");
-
-    b.f().ConnectDll(NOEXPORTS_PATH);
-    EXPECT_EQ(b.f().memo.Lines(), QStringList({"DLL连接成功！", "版本信息:无"}));
     EXPECT_EQ(b.f().commands.RowCount(), 0);
+    ASSERT_EQ(b.f().memo.Count(), 2);
+    EXPECT_EQ(b.f().memo.Line(0), "DLL连接错误！");
+    EXPECT_TRUE(b.f().memo.Line(1).contains("/nonexistent/x.so")) << b.f().memo.Line(1).toStdString();
+    EXPECT_EQ(b.f().in.dllPath, "/nonexistent/x.so");
+}
+
+TEST(BenchConnect, ALibraryThatIsNoProtocolLibraryIsNotReportedConnected) {
+    Bench b;
+    // Loads, but has none of the exports.
+    b.f().ConnectDll(NOEXPORTS_PATH);
+    EXPECT_EQ(b.f().memo.Line(0), "DLL连接错误！");
+    EXPECT_TRUE(b.f().memo.Line(1).contains("不是协议库")) << b.f().memo.Text().toStdString();
+    EXPECT_EQ(b.f().commands.RowCount(), 0);
+    EXPECT_EQ(b.f().Agent(), nullptr);
+    // Has the exports but lists no command.
+    qputenv("FAKEPROTO_NOCOMMANDS", "1");
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    qunsetenv("FAKEPROTO_NOCOMMANDS");
+    EXPECT_EQ(b.f().memo.Line(0), "DLL连接错误！");
+    EXPECT_TRUE(b.f().memo.Line(1).contains("没有命令")) << b.f().memo.Text().toStdString();
+    b.f().Send();  // nothing bound: nothing goes out
+    EXPECT_TRUE(b.serial.written.isEmpty());
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    EXPECT_EQ(b.f().memo.Line(0), "DLL连接成功！");
 
     b.prompts.files.push_back(FAKEPROTO_PATH);
     b.f().ChooseDll();
@@ -120,9 +152,13 @@ TEST(BenchSend, SelectComposeSendAndReceiveInPieces) {
     EXPECT_TRUE(b.f().memo.Lines().contains("命令编码为1000"));
     EXPECT_TRUE(b.f().memo.Lines().contains("通道数为3"));
 
+    // A second reply to the same send is shown but decides nothing.
+    b.Reply("ERR\r");
+    EXPECT_EQ(b.f().ErrorCount(), 0);
+    EXPECT_EQ(b.f().memo.Lines().last(), "校验错误或其他错误！");
+    b.f().Send();
     b.Reply("ERR\r");
     EXPECT_EQ(b.f().ErrorCount(), 1);
-    EXPECT_EQ(b.f().memo.Lines().last(), "校验错误或其他错误！");
 
     // A command without parameters: only the header row; the address alone.
     b.f().SelectCommand(1);
@@ -141,7 +177,8 @@ TEST(BenchSend, FailuresShowTheirMessages) {
     b.f().in.address = "x1";
     b.f().Send();
     b.f().in.address = "1";
-    b.f().params.SetCell(1, 1, "abc");  // composition fails: nothing to send
+    // A value the library cannot read is the user's input, not the port.
+    b.f().params.SetCell(1, 1, "abc");
     b.f().Send();
     b.f().params.SetCell(1, 1, "20");
     b.serial.SetPortOpen(false);
@@ -156,12 +193,74 @@ TEST(BenchSend, FailuresShowTheirMessages) {
     b.f().SelectCommand(2);
     b.f().Send();
     EXPECT_EQ(b.f().memo.Line(0), "初始化错误！！！");
-    EXPECT_EQ(b.prompts.Messages(),
-              QStringList({"参数输入不合法！！！", "端口打开失败!", "端口打开失败!", "打开端口有误！"}));
+    const QStringList m = b.prompts.Messages();
+    ASSERT_EQ(m.size(), 4) << m.join('|').toStdString();
+    EXPECT_EQ(m[0], "参数输入不合法！！！");
+    EXPECT_EQ(m[1], "参数输入不合法！！！\n1-版本号 = \"abc\"");
+    // The fixed text first, then what the link said, path included.
+    EXPECT_EQ(m[2], "端口打开失败!\ncannot open /dev/ttyS0");
+    EXPECT_TRUE(m[3].startsWith("打开端口有误！\n")) << m[3].toStdString();
+    EXPECT_TRUE(m[3].contains("COM3"));
     EXPECT_EQ(b.serial.PortName(), "/dev/ttyS1");
     // The last template line had no line end; its default still counts.
     EXPECT_EQ(b.f().params.Cell(1, 3), "3");
     EXPECT_EQ(b.serial.written, QByteArray("F3000:1,1,1.5,3\r"));
+    // None of the failed sends showed a sent line or reached the line.
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Unsent), 3);
+}
+
+TEST(BenchSend, OpenFailuresSayWhyAndWhere) {
+    Bench b;
+    b.serial.failOpen = true;
+    b.f().in.port = "/dev/ttyUSB7";
+    b.f().OpenPort();
+    EXPECT_EQ(b.prompts.Messages(), QStringList({"打开端口有误！\ncannot open /dev/ttyUSB7"}));
+    EXPECT_TRUE(b.f().StatusText().contains("/dev/ttyUSB7"));
+    EXPECT_FALSE(b.f().PortOpenFlag());
+}
+
+TEST(BenchSend, AnEmptyFrameIsAFailedSendOnEveryTransport) {
+    for (int transport : {kSerial, kTcp}) {
+        Bench b;
+        b.f().ConnectDll(FAKEPROTO_PATH);
+        b.f().SelectCommand(0);
+        b.f().in.transport = transport;
+        b.f().OpenPort();
+        b.prompts.shown.clear();
+        b.f().in.address = "99";  // the library composes nothing
+        b.f().Send();
+        EXPECT_EQ(b.prompts.Messages().value(0).section('\n', 0, 0), "端口打开失败!") << transport;
+        EXPECT_TRUE(b.f().memo.Lines().filter("发送码").isEmpty()) << transport;
+        EXPECT_TRUE(b.serial.written.isEmpty());
+        EXPECT_TRUE(b.tcp.writes.isEmpty());
+    }
+}
+
+TEST(BenchTcp, ARefusedOrLostConnectionIsShownAndItsSendsCounted) {
+    Bench b;
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    b.f().in.transport = kTcp;
+    b.tcp.name = "127.0.0.1:9000";
+    b.f().OpenPort();
+    ASSERT_TRUE(b.tcp.IsOpen());
+    EXPECT_TRUE(b.f().StatusText().contains("127.0.0.1:9000"));
+    b.f().in.interval = "100";
+    b.f().StartTimed();
+    b.timer.Fire();
+    b.tcp.Inject("OK 1\r");
+    b.tcp.Drop("127.0.0.1:9000: Connection refused");
+    EXPECT_TRUE(b.f().memo.Lines().contains("网口连接失败：127.0.0.1:9000: Connection refused"))
+        << b.f().memo.Text().toStdString();
+    EXPECT_EQ(b.f().StatusText(), "网口连接失败：127.0.0.1:9000: Connection refused");
+    b.tcp.failWrite = true;
+    b.timer.Fire();  // goes nowhere: an error, said in the memo
+    b.timer.Fire();
+    EXPECT_TRUE(b.f().memo.Text().contains("端口打开失败!")) << b.f().memo.Text().toStdString();
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Good), 1);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Unsent), 2);
+    EXPECT_EQ(b.f().ErrorCount(), 2);
+    EXPECT_EQ(b.prompts.Messages(), QStringList({"SOCK连接成功!"}));  // no box during the run
 }
 
 TEST(BenchSend, OpeningThePortAlreadyListens) {
@@ -188,10 +287,10 @@ TEST(BenchTimed, CountersLabelsAndInterval) {
     Bench b;
     b.f().ConnectDll(FAKEPROTO_PATH);
     b.f().SelectCommand(0);
-    b.f().in.interval = "10";
+    b.f().in.interval = "100";
     b.f().StartTimed();
     EXPECT_TRUE(b.timer.IsActive());
-    EXPECT_EQ(b.timer.Interval(), 10);
+    EXPECT_EQ(b.timer.Interval(), 100);
     const char *replies[] = {"OK 1\r", "ERR\r", "", "OK 2\r"};  // one never answered
     for (const char *r : replies) {
         ASSERT_TRUE(b.timer.Fire());
@@ -199,51 +298,126 @@ TEST(BenchTimed, CountersLabelsAndInterval) {
     }
     EXPECT_EQ(b.f().SendCount(), 4);
     EXPECT_EQ(b.f().SuccessCount(), 2);
-    EXPECT_EQ(b.f().ErrorCount(), 1);
+    // The unanswered send is a failed cycle too, counted when the next tick ends it.
+    EXPECT_EQ(b.f().ErrorCount(), 2);
     // Labels show the counters as they stood before the last tick's send.
     EXPECT_EQ(b.f().SendLabel(), "3");
     EXPECT_EQ(b.f().SuccessLabel(), "1");
-    EXPECT_EQ(b.f().ErrorLabel(), "1");
+    EXPECT_EQ(b.f().ErrorLabel(), "2");
 
     b.f().StopTimed();
     EXPECT_FALSE(b.timer.IsActive());
     b.f().in.interval = "fast";  // not a number: the interval stays
     b.f().StartTimed();
-    EXPECT_EQ(b.timer.Interval(), 10);
+    EXPECT_EQ(b.timer.Interval(), 100);
     EXPECT_EQ(b.f().SendCount(), 0);
     EXPECT_EQ(b.f().SendLabel(), "3");  // until the next tick
     b.timer.Fire();
     EXPECT_EQ(b.f().SendLabel(), "0");
-    EXPECT_EQ(b.timer.Starts(), (std::vector<int>{10, 10, 10, 10, 10, 10, 10}));
+    EXPECT_EQ(b.timer.Starts(), (std::vector<int>{100, 100, 100, 100, 100, 100, 100}));
 }
 
-TEST(BenchTimed, StopPressedDuringATicksMessageBoxStaysStopped) {
-    struct StopOnMessage : ui::ScriptedPrompts {
-        TFormTest *form = nullptr;
-        void Message(const QString &t, const QString &c, ui::Icon i) override {
-            ScriptedPrompts::Message(t, c, i);
-            if (form) form->StopTimed();
-        }
-    };
+TEST(BenchTimed, AnIntervalTooShortToBeSaneIsRaisedAndSaid) {
+    for (const char *text : {"0", "-5", "3"}) {
+        Bench b;
+        b.f().in.interval = text;
+        b.f().StartTimed();
+        EXPECT_EQ(b.timer.Interval(), TFormTest::kMinIntervalMs) << text;
+        EXPECT_TRUE(b.f().StatusText().contains(QString::number(TFormTest::kMinIntervalMs))) << text;
+    }
     Bench b;
-    StopOnMessage p;
-    BenchDeps d;
-    d.prompts = &p;
-    d.serial = &b.serial;
-    d.tcp = &b.tcp;
-    d.timer = &b.timer;
-    d.dvrSdk = std::make_unique<NoSdk>();
-    d.appDir = b.dir.path();
-    d.writeLog = false;
-    b.form = std::make_unique<TFormTest>(std::move(d));
-    p.form = b.form.get();
+    b.f().in.interval = "50";
+    b.f().StartTimed();
+    EXPECT_EQ(b.timer.Interval(), 50);
+}
+
+TEST(BenchTimed, AFailingPortInATimedRunWritesTheMemoAndKeepsTrying) {
+    Bench b;
     b.f().ConnectDll(FAKEPROTO_PATH);
     b.f().SelectCommand(0);
-    b.serial.failOpen = true;  // every send shows "端口打开失败!"
+    b.serial.failOpen = true;
+    b.f().in.interval = "100";
     b.f().StartTimed();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(b.timer.Fire());
+    // No box to wait on: the run goes on, each failure in the memo.
+    EXPECT_TRUE(b.prompts.Messages().isEmpty()) << b.prompts.Messages().join('|').toStdString();
+    EXPECT_TRUE(b.timer.IsActive());
+    EXPECT_TRUE(b.f().memo.Text().contains("端口打开失败!\ncannot open /dev/ttyS0")) << b.f().memo.Text().toStdString();
+    EXPECT_TRUE(b.f().StatusText().startsWith("端口打开失败!"));
+    // The port comes back: the next tick sends.
+    b.serial.failOpen = false;
     b.timer.Fire();
-    EXPECT_FALSE(b.timer.IsActive());
-    EXPECT_FALSE(b.f().TimedRunning());
+    b.Reply("OK 3\r");
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Unsent), 5);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Good), 1);
+    EXPECT_EQ(b.f().ErrorCount(), 5);
+    b.f().StopTimed();
+    // Outside a run the failure is a message again.
+    b.serial.SetPortOpen(false);
+    b.serial.failOpen = true;
+    b.f().Send();
+    EXPECT_EQ(b.prompts.Messages().size(), 1);
+}
+
+TEST(BenchTimed, EveryCycleEndsOneWayAndTheResponseTimesAreKept) {
+    Bench b;
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    b.f().in.interval = "100";
+    b.f().StartTimed();
+    // Good after 12 ms, good after 30 ms, no reply, bad checksum, error
+    // return code, garbage, a failed library state.
+    QByteArray badSum = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x00, "01"));
+    badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
+    const QByteArray rtn = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x04, ""));
+    struct Step {
+        int ms;
+        QByteArray reply;
+    } steps[] = {{12, "OK 1\r"}, {30, "OK 2\r"}, {0, ""}, {5, badSum}, {5, rtn}, {5, "zz"}, {5, "ERR\r"}};
+    for (const Step &st : steps) {
+        ASSERT_TRUE(b.timer.Fire());
+        b.Advance(st.ms);
+        if (!st.reply.isEmpty()) b.Reply(st.reply);
+    }
+    b.timer.Fire();  // ends the last cycle
+    b.f().StopTimed();
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Good), 2);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::NoReply), 1);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::ErrorRtn), 1);
+    EXPECT_EQ(b.f().OutcomeCount(Outcome::Invalid), 2);
+    EXPECT_EQ(b.f().SuccessCount() + b.f().ErrorCount(), 7);
+    EXPECT_EQ(b.f().MinResponseMs(), 12);
+    EXPECT_EQ(b.f().MaxResponseMs(), 30);
+    EXPECT_EQ(b.f().AvgResponseMs(), 21);
+    const QString summary = b.f().SummaryLine();
+    EXPECT_TRUE(summary.startsWith("发送 8")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("正常 2")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("12/21/30 ms")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("待回 1")) << summary.toStdString();
+}
+
+TEST(BenchJudge, RepliesAreToldApartByTheirFrames) {
+    const QByteArray good = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x00, "0102"));
+    QByteArray bad = good;
+    bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
+    struct Case {
+        QByteArray in;
+        Outcome want;
+    } cases[] = {
+        {"", Outcome::NoReply},
+        {"noise", Outcome::Invalid},
+        {bad, Outcome::BadChecksum},
+        {QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x02, "")), Outcome::ErrorRtn},
+        {"xx" + bad + QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x06, "")), Outcome::ErrorRtn},
+        {good, Outcome::Invalid},  // a good frame the library did not take
+        {good.left(10), Outcome::Invalid},
+        // The air conditioner's frames: "*", address, command, length, data, check, CR.
+        {QByteArray("*\x01\x46\x00\x01\x05\xb3\r", 8), Outcome::Invalid},
+        {QByteArray("*\x01\x46\x00\x01\x05\xb4\r", 8), Outcome::BadChecksum},
+        {QByteArray("*\x01\x46\x00\x09\x05", 6), Outcome::Invalid},  // cut short
+    };
+    for (const Case &c : cases) EXPECT_EQ(JudgeReply(c.in), c.want) << c.in.toStdString();
 }
 
 TEST(BenchDisplay, HexAndAscTextsAndTheSourceRules) {
@@ -285,7 +459,7 @@ TEST(BenchTraffic, SavingWritesAllLinesAndStaysBounded) {
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
     };
-    EXPECT_EQ(read(), "two\r\n");
+    EXPECT_EQ(read(), "2026-03-04 12:34:56.789 接收 two\r\n");
     const int n = TFormTest::kTrafficMaxLines * 2 + 7;
     for (int i = 0; i < n; ++i) b.f().ReceiveBlock(QByteArray::number(i), Source::Simulation);
     EXPECT_LE(b.f().TrafficLines().size(), TFormTest::kTrafficMaxLines);
@@ -293,10 +467,53 @@ TEST(BenchTraffic, SavingWritesAllLinesAndStaysBounded) {
     b.f().SaveTrafficClicked(false);
     const QStringList lines = read().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), n + 1);
-    EXPECT_EQ(lines[0], "two");
-    EXPECT_EQ(lines[1], "0");
-    EXPECT_EQ(lines.last(), QString::number(n - 1));
+    EXPECT_TRUE(lines[0].endsWith(" 接收 two"));
+    EXPECT_TRUE(lines[1].endsWith(" 接收 0"));
+    EXPECT_TRUE(lines.last().endsWith(" 接收 " + QString::number(n - 1)));
     EXPECT_TRUE(b.f().TrafficFile().isEmpty());
+}
+
+TEST(BenchTraffic, TheFileCarriesTimeAndDirectionWithCleanLineEnds) {
+    Bench b;
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    const QString file = b.dir.path() + "/t.txt";
+    b.prompts.files.push_back(file);
+    b.f().SaveTrafficClicked(true);
+    b.f().Send();
+    b.Advance(25);
+    b.Reply(QByteArray("OK 1\r\n\x01\xff\x80\x00", 10));  // a zero byte too
+    b.Reply(QByteArray("\xb2\xe2\xca\xd4\r"));  // GBK text stays text
+    b.f().in.hexDisplay = true;
+    b.Reply(QByteArray("\x7e\x0d", 2));
+    b.f().SaveTrafficClicked(false);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "2026-03-04 12:34:56.789 发送 F1000:1,20,1.5<0D>");
+    EXPECT_EQ(lines[1], "2026-03-04 12:34:56.814 接收 OK 1<0D><0A><01><FF><80><00>");
+    EXPECT_EQ(lines[2], "2026-03-04 12:34:56.814 接收 测试<0D>");
+    EXPECT_EQ(lines[3], "2026-03-04 12:34:56.814 接收 7E 0D");
+    EXPECT_EQ(lines[4], "");
+}
+
+TEST(BenchDisplay, TheTimeSwitchStampsEveryMemoLine) {
+    Bench b;
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    b.f().Send();
+    EXPECT_EQ(b.f().memo.Line(0), "发送码：F1000:1,20,1.5\r");  // off by default: the texts as they were
+    b.f().in.showTime = true;
+    b.f().Send();
+    b.Advance(7);
+    b.Reply("OK 1\r");
+    const QStringList l = b.f().memo.Lines();
+    ASSERT_GE(l.size(), 5);
+    EXPECT_EQ(l[0], "12:34:56.789 发送码：F1000:1,20,1.5\r");
+    EXPECT_EQ(l[1], "12:34:56.796 返回码：OK 1\r");
+    EXPECT_TRUE(l.contains("12:34:56.796 响应时间：7 ms")) << l.join('|').toStdString();
+    EXPECT_TRUE(l.contains("12:34:56.796 通信正常！！！"));
 }
 
 TEST(BenchSimulation, HexTokensPerLine) {
@@ -344,6 +561,45 @@ TEST(BenchChannels, CaptionsComeFromTheChannelNameDatabase) {
     EXPECT_EQ(b.f().channels.Cell(0, 1), "other");
 }
 
+TEST(BenchChannels, NamesBelongToTheLibraryAsWellAsTheCommand) {
+    Bench b(std::make_unique<NoSdk>(), "[dllbenchConfig]\r\nReturnChannelParamFile=names.db\r\n");
+    QDir(b.dir.path()).mkdir("data");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "mk2");
+        db.setDatabaseName(b.dir.path() + "/data/names.db");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table cfgChannel (Library text, CodeNo integer, ChannelNo integer, ShowName text)"));
+        ASSERT_TRUE(q.exec("insert into cfgChannel values ('qelproto', 1000, 0, 'A相电压'), ('fakeproto', 1000, 0, '回风温度'), "
+                           "('', 1000, 0, 'shared'), ('', 1000, 2, 'shared two'), ('qelproto', 1000, 3, 'collector only')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("mk2");
+    b.f().ConnectDll(FAKEPROTO_PATH);
+    b.f().SelectCommand(0);
+    EXPECT_EQ(b.f().channels.Cell(0, 0), "回风温度");  // its own name beats a shared one
+    EXPECT_EQ(b.f().channels.Cell(0, 2), "shared two");
+    EXPECT_EQ(b.f().channels.Cell(0, 3), "3");  // another library's name is not shown
+}
+
+TEST(BenchChannels, TheShippedDatabaseNamesBothLibraries) {
+    const QString shipped = QString::fromUtf8(RUNTIME_DIR "/data/channels.db");
+    ASSERT_TRUE(QFile::exists(shipped));
+    Bench b(std::make_unique<NoSdk>(), "[dllbenchConfig]\r\nReturnChannelParamFile=channels.db\r\n");
+    QDir(b.dir.path()).mkdir("data");
+    ASSERT_TRUE(QFile::copy(shipped, b.dir.path() + "/data/channels.db"));
+#ifdef HVPROTO_PATH
+    b.f().ConnectDll(HVPROTO_PATH);
+    b.f().SelectCommand(1);  // 1001: the air conditioner's data
+    EXPECT_EQ(b.f().channels.Cell(0, 1), "回风温度");
+#endif
+#ifdef QELPROTO_PATH
+    b.f().ConnectDll(QELPROTO_PATH);
+    b.f().SelectCommand(0);
+    EXPECT_EQ(b.f().channels.Cell(0, 1), "A相电压");
+#endif
+}
+
 TEST(BenchTools, IspTcpAndDialling) {
     Bench b;
     b.f().StartIsp();
@@ -380,7 +636,11 @@ TEST(BenchDvr, WithoutTheSdkTheVideoPortFailsToOpen) {
     b.f().in.transport = kDvr;
     b.f().Send();
     b.f().OpenPort();
-    EXPECT_EQ(b.prompts.Messages(), QStringList({"端口还没打开，请先打开端口！", "打开端口失败！"}));
+    // The fixed texts first; what the SDK binding said follows on its own line.
+    QStringList heads;
+    for (const QString &m : b.prompts.Messages()) heads << m.section('\n', 0, 0);
+    EXPECT_EQ(heads, QStringList({"端口还没打开，请先打开端口！", "打开端口失败！"}));
+    EXPECT_TRUE(b.prompts.Messages().last().contains("\n")) << b.prompts.Messages().last().toStdString();
 }
 
 TEST(BenchDvr, TheFakeSdkCarriesFramesBothWaysAcrossItsThread) {
@@ -397,7 +657,9 @@ TEST(BenchDvr, TheFakeSdkCarriesFramesBothWaysAcrossItsThread) {
     b.f().in.password = "68024";
     b.f().OpenPort();
     b.f().OpenPort();  // a second open stops and logs out the first channel
-    EXPECT_EQ(b.prompts.Messages(), QStringList({"打开端口失败！", "打开端口成功！", "打开端口成功！"}));
+    QStringList heads;
+    for (const QString &m : b.prompts.Messages()) heads << m.section('\n', 0, 0);
+    EXPECT_EQ(heads, QStringList({"打开端口失败！", "打开端口成功！", "打开端口成功！"}));
     ASSERT_TRUE(b.f().PortOpenFlag());
     QTcpSocket *peer = nullptr;
     ASSERT_TRUE(Until([&] {

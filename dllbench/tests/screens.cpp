@@ -3,8 +3,10 @@
 // The main window after a timed run against devsim, and the control-test
 // window after reading the queue of a demo database.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSqlDatabase>
@@ -42,7 +44,18 @@ int main(int argc, char **argv) {
         fprintf(stderr, "devsim: %s\n", err.c_str());
         return 1;
     }
+    // A device that errs now and then, so the summary has something to tell.
     sim->Arm(*devsim::ParseFault("checksum rate=0.1", &err));
+    sim->Arm(*devsim::ParseFault("noreply rate=0.05", &err));
+    sim->Arm(*devsim::ParseFault("rtn rtn=4 rate=0.05", &err));
+
+    // The shipped channel names beside the values, as an installed bench has them.
+    QDir(dir.path()).mkdir("data");
+    QFile::copy(QCoreApplication::applicationDirPath() + "/data/channels.db", dir.path() + "/data/channels.db");
+    {
+        QFile ini(dir.path() + "/CVISPConfig.ini");
+        if (ini.open(QIODevice::WriteOnly)) ini.write("[dllbenchConfig]\r\nReturnChannelParamFile=channels.db\r\n");
+    }
 
     ui::QtPrompts prompts;
     links::SerialControl serial;
@@ -58,7 +71,8 @@ int main(int argc, char **argv) {
     d.dvrSdk = std::make_unique<THikSDKProxy>("/nonexistent");
     TFormTest logic(std::move(d));
     TFormTestWindow w(&logic, &prompts);
-    w.intervalEdit->setText("20");
+    w.intervalEdit->setText("60");
+    w.timeBox->setChecked(true);
     w.show();
     w.ApplyStart(QStringLiteral(QELPROTO_PATH), QString::fromStdString(sim->PortPath()), "115200,N,8,1", 0);
     logic.in.hexDisplay = false;

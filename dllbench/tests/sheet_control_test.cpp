@@ -190,7 +190,10 @@ TEST(ControlTest, ReadsAndMarksTheQueueOnTheEmbeddedDatabase) {
         EXPECT_FALSE(t.TestConnect());
         t.database = "dgmj";
         ASSERT_TRUE(t.TestConnect());
-        EXPECT_EQ(prompts.Messages(), QStringList({"连接失败", "连接成功"}));
+        ASSERT_EQ(prompts.Messages().size(), 2);
+        // The fixed text, then the file the bench looked for.
+        EXPECT_EQ(prompts.Messages()[0], "连接失败\n数据库文件不存在：" + dir.path() + "/data/missing.db");
+        EXPECT_EQ(prompts.Messages()[1], "连接成功");
         EXPECT_EQ(prompts.shown.back().caption, "提示");
 
         t.ReadControl();
@@ -208,6 +211,10 @@ TEST(ControlTest, ReadsAndMarksTheQueueOnTheEmbeddedDatabase) {
         t.channelCount = "7";
         t.SetReadControl();
         EXPECT_EQ(t.memo.Lines().last(), "设置成功");
+        // No queue row with that number: the library says done, the bench does not.
+        t.channelCount = "70";
+        t.SetReadControl();
+        EXPECT_EQ(t.memo.Lines().last(), "设置失败：控制队列中没有编号为70的命令");
         t.spUnitId = "abc";
         t.ReadControl();
         EXPECT_EQ(prompts.Messages().last(), "'abc' is not a valid integer value");
@@ -221,8 +228,25 @@ TEST(ControlTest, ReadsAndMarksTheQueueOnTheEmbeddedDatabase) {
     TFrmControlTest t(&none, &prompts, dir.path());
     t.ReadControl();
     t.SetReadControl();
-    EXPECT_EQ(t.memo.Lines(), QStringList({"Memo1", "设置失败"}));
+    EXPECT_EQ(t.memo.Lines(), QStringList({"Memo1", "设置失败：数据库未连接，请先测试连接"}));
+    ASSERT_TRUE(t.TestConnect());
+    t.SetReadControl();
+    EXPECT_EQ(t.memo.Lines().last(), "设置失败");
     none.SetLoaded(false);
+}
+
+TEST(ControlTest, TheShippedEmptyDatabaseConnectsWithTheDefaults) {
+    ui::ScriptedPrompts prompts;
+    TDllAgents agent(QELPROTO_PATH);
+    SDllWorkArea *area = agent.RequestWorkArea();
+    {
+        TFrmControlTest t(&agent, &prompts, QString::fromUtf8(RUNTIME_DIR));
+        ASSERT_TRUE(t.TestConnect()) << prompts.Messages().join('|').toStdString();
+        t.ReadControl();  // nothing queued: nothing listed, no failure
+        EXPECT_EQ(t.memo.Lines(), QStringList({"Memo1"}));
+    }
+    agent.DestroyWorkArea(area);
+    agent.SetLoaded(false);
 }
 
 TEST(ControlTest, RecordWalkStaysInsideTheBufferAndConnectionTexts) {

@@ -2,6 +2,7 @@
 // models and forward clicks.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,9 +67,9 @@ private slots:
         serial.Inject("OK 3.25\r");
         QCOMPARE(w.channelList->model()->index(0, 1).data().toString(), QStringLiteral("3.2500"));
 
-        w.intervalEdit->setText("25");
+        w.intervalEdit->setText("250");
         QTest::mouseClick(w.timedButton, Qt::LeftButton);
-        QCOMPARE(timer.Interval(), 25);
+        QCOMPARE(timer.Interval(), 250);
         QVERIFY(!w.timedButton->isEnabled());
         QVERIFY(w.stopButton->isEnabled());
         timer.Fire();
@@ -78,6 +79,9 @@ private slots:
         QCOMPARE(w.successValue->text(), QStringLiteral("1"));
         QTest::mouseClick(w.stopButton, Qt::LeftButton);
         QVERIFY(!timer.IsActive());
+        // The summary beside the counters: one good send, one waiting.
+        QVERIFY2(w.summaryLabel->text().startsWith(QStringLiteral("发送 2")), qPrintable(w.summaryLabel->text()));
+        QVERIFY(w.summaryLabel->text().contains(QStringLiteral("正常 1")));
 
         // The serial panel hides when the network transport is chosen.
         for (QRadioButton *r : w.findChildren<QRadioButton *>())
@@ -90,6 +94,68 @@ private slots:
         QStringList menus;
         for (QAction *a : w.menuBar()->actions()) menus << a->text();
         QCOMPARE(menus, QStringList({"设置(&S)", "调试", "帮助(&H)"}));
+        w.close();
+    }
+
+    // The keyboard moves the command the grid and the send use, and the
+    // shortcuts send, start, stop and clear.
+    void keyboard() {
+        QTemporaryDir dir;
+        ui::ScriptedPrompts prompts;
+        links::FakeSerialControl serial;
+        ui::ManualTimer timer;
+        BenchDeps d;
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.timer = &timer;
+        d.dvrSdk = std::make_unique<NoSdk>();
+        d.appDir = dir.path();
+        d.writeLog = false;
+        TFormTest logic(std::move(d));
+        TFormTestWindow w(&logic, &prompts);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        logic.ConnectDll(FAKEPROTO_PATH);
+        const QRect first = w.commandList->visualRect(w.commandList->model()->index(0, 0));
+        QTest::mouseClick(w.commandList->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(logic.CurrentCode(), 1000);
+        w.commandList->setFocus();
+        QTest::keyClick(w.commandList, Qt::Key_Down);
+        QCOMPARE(logic.CurrentCode(), 1001);
+        QCOMPARE(w.paramGrid->model()->rowCount(), 0);  // 1001 has no parameters
+        QTest::keyClick(w.commandList, Qt::Key_End);
+        QCOMPARE(logic.CurrentCode(), 3000);
+        QTest::keyClick(w.commandList, Qt::Key_Home);
+        QCOMPARE(logic.CurrentCode(), 1000);
+        // An edited value survives a click on the row already chosen.
+        logic.params.SetCell(1, 2, "8");
+        QTest::mouseClick(w.commandList->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(logic.params.Cell(1, 2), QStringLiteral("8"));
+
+        QTest::keyClick(&w, Qt::Key_F8);
+        QCOMPARE(serial.written, QByteArray("F1000:1,20,8\r"));
+        QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(serial.written, QByteArray("F1000:1,20,8\rF1000:1,20,8\r"));
+        QTest::keyClick(&w, Qt::Key_F5);
+        QVERIFY(logic.TimedRunning());
+        QVERIFY(timer.IsActive());
+        QTest::keyClick(&w, Qt::Key_F6);
+        QVERIFY(!logic.TimedRunning());
+        QVERIFY(!timer.IsActive());
+        QVERIFY(!logic.memo.Lines().isEmpty());
+        QTest::keyClick(&w, Qt::Key_F12);
+        QVERIFY(logic.memo.Lines().isEmpty());
+
+        // A long parameter name shows whole.
+        const QString longName = QStringLiteral("1-第二路直流输出电压告警上限值(单位:伏特)");
+        logic.params.SetCell(0, 1, longName);
+        QApplication::processEvents();
+        QVERIFY(w.paramGrid->columnWidth(0) >= w.paramGrid->fontMetrics().horizontalAdvance(longName));
+
+        // The time switch reaches the logic.
+        QVERIFY(!logic.in.showTime);
+        w.timeBox->click();
+        QVERIFY(logic.in.showTime);
         w.close();
     }
 

@@ -68,8 +68,36 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+bool IsValidGbk(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) continue;
+        if (c == 0x80 || c == 0xFF || i + 1 >= s.size()) return false;
+        const auto t = static_cast<unsigned char>(s[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+    }
+    return true;
+}
+
+bool LooksLikeGbk(std::string_view s) {
+    if (!IsValidUtf8(s)) return true;
+    // Valid UTF-8 whose every character outside ASCII takes two bytes (Latin,
+    // Greek, Cyrillic, Hebrew...) is, in a Chinese tool's files, far more
+    // likely GBK text that happens to form such pairs; Chinese in UTF-8 takes
+    // three bytes a character.
+    bool twoByteOnly = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0xE0) {
+            twoByteOnly = false;
+            break;
+        }
+    }
+    return twoByteOnly && IsValidGbk(s);
+}
+
 std::string AnyToUtf8(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? std::string(bytes) : GbkToUtf8(bytes);
+    return LooksLikeGbk(bytes) ? GbkToUtf8(bytes) : std::string(bytes);
 }
 
 }  // namespace kit

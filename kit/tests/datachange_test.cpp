@@ -136,4 +136,7 @@ TEST(TextCodec, GbkRoundTripAndDetection) {
     EXPECT_FALSE(IsValidUtf8("\xE6\xB8"));  // cut short
     EXPECT_EQ(AnyToUtf8("\xCE\xC2\xB6\xC8"), "温度");
     EXPECT_EQ(AnyToUtf8("温度"), "温度");
+    // Short GBK that forms valid two-byte UTF-8 ("值" is D6 B5) is still GBK.
+    EXPECT_EQ(AnyToUtf8("\xD6\xB5=1"), "值=1");
+    EXPECT_EQ(AnyToUtf8("25\xC2\xB0\xE6\xB8\xA9"), "25°温");  // UTF-8 with a three-byte character
 }

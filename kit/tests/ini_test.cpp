@@ -67,6 +67,25 @@ TEST_F(Ini, KeepsTheFilesEncoding) {
     Write("[通道]\n名称=温度\n");
     EXPECT_TRUE(IniWrite(f(), "通道", "名称", "湿度"));
     EXPECT_EQ(ReadFile(file), "[通道]\n名称=湿度\n");
+
+    // A file without any encoding yet becomes GBK, and one short Chinese
+    // value (whose GBK bytes also pair up as UTF-8) reads back as written.
+    for (const char *start : {"", "[a]\r\nk=v\r\n"}) {
+        Write(start);
+        EXPECT_TRUE(IniWrite(f(), "Fuzz", "Key", "值=1"));
+        EXPECT_EQ(IniRead(f(), "Fuzz", "Key"), "值=1") << start;
+    }
+}
+
+TEST_F(Ini, OnlyRegularFilesOfBoundedSizeAreRead) {
+    IniFile dir(fs::temp_directory_path().string());
+    EXPECT_FALSE(dir.Exists());
+    EXPECT_NE(dir.Error().find("not a regular file"), std::string::npos) << dir.Error();
+    Write("");
+    fs::resize_file(file, IniFile::kMaxBytes + 1);
+    IniFile big(f());
+    EXPECT_FALSE(big.Exists());
+    EXPECT_NE(big.Error().find("file too large"), std::string::npos) << big.Error();
 }
 
 TEST_F(Ini, NumberedListOperations) {

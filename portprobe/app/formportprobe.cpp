@@ -80,7 +80,9 @@ TFormportprobe::~TFormportprobe() {
 
 QPlainTextEdit *TFormportprobe::MakeView(ui::InfoMemo *model) {
     auto *v = new QPlainTextEdit;
-    v->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long hex lines wrap: a view scrolled sideways hides where lines begin.
+    v->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    v->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     if (model) new ui::MemoBinder(model, v);
     AddMemoMenu(v, model);
     return v;
@@ -479,9 +481,16 @@ QWidget *TFormportprobe::BuildRightSide() {
         mmoView3_->insertPlainText(t);
     });
     rl->addWidget(pgcReceive);
+    auto *row = new QHBoxLayout;
+    chkTime = new QCheckBox(QStringLiteral("显示时间"));
+    chkTime->setToolTip(QStringLiteral("每行前加上 时:分:秒.毫秒"));
+    connect(chkTime, &QCheckBox::toggled, this, [this](bool on) { logic_->showTime = on; });
+    row->addWidget(chkTime);
+    row->addStretch(1);
     auto *clear = Button(QStringLiteral("清除所有(&D)"));
     connect(clear, &QPushButton::clicked, this, [this] { logic_->ClearAll(); });
-    rl->addWidget(clear, 0, Qt::AlignRight);
+    row->addWidget(clear);
+    rl->addLayout(row);
     split->addWidget(recv);
 
     auto *statusTabs = new QTabWidget;
@@ -504,6 +513,19 @@ void TFormportprobe::BuildMenus() {
     add(run, QStringLiteral("运行"), QKeySequence(Qt::Key_F5), [this] { btnRunClick(); });
     add(run, QStringLiteral("单步运行"), QKeySequence(Qt::Key_F8), [this] { StepClick(); });
     add(run, QStringLiteral("停止"), QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { btnStopClick(); });
+    // Sending the single command from anywhere in the window, and the
+    // stop key the button's hint names.
+    auto *sendKey = new QAction(this);
+    sendKey->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(sendKey, &QAction::triggered, this, [this] {
+        PushSettings();
+        logic_->SendSingle();
+    });
+    addAction(sendKey);
+    auto *stopKey = new QAction(this);
+    stopKey->setShortcut(QKeySequence(Qt::Key_F6));
+    connect(stopKey, &QAction::triggered, this, [this] { btnStopClick(); });
+    addAction(stopKey);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
     add(edit, QStringLiteral("清除发送与接收"), QKeySequence(Qt::Key_F12), [this] { logic_->ClearAll(); });
     add(edit, QStringLiteral("编辑命令行(&M)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), [this] {
@@ -620,6 +642,10 @@ bool TFormportprobe::eventFilter(QObject *watched, QEvent *event) {
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             logic_->PppEnter();
             RefreshState();
+            return true;
+        }
+        if (k->key() == Qt::Key_Backspace) {
+            logic_->PppBackspace();
             return true;
         }
         if (!k->text().isEmpty() && k->text()[0].isPrint()) {

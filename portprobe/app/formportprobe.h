@@ -73,6 +73,9 @@ private:
     QLineEdit *edtLocalAddress_ = nullptr, *edtRemoteHost_ = nullptr, *edtLocalPort_ = nullptr,
               *edtRemotePort_ = nullptr, *edtUdpData_ = nullptr;
     QCheckBox *chkPassive_ = nullptr;
+public:
+    QCheckBox *chkTime = nullptr;  // "显示时间"
+private:
     QPlainTextEdit *mmoAscii_ = nullptr, *mmoHex_ = nullptr, *mmoView3_ = nullptr, *mmoPpp_ = nullptr;
     QWidget *sendArea_ = nullptr;
     QLabel *panel0_ = nullptr, *panel1_ = nullptr;

@@ -2,16 +2,43 @@
 //   portprobe [--port PATH|COMn]
 #include <QApplication>
 #include <QComboBox>
+#include <QCommandLineParser>
+#include <memory>
 
 #include "app/formportprobe.h"
 
+namespace {
+
+// --help and --version answer without a display.
+bool InfoOnly(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("串行口调试程序[Ver2.41]"));
+    std::unique_ptr<QCoreApplication> app;
+    if (InfoOnly(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("portprobe"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.41"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("串行口调试程序[Ver2.41]: serial port terminal."));
+    p.addHelpOption();
+    p.addVersionOption();
+    QCommandLineOption port("port", "Port to choose at start (COMn or a device path).", "port");
+    p.addOption(port);
+    p.process(*app);
+    QCoreApplication::setApplicationName(QStringLiteral("串行口调试程序[Ver2.41]"));
+
     TFormportprobe w;
-    QStringList args = QApplication::arguments();
-    int at = static_cast<int>(args.indexOf(QStringLiteral("--port")));
-    if (at > 0 && at + 1 < args.size()) w.cbbPort->setCurrentText(args[at + 1]);
+    if (p.isSet(port)) w.cbbPort->setCurrentText(p.value(port));
     w.showMaximized();
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }

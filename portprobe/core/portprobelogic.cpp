@@ -4,6 +4,7 @@
 
 #include "kit/frame.h"
 #include "kit/textcodec.h"
+#include "ui/text.h"
 
 namespace portprobe {
 
@@ -14,13 +15,10 @@ QByteArray TextToBytes(const QString &text) {
     for (QChar c : text)
         if (c.unicode() > 0xFF) narrow = false;
     if (narrow) return text.toLatin1();
-    std::string gbk = kit::Utf8ToGbk(text.toStdString());
-    return QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    return ui::ToGbk(text);
 }
 
-QString BytesToText(const QByteArray &bytes) {
-    return QString::fromStdString(kit::GbkToUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
-}
+QString BytesToText(const QByteArray &bytes) { return ui::FromGbk(bytes); }
 
 QByteArray HexPairsToBytes(const QString &text, bool *ok) {
     QByteArray out;
@@ -140,11 +138,29 @@ PortProbeLogic::~PortProbeLogic() {
     if (saveFile_.isOpen()) saveFile_.close();
 }
 
-void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) { view.AppendInfoLine(text, kClearAbove); }
+QString PortProbeLogic::Stamp() const {
+    if (!showTime) return QString();
+    return (now ? now() : QDateTime::currentDateTime()).toString(QStringLiteral("hh:mm:ss.zzz "));
+}
+
+void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) {
+    if (!showTime) {
+        view.AppendInfoLine(text, kClearAbove);
+        return;
+    }
+    if (view.Count() > kClearAbove) view.Clear();
+    view.Append(Stamp() + ui::InfoMemo::NumberedLine(view.Count(), text));
+}
+
+QString PortProbeLogic::WithReason(const QString &text) const {
+    // The fixed text, then what the system said (it names the device).
+    const QString why = link_.LastError();
+    return why.isEmpty() ? text : text + ' ' + why;
+}
 
 void PortProbeLogic::ErrorLine(const QString &text) {
     if (sendView.Count() > kClearAbove) sendView.Clear();
-    sendView.Append(QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
+    sendView.Append(Stamp() + QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
     ++errorNumber_;
 }
 
@@ -222,12 +238,12 @@ bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
         // Open the port the page shows, not whatever the control last had.
         ApplySettings();
         if (!link_.Open()) {
-            ErrorLine(QStringLiteral("打开端口失败!"));
+            ErrorLine(WithReason(QStringLiteral("打开端口失败!")));
             return false;
         }
     }
     if (link_.Write(bytes) < 0) {
-        ErrorLine(QStringLiteral("发送失败!"));
+        ErrorLine(WithReason(QStringLiteral("发送失败!")));
         return false;
     }
     return true;
@@ -255,6 +271,8 @@ void PortProbeLogic::ConvertHex() {
 
 void PortProbeLogic::SetCommandLines(const QStringList &lines) {
     commands_ = lines;
+    // The line break that ends the last command starts no command.
+    while (!commands_.isEmpty() && commands_.last().trimmed().isEmpty()) commands_.removeLast();
     if (selected_ >= commands_.size()) selected_ = -1;
     emit stateChanged();
 }
@@ -341,7 +359,7 @@ void PortProbeLogic::OnBytes(const QByteArray &bytes) {
         Received(bytes);
     } else {
         if (view1.Count() > kClearAbove) view1.Clear();
-        view1.Append(BytesToText(bytes));
+        view1.Append(Stamp() + BytesToText(bytes));
     }
 }
 
@@ -356,14 +374,8 @@ void PortProbeLogic::Received(const QByteArray &block) {
         saveFile_.flush();
     }
     ppp_->Feed(reinterpret_cast<const uint8_t *>(block.constData()), static_cast<int>(block.size()));
-    QString hex;
-    hex.reserve(block.size() * 3);
-    for (char c : block) {
-        uint8_t b = static_cast<uint8_t>(c);
-        AddNumbered(view1, ByteLine(b));
-        hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    AddNumbered(view2, hex);
+    for (char c : block) AddNumbered(view1, ByteLine(static_cast<uint8_t>(c)));
+    AddNumbered(view2, ui::HexText(block));
     AppendView3(block);
     if (pppDisplay_) AddNumbered(pppView, BytesToText(block));
 }
@@ -405,9 +417,9 @@ bool PortProbeLogic::SaveMemoLines(const QStringList &lines) {
         prompts_.Message(f.errorString());
         return false;
     }
-    std::string gbk = kit::Utf8ToGbk(lines.join(QStringLiteral("\r\n")).toStdString());
+    QByteArray gbk = ui::ToGbk(lines.join(QStringLiteral("\r\n")));
     if (!lines.isEmpty()) gbk += "\r\n";
-    f.write(gbk.data(), static_cast<qint64>(gbk.size()));
+    f.write(gbk);
     return true;
 }
 
@@ -612,11 +624,40 @@ void PortProbeLogic::PppStop() {
     pppDisplay_ = false;
 }
 
-void PortProbeLogic::PppKey(const QString &typed) { typed_ += typed; }
+void PortProbeLogic::EchoTyped() {
+    // The line being typed is the view's last line until Enter; anything
+    // the view shows meanwhile pushes it down as a new line.
+    const bool stillLast =
+        echoLine_ >= 0 && echoLine_ == pppView.Count() - 1 && pppView.Line(echoLine_) == echoText_;
+    if (!stillLast) {
+        if (pppView.Count() > kClearAbove) pppView.Clear();
+        echoNumber_ = pppView.Count();
+        echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+        pppView.Append(echoText_);
+        echoLine_ = pppView.Count() - 1;
+        return;
+    }
+    echoText_ = Stamp() + ui::InfoMemo::NumberedLine(echoNumber_, typed_);
+    pppView.SetLine(echoLine_, echoText_);
+}
+
+void PortProbeLogic::PppKey(const QString &typed) {
+    typed_ += typed;
+    EchoTyped();
+}
+
+void PortProbeLogic::PppBackspace() {
+    if (typed_.isEmpty()) return;
+    typed_.chop(1);
+    EchoTyped();
+}
 
 void PortProbeLogic::PppEnter() {
     QByteArray line = TextToBytes(typed_) + '\r';
+    if (echoLine_ < 0) EchoTyped();  // Enter alone still shows its line
     typed_.clear();
+    echoLine_ = -1;
+    echoText_.clear();
     WriteBytes(line);
 }
 

@@ -3,10 +3,12 @@
 // serial control, manual timers and scripted prompts.
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "ppp/codebuf.h"
@@ -68,6 +70,11 @@ public:
     PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
                    QObject *parent = nullptr);
     ~PortProbeLogic() override;
+
+    // ---- "显示时间": lines start with hh:mm:ss.zzz; the clock is the
+    // system's unless a test sets one.
+    bool showTime = false;
+    std::function<QDateTime()> now;
 
     // ---- views (models the window shows)
     ui::InfoMemo sendView, view1, view2, pppView, statusView;
@@ -142,7 +149,8 @@ public:
     ppp::TPppSession &Ppp() { return *ppp_; }
     void PppConnect();   // "连接"
     void PppStop();      // "停止"
-    void PppKey(const QString &typed);  // keys typed in the PPP view
+    void PppKey(const QString &typed);  // keys typed in the PPP view, echoed there
+    void PppBackspace();
     void PppEnter();
     QString PppTyped() const { return typed_; }
     bool PppDisplayMode() const { return pppDisplay_; }
@@ -161,6 +169,9 @@ signals:
 
 private:
     void ErrorLine(const QString &text);
+    QString Stamp() const;
+    QString WithReason(const QString &text) const;
+    void EchoTyped();
     void AddNumbered(ui::InfoMemo &view, const QString &text);
     bool WriteBytes(const QByteArray &bytes);
     void ApplySettings();
@@ -213,6 +224,9 @@ private:
     bool dialStop_ = false;
     bool autoWanted_ = false;
     QString typed_;
+    int echoLine_ = -1;  // index of the echoed line in the PPP view, -1: none
+    int echoNumber_ = 0;
+    QString echoText_;
 
     DialKind dial_ = DialKind::None;
     DialState state_ = DialState::Settle;

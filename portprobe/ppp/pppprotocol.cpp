@@ -278,6 +278,9 @@ void TPppSession::TestFrame(std::string_view text) {
     engine_.DecodeText(text);
     engine_.SetEventMuted(false);
     if (AddLine) AddLine("测试==>>" + engine_.Describe());
+    // A good test frame then goes the way of a received one: the event, the
+    // lines and the automatic answer, so a negotiation can be rehearsed.
+    if (engine_.Status == kDecodeGood) engine_.DecodeText(text);
 }
 
 }  // namespace ppp

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenuBar>
@@ -81,9 +82,34 @@ TEST(PortProbeForm, TogglesRunStateAndCommandMemo) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->count(), 2);
 
+    // The line break that ends the memo's last line makes no command.
+    w.mmoEditCommands->setPlainText("at\nati\n");
+    EXPECT_EQ(w.Logic().CommandLines(), (QStringList{"at", "ati"}));
+    EXPECT_EQ(list->count(), 2);
+
     FindAction(&w, "编辑命令行(&M)")->trigger();
     EXPECT_EQ(w.pgcLeft->currentIndex(), 1);
     EXPECT_TRUE(w.mmoEditCommands->isVisible());
+}
+
+TEST(PortProbeForm, KeysTypedInThePppViewAreEchoedThere) {
+    TFormportprobe w;
+    w.show();
+    auto *ppp = qobject_cast<QPlainTextEdit *>(w.pgcReceive->widget(3));
+    ASSERT_TRUE(ppp);
+    auto key = [&](int k, const QString &text) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(ppp, &e);
+    };
+    key(Qt::Key_A, "a");
+    key(Qt::Key_T, "t");
+    EXPECT_EQ(w.Logic().pppView.Lines(), QStringList{"[000] - at"});
+    key(Qt::Key_Backspace, QString());
+    EXPECT_EQ(w.Logic().pppView.Lines(), QStringList{"[000] - a"});
+    w.Logic().port.port = "/nonexistent/ttyPPP";  // never a real line
+    key(Qt::Key_Return, "\r");  // the port cannot open: an error line, but the echo stays
+    key(Qt::Key_X, "x");
+    EXPECT_EQ(w.Logic().pppView.Lines(), (QStringList{"[000] - a", "[001] - x"}));
 }
 
 TEST(PortProbeForm, MemoViewsAppendInBatchesAndFollowClears) {

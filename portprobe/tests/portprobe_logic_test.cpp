@@ -126,8 +126,9 @@ TEST(PortProbeSend, SendsOpensAndReportsErrorLines) {
     f.serial.SetPortOpen(false);
     f.serial.failOpen = true;
     f.logic->SendText("c");
-    EXPECT_EQ(f.SendLines(), (QStringList{"[000] - at\r", "错误信息(1)==>>结束字符错误!", "错误信息(2)==>>发送失败!",
-                                          "[003] - b", "错误信息(3)==>>打开端口失败!", "[005] - c\r"}));
+    // The fixed texts, each followed by what the system said.
+    EXPECT_EQ(f.SendLines(), (QStringList{"[000] - at\r", "错误信息(1)==>>结束字符错误!", "错误信息(2)==>>发送失败! write failed",
+                                          "[003] - b", "错误信息(3)==>>打开端口失败! cannot open /dev/ttyS2", "[005] - c\r"}));
     f.logic->ClearAll();
     EXPECT_EQ(f.logic->ErrorNumber(), 1);
     EXPECT_EQ(f.logic->sendView.Count(), 0);
@@ -344,6 +345,94 @@ TEST(PortProbeDial, PppDialSilentModemAndStop) {
     f.logic->PppKey("th");
     f.logic->PppEnter();
     EXPECT_EQ(f.serial.written, QByteArray("ath\r"));
+}
+
+TEST(PortProbePpp, TypedKeysAreEchoedAndEnterStartsANewLine) {
+    Fixture f;
+    f.logic->pppView.Append("[000] - earlier");
+    f.logic->PppKey("a");
+    f.logic->PppKey("t");
+    EXPECT_EQ(f.logic->pppView.Lines(), (QStringList{"[000] - earlier", "[001] - at"}));
+    f.logic->PppBackspace();
+    f.logic->PppKey("th");
+    EXPECT_EQ(f.logic->pppView.Lines().last(), "[001] - ath");
+    f.logic->PppEnter();
+    EXPECT_EQ(f.serial.written, QByteArray("ath\r"));
+    // Enter closed the line: the next key starts another.
+    f.logic->PppKey("x");
+    EXPECT_EQ(f.logic->pppView.Lines(), (QStringList{"[000] - earlier", "[001] - ath", "[002] - x"}));
+    // A line the view shows meanwhile pushes the typing down, whole.
+    f.logic->pppView.Append("[003] - 返回<<==...");
+    f.logic->PppKey("y");
+    EXPECT_EQ(f.logic->pppView.Lines().last(), "[004] - xy");
+    EXPECT_EQ(f.logic->pppView.Count(), 5);
+    // Enter on an empty line still shows that something was sent.
+    f.logic->PppEnter();
+    f.logic->PppEnter();
+    EXPECT_EQ(f.logic->pppView.Lines().last(), "[005] - ");
+    EXPECT_EQ(f.serial.written, QByteArray("ath\rxy\r\r"));
+}
+
+TEST(PortProbePpp, TestUdpActsAsAReceivedFrame) {
+    Fixture f;
+    // An LCP Configure-Request without options, escaped, as the edit holds it.
+    ppp::TPppProtocol p;
+    p.Protocol = ppp::kProtoLcp;
+    p.Lcp.Code = 1;
+    p.Lcp.Identifier = 1;
+    f.logic->singleText = QString::fromLatin1(QByteArray::fromStdString(p.ComposeText()));
+    f.logic->TestUdp();
+    const QStringList l = f.logic->pppView.Lines();
+    ASSERT_FALSE(l.isEmpty());
+    EXPECT_TRUE(l[0].contains("测试==>>链路控制协议")) << l.join('|').toStdString();
+    EXPECT_FALSE(l.filter("返回<<==").isEmpty()) << l.join('|').toStdString();
+    // The automatic answer went out: a confirm and the tool's own request.
+    EXPECT_FALSE(f.serial.written.isEmpty());
+    ppp::TPppProtocol ack;
+    const QByteArray w = f.serial.written;
+    ack.DecodeText(w.left(w.indexOf('\x7e', 1) + 1).toStdString());
+    EXPECT_EQ(ack.Status, ppp::kDecodeGood);
+    EXPECT_EQ(ack.Lcp.Code, 2);
+}
+
+TEST(PortProbeRun, ALastLineBreakMakesNoEmptyCommand) {
+    struct Case {
+        QStringList lines;
+        QStringList want;
+    } cases[] = {
+        {{"ok", "at", ""}, {"ok", "at"}},
+        {{"ok", "", ""}, {"ok"}},
+        {{"ok", "", "at"}, {"ok", "", "at"}},  // an empty line inside stays a command
+        {{""}, {}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.logic->SetCommandLines(c.lines);
+        EXPECT_EQ(f.logic->CommandLines(), c.want) << c.lines.join('|').toStdString();
+    }
+    Fixture f;
+    f.logic->singleCommand = false;
+    f.logic->options.endChar = false;
+    f.logic->SetCommandLines({"ok", "at", ""});
+    f.logic->SelectLine(1);
+    f.logic->Step();
+    f.logic->Step();
+    EXPECT_EQ(f.serial.written, QByteArray("atok"));  // wrapped past no empty line
+}
+
+TEST(PortProbeTime, TheTimeSwitchStampsEveryViewLine) {
+    Fixture f;
+    f.logic->now = [] { return QDateTime(QDate(2026, 1, 2), QTime(8, 9, 10, 11)); };
+    f.logic->OpenPort();
+    f.serial.Inject("A");
+    EXPECT_EQ(f.logic->view2.Lines().last(), "[000] - 41 ");  // off: the texts as they were
+    f.logic->showTime = true;
+    f.serial.Inject("B");
+    EXPECT_EQ(f.logic->view2.Lines().last(), "08:09:10.011 [001] - 42 ");
+    EXPECT_EQ(f.logic->view1.Lines().last(), "08:09:10.011 [001] - 42{B}");
+    f.logic->singleCommand = false;
+    f.logic->Step();  // no commands: an error line
+    EXPECT_EQ(f.logic->sendView.Lines().last(), "08:09:10.011 错误信息(1)==>>没有命令可以发送");
 }
 
 int main(int argc, char **argv) {

@@ -59,6 +59,7 @@ int main(int argc, char **argv) {
     TFormportprobe w;
     w.resize(1600, 1000);
     w.show();
+    w.chkTime->setChecked(true);
     w.cbbPort->setCurrentText(QString::fromStdString(qel->PortPath()));
     Find<QCheckBox>(&w, QStringLiteral("邮电部协议"))->setChecked(true);
     w.rbMulti->setChecked(true);

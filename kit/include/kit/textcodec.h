@@ -10,7 +10,14 @@ namespace kit {
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
 bool IsValidUtf8(std::string_view bytes);
-// Valid UTF-8 is taken as UTF-8, anything else as GBK.
+// Bytes that pair up as GBK does (ASCII, or a lead byte 0x81..0xFE and a
+// trail byte 0x40..0xFE but 0x7F).
+bool IsValidGbk(std::string_view bytes);
+// Whether bytes of unknown encoding are GBK: anything that is not UTF-8, and
+// UTF-8 that has no character of three or more bytes but pairs up as GBK
+// (short GBK texts often form valid two-byte UTF-8). Pure ASCII counts as GBK.
+bool LooksLikeGbk(std::string_view bytes);
+// Text of unknown encoding as UTF-8, by LooksLikeGbk.
 std::string AnyToUtf8(std::string_view bytes);
 
 }  // namespace kit
