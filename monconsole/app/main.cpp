@@ -7,6 +7,8 @@
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 #include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
@@ -18,6 +20,10 @@
 #include <cstdio>
 
 #include "acquisition.h"
+#include "commagent.h"
+#include "commpageview.h"
+#include "launch.h"
+#include "launcher.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -113,14 +119,50 @@ int main(int argc, char **argv) {
         for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts()) names << i.systemLocation();
         return names;
     };
-    hooks.menu = [appDir](const QString &entry) {
-        if (entry == QLatin1String("portprobe") || entry == QLatin1String("dllbench"))
-            QProcess::startDetached(QDir(appDir).filePath(entry), {});
-        else if (entry == QLatin1String("数据处理"))
-            QProcess::startDetached(QDir(appDir).filePath(QStringLiteral("Tools/DealDate")), {});
+    console::LauncherDeps tools;
+    tools.appDir = appDir;
+    tools.setupIni = console::ConsoleConfig::DefaultSetupIni();
+    tools.start = [](const QString &program) { return QProcess::startDetached(program, {}); };
+    tools.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    tools.closeLinks = [&core] {
+        core.link->CloseSerial();
+        core.link->CloseTcp();
     };
+    console::ToolLauncher launcher(tools);
+    hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
+
+    // Started by another program: its line names a communication type and presets.
+    console::LaunchArgs launch;
+    if (argc > 1 && argv[1][0] != '-') {
+        const console::LaunchParse lp = console::ParseLaunchArguments(app.arguments());
+        if (!lp.ok) {
+            QMessageBox::critical(nullptr, console::kConsoleTitle, lp.error);
+            return console::kBadCommandLineExit;
+        }
+        launch = lp.args;
+    }
+    console::TComInfoList comTypes = console::TComInfoList::Read(appDir);
+    console::TCommAgents agent(
+        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
+    agent.onConnected = [&core, &agent] { core.link->SetLibraryLink(&agent.Link()); };
+    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
+    console::CommPageView commPage(window, agent, comTypes);
+    console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
+    if (launch.launched) {
+        core.state.boxes.address = QString::number(launch.address);
+        commPage.Select(comTypes.Count() - 1);
+        agent.LoadCommDll(launch.dllFile, launch.presets);
+        agent.CreateCommObject();
+        launcherLink.Started(QCoreApplication::applicationPid());
+    } else if (comTypes.Count() > 0) {
+        agent.LoadCommDll(comTypes.Item(0).dll);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        agent.Unload();
+        launcherLink.Closing();
+    });
     window.PageAll->setCurrentIndex(p.value(page).toInt());
     if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
     if (p.isSet(address)) core.state.boxes.address = p.value(address);
