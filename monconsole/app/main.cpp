@@ -1,6 +1,7 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
-//              [--page N] [--screenshot FILE [--after MS]]
+//              [--page N] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
+//              [--screenshot FILE [--after MS]]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
@@ -8,6 +9,7 @@
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 #include <QApplication>
 #include <QComboBox>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QCommandLineParser>
 #include <QDesktopServices>
@@ -24,6 +26,7 @@
 #include "commpageview.h"
 #include "launch.h"
 #include "launcher.h"
+#include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -97,7 +100,11 @@ int main(int argc, char **argv) {
     QCommandLineOption baud("baud", "Baud rate of that port.", "n");
     QCommandLineOption address("address", "Device address.", "n");
     QCommandLineOption steps("steps", "Step script to run once the window is up.", "script");
-    p.addOptions({shot, after, page, port, baud, address, steps});
+    QCommandLineOption connPage("conn-page", "Connection page to show first.", "index", "0");
+    QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
+    QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
+    QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect});
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -149,6 +156,10 @@ int main(int argc, char **argv) {
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
     console::CommPageView commPage(window, agent, comTypes);
+    auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
+    window.toolPages->removeTab(0);
+    window.toolPages->insertTab(0, streamView, QStringLiteral("查看流文件"));
+    window.toolPages->setCurrentIndex(0);
     console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
     if (launch.launched) {
         core.state.boxes.address = QString::number(launch.address);
@@ -164,12 +175,26 @@ int main(int argc, char **argv) {
         launcherLink.Closing();
     });
     window.PageAll->setCurrentIndex(p.value(page).toInt());
+    window.PageCtrlPort->setCurrentIndex(p.value(connPage).toInt());
+    window.toolPages->setCurrentIndex(p.value(toolPage).toInt());
     if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
     if (p.isSet(address)) core.state.boxes.address = p.value(address);
     if (p.isSet(port)) core.state.boxes.port = p.value(port);
     core.state.NotifyBoxes();
     core.AddressChanged();
     window.show();
+    if (p.isSet(commConnect)) {
+        if (p.isSet(steps))
+            agent.onConnected = [&core, &agent, script = p.value(steps)] {
+                core.link->SetLibraryLink(&agent.Link());
+                if (core.state.StepScript.isEmpty()) core.runner->Replace(script);
+            };
+        agent.ConnectClick();
+    }
+    if (p.isSet(streamFile)) {
+        const QString file = p.value(streamFile);
+        QTimer::singleShot(0, streamView, [streamView, file] { streamView->LoadFile(file); });
+    }
     if (p.isSet(port) && core.link->OpenSerial() && p.isSet(steps)) core.runner->Replace(p.value(steps));
     if (p.isSet(shot)) {
         const QString file = p.value(shot);

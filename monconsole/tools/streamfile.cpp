@@ -571,6 +571,11 @@ bool StreamViewer::EnsureIndex(const Progress &progress) {
     if (!EnsureLayout(error)) return false;
     IndexResult r = BuildIndex(file_, layout_, progress);
     if (!r.done) return false;
+    AdoptIndex(r);
+    return true;
+}
+
+void StreamViewer::AdoptIndex(const IndexResult &r) {
     index_ = r;
     indexBuilt_ = true;
     if (index_.anyDated) {
@@ -578,7 +583,6 @@ bool StreamViewer::EnsureIndex(const Progress &progress) {
         dateTo = index_.ToDate();
         startLabel = QStringLiteral("起始行：") + QString::number(index_.earliest);
     }
-    return true;
 }
 
 bool StreamViewer::ShowPage(qint64 n, QString &error) {

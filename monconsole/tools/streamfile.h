@@ -150,6 +150,9 @@ public:
     void Clear();
     // Date mode: builds the index when not built; sets the pickers.
     bool EnsureIndex(const Progress &progress = {});
+    // An index built elsewhere (a view's worker) for the file loaded now.
+    void AdoptIndex(const IndexResult &index);
+    bool IndexBuilt() const { return indexBuilt_; }
 
     qint64 Count() const;
     qint64 FirstShown() const { return first_; }
