@@ -151,7 +151,7 @@ int main(int argc, char **argv) {
     console::TComInfoList comTypes = console::TComInfoList::Read(appDir);
     console::TCommAgents agent(
         ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
-    agent.onConnected = [&core, &agent] { core.link->SetLibraryLink(&agent.Link()); };
+    agent.AttachTo(*core.link);
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);

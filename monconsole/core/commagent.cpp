@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <algorithm>
 
+#include "consolelink.h"
 #include "kit/inifile.h"
 #include "ui/text.h"
 
@@ -126,7 +127,15 @@ TCommAgents::TCommAgents(const ui::TimerFactory &timers, std::function<void(cons
     retry_->SetTimeout([this] { RetryTick(); });
 }
 
-TCommAgents::~TCommAgents() { Unload(); }
+TCommAgents::~TCommAgents() {
+    Unload();
+    if (console_) console_->SetLibraryLink(nullptr);
+}
+
+void TCommAgents::AttachTo(ConsoleLink &link) {
+    console_ = &link;
+    onConnected = [this] { console_->SetLibraryLink(&Link()); };
+}
 
 links::ILink &TCommAgents::Link() { return *link_; }
 

@@ -20,6 +20,8 @@
 
 namespace console {
 
+class ConsoleLink;
+
 // A communication type of Config/Debug.ini, section ComInfo.
 struct TComInfo {
     QString name;
@@ -98,6 +100,9 @@ public:
     links::ILink &Link();
     // Event 0: the console's link takes this library as Transport 3.
     std::function<void()> onConnected;
+    // Sets onConnected to hand Link() to the console's link, and takes it
+    // back when the agent goes; the agent must not outlive that link.
+    void AttachTo(ConsoleLink &link);
 
     ui::ITimer &RetryTimer() { return *retry_; }
     static constexpr int kRetryMs = 50;
@@ -156,6 +161,7 @@ private:
     int lastCode_ = 0;
     std::vector<std::function<void(bool)>> waiting_;
     std::unique_ptr<AgentLink> link_;
+    ConsoleLink *console_ = nullptr;
 };
 
 }  // namespace console

@@ -67,7 +67,7 @@ struct AgentConsole : Console {
     explicit AgentConsole(const QString &appDir = QString())
         : Console(false), agent(Manual(), [this](const QString &l) { lines << l; }, appDir) {
         App();
-        agent.onConnected = [this] { core->link->SetLibraryLink(&agent.Link()); };
+        agent.AttachTo(*core->link);
     }
     ui::ManualTimer &retry() { return M(agent.RetryTimer()); }
     void Events() { App().processEvents(); }
@@ -126,7 +126,9 @@ TEST(CommAgent, ALibraryWithoutEntryPointsOrNoLibraryAtAllFailsInWords) {
         EXPECT_EQ(c.agent.LoadCommDll(QStringLiteral("mySock.so")), k.loads);
         EXPECT_EQ(c.agent.Loaded(), k.loads);
         EXPECT_EQ(c.agent.LoadedPath().toStdString(), std::string(k.appDir) + "/OtherAgent.so");
-        if (!k.loads) EXPECT_EQ(c.lines.last(), QStringLiteral("通信动态库载入失败：/nonexistent/OtherAgent.so"));
+        if (!k.loads) {
+            EXPECT_EQ(c.lines.last(), QStringLiteral("通信动态库载入失败：/nonexistent/OtherAgent.so"));
+        }
         EXPECT_EQ(c.agent.BoundCount(), 0);
         EXPECT_TRUE(c.agent.params.isEmpty());
         c.agent.CreateObjClick();
@@ -285,7 +287,7 @@ TEST(CommAgentDevsim, AnalogValuesThroughOurTcpClientLibrary) {
     d.tcp = &tcp;
     console::ConsoleCore core(std::move(d));
     TCommAgents agent(ui::QtTimerFactory(), [&](const QString &l) { core.state.memo.Append(l); }, QString());
-    agent.onConnected = [&] { core.link->SetLibraryLink(&agent.Link()); };
+    agent.AttachTo(*core.link);
     int idle = 0;
     core.runner->onIdle = [&] { ++idle; };
     QByteArray analog;

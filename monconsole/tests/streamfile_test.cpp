@@ -337,3 +337,15 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
     EXPECT_FALSE(r.ok);
     EXPECT_LT(d.Read(QStringLiteral("m.txt")).count('\n'), 200000);
 }
+
+TEST(StreamFile, EveryShippedLayoutReadsAndEndsInACheckByte) {
+    const QStringList sheets = StructureSheets(QStringLiteral(SHIPPED_CONFIG));
+    ASSERT_GE(sheets.size(), 4);
+    for (const QString &s : sheets) {
+        const LayoutResult r = ReadLayout(QStringLiteral(SHIPPED_CONFIG), s);
+        ASSERT_TRUE(r.ok) << s.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.layout.fields.back().size, 1) << s.toStdString();
+        for (const Field &f : r.layout.fields) EXPECT_FALSE(f.name.isEmpty()) << s.toStdString();
+    }
+    EXPECT_EQ(ReadLayout(QStringLiteral(SHIPPED_CONFIG), QStringLiteral("示例6字节")).layout.recordSize, 6);
+}
