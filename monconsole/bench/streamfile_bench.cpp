@@ -143,6 +143,7 @@ void PeerExport(const unsigned char *data, qint64 records, const char *path) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures as they come: the whole run takes minutes
     qint64 mb = 1024;
     QString dirArg;
     for (int i = 1; i + 1 < argc; ++i) {
