@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,7 @@ const FixParam kParams[] = {
      "\xB5\xA5\xB4\xCE\xC1\xAC\xBD\xD3\xB5\xC4\xB5\xC8\xB4\xFD\xCA\xB1\xBC\xE4", "3000"},
 };
 constexpr int kParamCount = sizeof(kParams) / sizeof(kParams[0]);
+constexpr int kSendLimitMs = 2000;
 
 enum class State { Idle, Connecting, Connected, Failed };
 
@@ -95,6 +97,8 @@ public:
     void Send(const unsigned char *bytes, int length) {
         std::lock_guard<std::mutex> lock(mu_);
         if (state_ != State::Connected || fd_ < 0 || !bytes || length <= 0) return;
+        // A peer that stops reading must not hold the caller (the console's window) for long.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendLimitMs);
         int done = 0;
         while (done < length) {
             const ssize_t n = ::send(fd_, bytes + done, static_cast<size_t>(length - done), MSG_NOSIGNAL);
@@ -104,8 +108,9 @@ public:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
                 pollfd p{fd_, POLLOUT, 0};
-                if (::poll(&p, 1, 1000) > 0) continue;
+                if (left.count() > 0 && ::poll(&p, 1, static_cast<int>(left.count())) > 0) continue;
             }
             return;  // the receive thread sees the broken connection and reports it
         }

@@ -15,3 +15,6 @@ add_custom_command(OUTPUT ${stream_layouts}
   DEPENDS streamlayouts
   COMMENT "Stream-file structure workbook")
 add_custom_target(stream_layouts ALL DEPENDS ${stream_layouts})
+
+mon_add_fuzzer(NAME console_streamtext_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/streamtext_fuzz.cpp
+  LIBS monconsole_streamfile SECONDS 10 SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/console_streamtext_fuzz)
