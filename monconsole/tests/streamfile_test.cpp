@@ -329,6 +329,14 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
     v.End();
     v.Down();
 
+    // Another program cuts the file short while it is shown: mapped again, not a crash.
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("cut.HIS"), Records(5000)), err));
+    v.End();
+    ASSERT_TRUE(QFile::resize(d.Path(QStringLiteral("cut.HIS")), 6 * 10));
+    EXPECT_FALSE(ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("c.txt")), {}, {}).ok);
+    v.End();
+    EXPECT_EQ(v.totalLabel, QStringLiteral("总记录条数:10"));
+
     ASSERT_TRUE(v.Load(d.Write(QStringLiteral("many.HIS"), Records(200000)), err));
     int calls = 0;
     const JobResult r = ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("m.txt")), {}, {},

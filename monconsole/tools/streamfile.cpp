@@ -287,6 +287,15 @@ bool StreamFile::Open(const QString &path, QString &error) {
     return true;
 }
 
+bool StreamFile::StillWhole() const {
+    return !file_ || QFileInfo(file_->fileName()).size() >= size_;
+}
+
+bool StreamFile::Reopen(QString &error) {
+    const QString path = Path();
+    return Open(path, error);
+}
+
 void StreamFile::Close() {
     if (file_ && data_) file_->unmap(const_cast<uchar *>(data_));
     data_ = nullptr;
@@ -316,6 +325,10 @@ IndexResult BuildIndex(const StreamFile &f, const Layout &l, const Progress &pro
 JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, const SaveRange &range,
                      const IndexResult &index, const Progress &progress) {
     JobResult r;
+    if (!f.StillWhole()) {
+        r.message = QStringLiteral("文件已被改短，请重新载入");
+        return r;
+    }
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         r.message = QStringLiteral("保存失败：") + out.errorString();
@@ -587,6 +600,12 @@ void StreamViewer::AdoptIndex(const IndexResult &r) {
 
 bool StreamViewer::ShowPage(qint64 n, QString &error) {
     if (!EnsureLayout(error)) return false;
+    if (!file_.StillWhole()) {
+        // Cut short by another program while shown: the index no longer fits either.
+        index_ = IndexResult{};
+        indexBuilt_ = false;
+        if (!file_.Reopen(error)) return false;
+    }
     if (layout_.recordSize <= 0) {
         error = QStringLiteral("数据结构不正确");
         return false;

@@ -96,6 +96,10 @@ public:
     QString Path() const { return file_ ? file_->fileName() : QString(); }
     qint64 Size() const { return size_; }
     const unsigned char *Data() const { return data_; }
+    // False when the file on disk became shorter than the mapping: reading
+    // the lost pages would kill the process, so map it again first.
+    bool StillWhole() const;
+    bool Reopen(QString &error);
 
 private:
     std::unique_ptr<QFile> file_;
