@@ -39,7 +39,7 @@ COMMAPI_EXPORT void fake_RaiseFromThread(int code, const unsigned char *bytes, i
     std::thread([code, copy]() mutable {
         if (g_event) g_event(g_context, &code, static_cast<int>(copy.size()), copy.data(), 0, 0);
         // The bytes belong to the library: scribble to catch a host that keeps the pointer.
-        std::memset(copy.data(), 'X', copy.size());
+        if (!copy.empty()) std::memset(copy.data(), 'X', copy.size());
     }).join();
 }
 
