@@ -319,3 +319,41 @@ TEST(CommAgentDevsim, AnalogValuesThroughOurTcpClientLibrary) {
     EXPECT_FALSE(analog.isEmpty());
     EXPECT_TRUE(agent.Connected());
 }
+
+#ifdef MONCONSOLE_PATH
+#include <QProcess>
+
+#include "launchtests/testlauncher.h"
+
+// The program started by a launcher: the line's library, presets and address
+// are used, the launcher hears 1138, and a step reaches devsim through the library.
+TEST(CommAgentDevsim, TheProgramStartedByALauncherTalksThroughTheLibrary) {
+    devsim::Options o;
+    o.device = "qel";
+    o.transport = devsim::TransportKind::Tcp;
+    o.log = [](const std::string &) {};
+    std::string err;
+    auto sim = devsim::Simulator::Start(o, &err);
+    ASSERT_TRUE(sim) << err;
+    console::testing::TestLauncher launcher;
+    ASSERT_TRUE(launcher.Listening());
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const QString line = launcher.Name() + QStringLiteral("\r7\r\rTCP客户端\rkxSockClient.so\r1\r\r127.0.0.1\r") +
+                         QString::number(sim->TcpPort()) + QLatin1Char('\r');
+    p.start(QStringLiteral(MONCONSOLE_PATH),
+            {line, QStringLiteral("--comm-connect"), QStringLiteral("--steps"),
+             QStringLiteral("1-3-2-0x4200-获取定点数模拟量数据-;")});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(launcher.WaitFor(1));
+    EXPECT_EQ(launcher.Received()[0], (console::LauncherMessage{1138, 7, p.processId()}));
+    ASSERT_TRUE(Until([&] { return sim->FramesHeard() >= 1; }, 10000)) << p.readAllStandardError().toStdString();
+    const auto heard = sim->ReceivedFrames();
+    EXPECT_EQ(heard[0].raw.substr(0, 9), "~2001D042") << "address 1 from the line";
+    p.terminate();
+    p.waitForFinished();
+}
+#endif
