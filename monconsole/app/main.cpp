@@ -1,13 +1,17 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
-//              [--page N] [--screenshot FILE [--after MS]]
+//              [--page N] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
+//              [--screenshot FILE [--after MS]]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QTabWidget>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,17 +19,20 @@
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QTimer>
-#include <QTabWidget>
 #include <QUrl>
 #include <cstdio>
 
 #include "acquisition.h"
 #include "channeltables.h"
 #include "channeltablesview.h"
+#include "commagent.h"
+#include "commpageview.h"
+#include "launch.h"
+#include "launcher.h"
+#include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
-#include "launch.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
@@ -114,21 +121,12 @@ int main(int argc, char **argv) {
     QCommandLineOption baud("baud", "Baud rate of that port.", "n");
     QCommandLineOption address("address", "Device address.", "n");
     QCommandLineOption steps("steps", "Step script to run once the window is up.", "script");
-    p.addOptions({shot, after, page, port, baud, address, steps});
+    QCommandLineOption connPage("conn-page", "Connection page to show first.", "index", "0");
+    QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
+    QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
+    QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect});
     p.process(app);
-
-    // Started by another program: one argument of fields separated by CRs.
-    console::LaunchParse launch;
-    if (!p.positionalArguments().isEmpty()) {
-        launch = console::ParseLaunchArguments(app.arguments().mid(0, 1) + p.positionalArguments().mid(0, 1));
-        if (!launch.ok) {
-            std::fprintf(stderr, "monconsole: %s\n", qPrintable(launch.error));
-            // The box only where someone can close it.
-            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-                ui::QtPrompts().Message(launch.error, QString(), ui::Icon::Error);
-            return console::kBadCommandLineExit;
-        }
-    }
 
     const QString appDir = QCoreApplication::applicationDirPath();
     ui::QtPrompts prompts;
@@ -153,29 +151,83 @@ int main(int argc, char **argv) {
         for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts()) names << i.systemLocation();
         return names;
     };
-    hooks.menu = [appDir](const QString &entry) {
-        if (entry == QLatin1String("portprobe") || entry == QLatin1String("dllbench"))
-            QProcess::startDetached(QDir(appDir).filePath(entry), {});
-        else if (entry == QLatin1String("数据处理"))
-            QProcess::startDetached(QDir(appDir).filePath(QStringLiteral("Tools/DealDate")), {});
+    console::LauncherDeps tools;
+    tools.appDir = appDir;
+    tools.setupIni = console::ConsoleConfig::DefaultSetupIni();
+    tools.start = [](const QString &program) { return QProcess::startDetached(program, {}); };
+    tools.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    tools.closeLinks = [&core] {
+        core.link->CloseSerial();
+        core.link->CloseTcp();
     };
+    console::ToolLauncher launcher(tools);
+    hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
+
+    // Started by another program: its line names a communication type and presets.
+    console::LaunchArgs launch;
+    if (argc > 1 && argv[1][0] != '-') {
+        const console::LaunchParse lp = console::ParseLaunchArguments(app.arguments());
+        if (!lp.ok) {
+            std::fprintf(stderr, "monconsole: %s\n", qPrintable(lp.error));
+            // The box only where someone can close it.
+            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                QMessageBox::critical(nullptr, console::kConsoleTitle, lp.error);
+            return console::kBadCommandLineExit;
+        }
+        launch = lp.args;
+    }
+    console::TComInfoList comTypes = console::TComInfoList::Read(appDir);
+    console::TCommAgents agent(
+        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
+    agent.AttachTo(*core.link);
+    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
     console::ChannelTablesView::Install(window, *tables, core.state);
     tables->LoadChannelWorkbook(false);  // pressed as the window is created
+    console::CommPageView commPage(window, agent, comTypes);
+    auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
+    window.toolPages->removeTab(0);
+    window.toolPages->insertTab(0, streamView, QStringLiteral("查看流文件"));
+    window.toolPages->setCurrentIndex(0);
+    console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
+    if (launch.launched) {
+        core.state.boxes.address = QString::number(launch.address);
+        commPage.Select(comTypes.Count() - 1);
+        agent.LoadCommDll(launch.dllFile, launch.presets);
+        agent.CreateCommObject();
+        launcherLink.Started(QCoreApplication::applicationPid());
+    } else if (comTypes.Count() > 0) {
+        agent.LoadCommDll(comTypes.Item(0).dll);
+    }
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        agent.Unload();
+        launcherLink.Closing();
+    });
     const QStringList pageAt = p.value(page).split(QLatin1Char('.'));
     window.PageAll->setCurrentIndex(pageAt.value(0).toInt());
+    window.PageCtrlPort->setCurrentIndex(p.value(connPage).toInt());
+    window.toolPages->setCurrentIndex(p.value(toolPage).toInt());
     if (auto *sub = qobject_cast<QTabWidget *>(window.PageAll->currentWidget()); sub && pageAt.size() > 1)
         sub->setCurrentIndex(pageAt.value(1).toInt());
-    if (launch.args.launched) core.state.boxes.address = QString::number(launch.args.address);
-    console::LauncherLink launcher(launch.args, ui::QtTimerFactory(),
-                                   [&core](const QString &line) { core.state.memo.AppendInfoLine(line); });
     if (p.isSet(baud)) core.state.boxes.baud = p.value(baud);
     if (p.isSet(address)) core.state.boxes.address = p.value(address);
     if (p.isSet(port)) core.state.boxes.port = p.value(port);
     core.state.NotifyBoxes();
     core.AddressChanged();
     window.show();
+    if (p.isSet(commConnect)) {
+        if (p.isSet(steps))
+            agent.onConnected = [&core, &agent, script = p.value(steps)] {
+                core.link->SetLibraryLink(&agent.Link());
+                if (core.state.StepScript.isEmpty()) core.runner->Replace(script);
+            };
+        agent.ConnectClick();
+    }
+    if (p.isSet(streamFile)) {
+        const QString file = p.value(streamFile);
+        QTimer::singleShot(0, streamView, [streamView, file] { streamView->LoadFile(file); });
+    }
     if (p.isSet(port) && core.link->OpenSerial() && p.isSet(steps)) core.runner->Replace(p.value(steps));
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
@@ -185,8 +237,5 @@ int main(int argc, char **argv) {
             QApplication::quit();
         });
     }
-    launcher.Started(QCoreApplication::applicationPid());
-    const int code = app.exec();
-    launcher.Closing();
-    return code;
+    return app.exec();
 }

@@ -180,14 +180,6 @@ QWidget *TForm1::BuildConnection() {
     connect(btnMSComm, &QPushButton::clicked, this, [this] { SearchPorts(); });
     connect(BtnListen, &QPushButton::clicked, this, [this] { core_.link->OpenTcp(); });
     connect(BtnSocketClose, &QPushButton::clicked, this, [this] { core_.link->CloseTcp(); });
-    connect(btnConnect, &QPushButton::clicked, this, [this] {
-        links::ILink *l = hooks_.connectLibrary ? hooks_.connectLibrary(cbbComType->currentText()) : nullptr;
-        if (!l) {
-            core_.Prompts().Message(QStringLiteral("通信动态库未连接"));
-            return;
-        }
-        core_.link->SetLibraryLink(l);
-    });
     return PageCtrlPort;
 }
 

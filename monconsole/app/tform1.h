@@ -25,8 +25,6 @@ class MemoBinder;
 namespace console {
 
 struct WindowHooks {
-    // Transport 3: connects the chosen communication type; null when it cannot.
-    std::function<links::ILink *(const QString &type)> connectLibrary;
     // A main-menu entry by its caption ("ISP", "portprobe", "帮助" ...).
     std::function<void(const QString &entry)> menu;
     // Ports the search finds.

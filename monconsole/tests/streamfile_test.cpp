@@ -1,0 +1,359 @@
+// The stream-file viewer on small files: a structure workbook written per
+// test, records as bytes, the grid and labels as the tab shows them.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "streamfile.h"
+#include "ui/textgrid.h"
+#include "workbook/workbook.h"
+
+using namespace console::stream;
+
+namespace {
+
+struct Spec {
+    const char *name, *type, *power;
+};
+
+// uchar, int, uint / 10, uchar check byte: six bytes a record.
+const std::vector<Spec> kSix = {{"A", "uchar", "1"}, {"B", "int", "1"}, {"C", "uint", "10"}, {"Sum", "uchar", "1"}};
+// A dated layout: year .. second, a value, a check byte.
+const std::vector<Spec> kDated = {{"年", "uchar", "1"}, {"月", "uchar", "1"}, {"日", "uchar", "1"}, {"时", "uchar", "1"},
+                                  {"分", "uchar", "1"}, {"秒", "uchar", "1"}, {"V", "uint", "10"}, {"Sum", "uchar", "1"}};
+
+struct Dir {
+    QTemporaryDir tmp;
+    QString Config() const { return tmp.path(); }
+    QString Path(const QString &name) const { return tmp.filePath(name); }
+    void Structure(const std::vector<Spec> &rows, bool withVisible = false, const char *sheet = "S") {
+        wb::Workbook book;
+        wb::Sheet &sh = *book.SheetAt(0);
+        sh.SetName(sheet);
+        sh.SetCell(1, 1, "ChannelName");
+        sh.SetCell(1, 2, "DataType");
+        sh.SetCell(1, 3, "Power");
+        if (withVisible) sh.SetCell(1, 4, "IsVisible");
+        int r = 2;
+        for (const Spec &s : rows) {
+            sh.SetCell(r, 1, s.name);
+            sh.SetCell(r, 2, s.type);
+            sh.SetCell(r, 3, s.power);
+            if (withVisible) sh.SetCell(r, 4, "1");
+            ++r;
+        }
+        std::string err;
+        ASSERT_TRUE(book.Save(Path(QStringLiteral("流文件结构.xlsx")).toStdString(), &err)) << err;
+    }
+    QString Write(const QString &name, const QByteArray &bytes) const {
+        QFile f(Path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QByteArray Read(const QString &name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+QByteArray Six(uint8_t a, int16_t b, uint16_t c) {
+    QByteArray r;
+    r += char(a);
+    r += char(b & 0xFF);
+    r += char((b >> 8) & 0xFF);
+    r += char(c & 0xFF);
+    r += char(c >> 8);
+    uint8_t sum = 0;
+    for (char x : r) sum += uint8_t(x);
+    r += char(sum);
+    return r;
+}
+
+// n records whose field A is the record number (mod 256).
+QByteArray Records(int n) {
+    QByteArray all;
+    for (int k = 1; k <= n; ++k) all += Six(uint8_t(k), 0, 0);
+    return all;
+}
+
+QByteArray Dated(int y, int mo, int d, int h, int mi, int s, uint16_t v) {
+    QByteArray r;
+    for (int x : {y, mo, d, h, mi, s}) r += char(x);
+    r += char(v & 0xFF);
+    r += char(v >> 8);
+    uint8_t sum = 0;
+    for (char x : r) sum += uint8_t(x);
+    r += char(sum);
+    return r;
+}
+
+LayoutResult Read(const Dir &d) { return ReadLayout(d.Config(), QStringLiteral("S")); }
+
+}  // namespace
+
+TEST(StreamFile, SixByteRecordDecodesByTypeAndDivisor) {
+    Dir d;
+    d.Structure(kSix);
+    ui::TextGrid grid;
+    StreamViewer v(grid, d.Config());
+    v.sheet = QStringLiteral("S");
+    QString err;
+    ASSERT_TRUE(v.Load(d.Write("a.HIS", QByteArray::fromHex("05FFFF640067") + QByteArray("\x01\x02", 2)), err))
+        << err.toStdString();
+    EXPECT_EQ(v.CurrentLayout().recordSize, 6);
+    EXPECT_EQ(grid.Row(0), (QStringList{"序号", "A", "B", "C", "Sum"}));
+    EXPECT_EQ(grid.Row(1), (QStringList{"1", "5.000", "-1.000", "10.000", "103.000"}));
+    EXPECT_EQ(v.totalLabel, QStringLiteral("总记录条数:1")) << "the two spare bytes are no record";
+    EXPECT_EQ(v.pageLabel, QStringLiteral("页数:1/1"));
+}
+
+TEST(StreamFile, PagingAt100And101Records) {
+    Dir d;
+    d.Structure(kSix);
+    for (int n : {100, 101}) {
+        SCOPED_TRACE(n);
+        ui::TextGrid grid;
+        StreamViewer v(grid, d.Config());
+        v.sheet = QStringLiteral("S");
+        v.rowsPerPage = 10;
+        QString err;
+        ASSERT_TRUE(v.Load(d.Write(QStringLiteral("p.HIS"), Records(n)), err)) << err.toStdString();
+        v.End();
+        EXPECT_EQ(v.FirstShown(), n == 100 ? 91 : 101);
+        v.Home();
+        v.JumpRow(QStringLiteral("91"));
+        EXPECT_EQ(v.LastShown(), 100);
+        EXPECT_EQ(grid.RowCount(), 11);
+        EXPECT_EQ(grid.Cell(1, 10), QStringLiteral("100.000"));
+        v.Down();
+        if (n == 100) {
+            EXPECT_EQ(v.FirstShown(), 91) << ">> on the last page does nothing";
+            EXPECT_EQ(v.pageLabel, QStringLiteral("页数:10/10"));
+        } else {
+            EXPECT_EQ(v.FirstShown(), 101);
+            EXPECT_EQ(v.LastShown(), 101);
+            EXPECT_EQ(grid.RowCount(), 2);
+            EXPECT_EQ(v.pageLabel, QStringLiteral("页数:11/11"));
+        }
+        v.Up();
+        EXPECT_EQ(v.FirstShown(), n == 100 ? 81 : 91);
+        v.Up();
+        v.JumpRow(QStringLiteral("3"));
+        v.Up();
+        EXPECT_EQ(v.FirstShown(), 1);
+        EXPECT_TRUE(v.JumpPage(QStringLiteral("3")));
+        EXPECT_EQ(v.FirstShown(), 21);
+        EXPECT_TRUE(v.JumpPage(QStringLiteral("99")));
+        EXPECT_EQ(v.FirstShown(), 1) << "beyond the end starts over";
+        EXPECT_FALSE(v.JumpPage(QStringLiteral("abc")));
+        EXPECT_TRUE(v.JumpRow(QStringLiteral("-4")));
+        EXPECT_EQ(v.FirstShown(), 1);
+    }
+}
+
+TEST(StreamFile, ConversionBackAndForthWithTheCheckByte) {
+    Dir d;
+    d.Structure(kSix);
+    const Layout l = Read(d).layout;
+    ASSERT_EQ(l.fields.size(), 4u);
+
+    // Text: header skipped, the last column (the check byte) ignored and recomputed.
+    d.Write(QStringLiteral("in.txt"), "A\tB\tC\tSum\t\r\n5.000\t-1.000\t10.000\t0.000\t\r\n2\t-300\t2.3\t9\t");
+    JobResult r = ConvertBack(l, d.Path(QStringLiteral("in.txt")), d.Path(QStringLiteral("out.HIS")));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("转换成功！"));
+    const QByteArray expected = QByteArray::fromHex("05FFFF640067") + Six(2, -300, 23);
+    EXPECT_EQ(d.Read(QStringLiteral("out.HIS")).toHex(), expected.toHex()) << "2.3 x 10 is 23, not 22";
+
+    // Export and convert the export: the same bytes again, appended.
+    StreamFile f;
+    QString err;
+    ASSERT_TRUE(f.Open(d.Path(QStringLiteral("out.HIS")), err));
+    r = ExportText(f, l, d.Path(QStringLiteral("export.txt")), {}, {});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(d.Read(QStringLiteral("export.txt")).toStdString(),
+              "A\tB\tC\tSum\t\r\n5.000\t-1.000\t10.000\t103.000\t\r\n2.000\t-300.000\t2.300\t" +
+                  std::to_string(uint8_t(expected.at(11))) + ".000\t\r\n");
+    f.Close();
+    ASSERT_TRUE(ConvertBack(l, d.Path(QStringLiteral("export.txt")), d.Path(QStringLiteral("out.HIS"))).ok);
+    EXPECT_EQ(d.Read(QStringLiteral("out.HIS")), expected + expected);
+
+    // Workbook source: exactly N columns, the values of columns 1 .. N-1.
+    wb::Workbook book;
+    wb::Sheet &sh = *book.SheetAt(0);
+    const char *cells[3][4] = {{"A", "B", "C", "Sum"}, {"5", "-1", "10", ""}, {"2", "x", "1", "0"}};
+    for (int r0 = 0; r0 < 3; ++r0)
+        for (int c = 0; c < 4; ++c)
+            if (*cells[r0][c]) sh.SetCell(r0 + 1, c + 1, cells[r0][c]);
+    std::string e;
+    ASSERT_TRUE(book.Save(d.Path(QStringLiteral("in.xlsx")).toStdString(), &e));
+    r = ConvertBack(l, d.Path(QStringLiteral("in.xlsx")), d.Path(QStringLiteral("x.HIS")));
+    EXPECT_EQ(r.message, QStringLiteral("3行2列，数据不合法！请检查"));
+    EXPECT_EQ(d.Read(QStringLiteral("x.HIS")).toHex(), QByteArray("05ffff640067")) << "rows before the bad one are kept";
+    sh.SetCell(3, 2, "7");
+    sh.SetCell(1, 5, "extra");
+    ASSERT_TRUE(book.Save(d.Path(QStringLiteral("in.xlsx")).toStdString(), &e));
+    EXPECT_EQ(ConvertBack(l, d.Path(QStringLiteral("in.xlsx")), d.Path(QStringLiteral("y.HIS"))).message,
+              QStringLiteral("文件列数不够！"));
+
+    // Text lines with the wrong number of values, or a value that is no number.
+    struct Bad {
+        const char *line;
+        const char *message;
+    } bad[] = {{"1\t2\t3\t4\t5\t", "转换失败！数据列数不正确"},
+               {"1\t2\t", "转换失败！数据列数不正确"},
+               {"1\tabc\t3\t0\t", "转换失败！"},
+               {"1\t2\t1e30\t0\t", "转换失败！"}};
+    for (const Bad &b : bad) {
+        d.Write(QStringLiteral("bad.txt"), QByteArray("h\r\n") + b.line + "\r\n");
+        EXPECT_EQ(ConvertBack(l, d.Path(QStringLiteral("bad.txt")), d.Path(QStringLiteral("z.HIS"))).message,
+                  QString::fromUtf8(b.message))
+            << b.line;
+    }
+}
+
+TEST(StreamFile, TextLinesAcrossChunkBoundariesConvertWhole) {
+    Dir d;
+    d.Structure(kSix);
+    const Layout l = Read(d).layout;
+    QByteArray text = "header line\r\n";
+    QByteArray expected;
+    for (int k = 0; k < 5000; ++k) {  // about 100 KiB: several 0x8000 chunks
+        text += QByteArray::number(k % 200) + "\t" + QByteArray::number(-k) + ".000\t" + QByteArray::number(k % 6000) +
+                ".5\t0.000\t\r\n";
+        expected += Six(uint8_t(k % 200), int16_t(-k), uint16_t((k % 6000) * 10 + 5));
+    }
+    d.Write(QStringLiteral("big.txt"), text);
+    const JobResult r = ConvertBack(l, d.Path(QStringLiteral("big.txt")), d.Path(QStringLiteral("big.HIS")));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.records, 5000);
+    EXPECT_EQ(d.Read(QStringLiteral("big.HIS")), expected);
+}
+
+TEST(StreamFile, TheDateIndexLeavesOutMonth13AndSavesInRingOrder) {
+    Dir d;
+    d.Structure(kDated);
+    const Layout l = Read(d).layout;
+    // A ring that wrapped: the oldest record is the third.
+    QByteArray bytes = Dated(24, 3, 2, 8, 0, 0, 30) + Dated(24, 3, 3, 8, 0, 0, 40) + Dated(24, 2, 28, 23, 59, 59, 10) +
+                       Dated(24, 13, 1, 0, 0, 0, 99) + Dated(24, 3, 1, 0, 0, 0, 20);
+    d.Write(QStringLiteral("d.HIS"), bytes);
+    ui::TextGrid grid;
+    StreamViewer v(grid, d.Config());
+    v.sheet = QStringLiteral("S");
+    v.dateMode = true;
+    QString err;
+    ASSERT_TRUE(v.Load(d.Path(QStringLiteral("d.HIS")), err)) << err.toStdString();
+    EXPECT_EQ(v.Index().earliest, 3);
+    EXPECT_EQ(v.startLabel, QStringLiteral("起始行：3"));
+    EXPECT_EQ(v.dateFrom, QDate(2024, 2, 28)) << "a two-digit year is this century's";
+    EXPECT_EQ(v.dateTo, QDate(2024, 3, 3)) << "month 13 is no date";
+
+    SaveRange range{true, QDate(2024, 2, 28), QDate(2024, 3, 2)};
+    const JobResult r = ExportText(v.File(), l, d.Path(QStringLiteral("d.txt")), range, v.Index());
+    ASSERT_TRUE(r.ok);
+    const QList<QByteArray> lines = d.Read(QStringLiteral("d.txt")).split('\n');
+    ASSERT_EQ(lines.size(), 5);  // header, three records, the empty rest
+    EXPECT_TRUE(lines[1].contains("\t1.000\t")) << "from the earliest record, 23:59:59 of the first day";
+    EXPECT_TRUE(lines[2].contains("\t2.000\t")) << "then the fifth";
+    EXPECT_TRUE(lines[3].contains("\t3.000\t")) << "then round to the first; the fourth (month 13) and the 3rd of March left out";
+}
+
+TEST(StreamFile, AFloatFieldRoundTripsUnchanged) {
+    Dir d;
+    d.Structure({{"F", "float", "1"}, {"G", "float", "10"}, {"Sum", "uchar", "1"}});
+    const Layout l = Read(d).layout;
+    for (double x : {1.5, -0.25, 1234.5, 0.0, -70000.125}) {
+        std::string bin;
+        ASSERT_TRUE(EncodeRecord(l, {x, x}, bin));
+        ASSERT_EQ(bin.size(), 9u);
+        const auto *p = reinterpret_cast<const unsigned char *>(bin.data());
+        EXPECT_EQ(Decode(p, l.fields[0]), x);
+        EXPECT_EQ(Decode(p + 4, l.fields[1]), x) << "a float is shown as stored, so it is stored as given";
+        EXPECT_EQ(FormatValue(Decode(p, l.fields[0])), FormatValue(x));
+    }
+}
+
+TEST(StreamFile, LayoutFailuresAndTheVisibleColumn) {
+    Dir d;
+    ui::TextGrid grid;
+    StreamViewer v(grid, d.Config());
+    v.sheet = QStringLiteral("S");
+    QString err;
+    EXPECT_FALSE(v.Refresh(err));
+    EXPECT_EQ(err, QStringLiteral("找不到“流文件结构”文件"));
+
+    d.Structure({{"A", "uchar", "1"}, {"B", "double", "1"}});
+    EXPECT_FALSE(v.Refresh(err));
+    EXPECT_EQ(err, QStringLiteral("没有此类型：double"));
+
+    // A missing IsVisible column is added, all 1, and saved.
+    d.Structure(kSix);
+    ASSERT_TRUE(v.Refresh(err)) << err.toStdString();
+    std::string e;
+    auto book = wb::Workbook::Open(d.Path(QStringLiteral("流文件结构.xlsx")).toStdString(), &e);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->SheetAt(0)->Cell(1, 4), "IsVisible");
+    EXPECT_EQ(book->SheetAt(0)->Cell(5, 4), "1");
+
+    // The channel dialog hides B: written to the sheet, left out of the export.
+    ASSERT_TRUE(v.ApplyVisibility({true, false, true, true}, err));
+    EXPECT_EQ(Read(d).layout.fields[1].visible, false);
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("v.HIS"), QByteArray::fromHex("05FFFF640067")), err));
+    ASSERT_TRUE(ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("v.txt")), {}, {}).ok);
+    EXPECT_EQ(d.Read(QStringLiteral("v.txt")), QByteArray("A\tC\tSum\t\r\n5.000\t10.000\t103.000\t\r\n"));
+
+    // "清除" empties the grid; the next page reads the layout again.
+    v.Clear();
+    EXPECT_EQ(grid.ColCount(), 2);
+    v.Home();
+    EXPECT_EQ(grid.Cell(0, 0), QStringLiteral("序号"));
+    EXPECT_EQ(grid.ColCount(), 5);
+}
+
+TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
+    Dir d;
+    d.Structure(kSix);
+    ui::TextGrid grid;
+    StreamViewer v(grid, d.Config());
+    v.sheet = QStringLiteral("S");
+    QString err;
+    EXPECT_FALSE(v.Load(d.Path(QStringLiteral("none.HIS")), err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("无法打开文件："))) << err.toStdString();
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("empty.HIS"), {}), err));
+    EXPECT_EQ(v.totalLabel, QStringLiteral("总记录条数:0"));
+    EXPECT_EQ(grid.RowCount(), 1);
+    v.End();
+    v.Down();
+
+    // Another program cuts the file short while it is shown: mapped again, not a crash.
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("cut.HIS"), Records(5000)), err));
+    v.End();
+    ASSERT_TRUE(QFile::resize(d.Path(QStringLiteral("cut.HIS")), 6 * 10));
+    EXPECT_FALSE(ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("c.txt")), {}, {}).ok);
+    v.End();
+    EXPECT_EQ(v.totalLabel, QStringLiteral("总记录条数:10"));
+
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("many.HIS"), Records(200000)), err));
+    int calls = 0;
+    const JobResult r = ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("m.txt")), {}, {},
+                                   [&](qint64, qint64) { return ++calls < 2; });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(d.Read(QStringLiteral("m.txt")).count('\n'), 200000);
+}
+
+TEST(StreamFile, EveryShippedLayoutReadsAndEndsInACheckByte) {
+    const QStringList sheets = StructureSheets(QStringLiteral(SHIPPED_CONFIG));
+    ASSERT_GE(sheets.size(), 4);
+    for (const QString &s : sheets) {
+        const LayoutResult r = ReadLayout(QStringLiteral(SHIPPED_CONFIG), s);
+        ASSERT_TRUE(r.ok) << s.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.layout.fields.back().size, 1) << s.toStdString();
+        for (const Field &f : r.layout.fields) EXPECT_FALSE(f.name.isEmpty()) << s.toStdString();
+    }
+    EXPECT_EQ(ReadLayout(QStringLiteral(SHIPPED_CONFIG), QStringLiteral("示例6字节")).layout.recordSize, 6);
+}
