@@ -123,16 +123,18 @@ int main(int argc, char **argv) {
             logFile.flush();
         };
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Until the device runs, a termination request ends the program at
+    // once (the default action), whatever the start is waiting on.
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGUSR1, OnReport);
     std::string error;
     auto sim = devsim::Simulator::Start(opt, &error);
     if (!sim) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnReport);
     if (opt.scenario.empty()) {
         // Without a scenario the built-in device still lives a little.
         sim->With([](devsim::Device &d) {

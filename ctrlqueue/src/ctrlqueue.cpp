@@ -35,11 +35,18 @@ const char *const kUnitSql =
 // _SetControlState wrote stays.
 const char *const kClaimSql =
     "update ControlQueue set CompleteTime=? ,CompleteState=1 where Number=? and CompleteState=0";
+// A request no composer can turn into a frame leaves the queue with its own
+// state, so the requests behind it go on.
+const char *const kRefuseSql =
+    "update ControlQueue set CompleteTime=? ,CompleteState=? where Number=? and CompleteState=0";
+// Rows looked at per call: requests of other libraries' units stay pending
+// and are passed over, so they must not fill the window.
+constexpr int kScanRows = 200;
 const char *const kStateSql = "update ControlQueue set CompleteState = ? where Number =?";
 const char *const kDoorSql = "update MjCfgDoor Set DoorState=0,ReportStateTime=? where ControlID=?";
 
 struct Variant {
-    int maxRows;
+    int maxRecords;
     std::string dllName;
     bool numberedErrors;  // the Qel library logs 15/16/20, the Hv27 library none
     bool sendLines;       // the Hv27 library logs 2. and 3. per request
@@ -89,6 +96,7 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
     std::memset(buffer, 0, static_cast<size_t>(bufferLength));
 
     std::string lastStatement;
+    const kit::LocalTime now = kit::NowLocal();
     // The claims of one call stand or fall with its records: a call that
     // fails gives none and leaves every row pending.
     detail::Transaction claims(db);
@@ -112,7 +120,7 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
             q.Prepare(kPendingSql);
             q.BindInt(1, id);
             q.Execute();
-            while (q.Ok() && static_cast<int>(rows.size()) < v.maxRows && q.Fetch()) {
+            while (q.Ok() && static_cast<int>(rows.size()) < kScanRows && q.Fetch()) {
                 auto number = q.GetBigInt(1);
                 auto param = q.GetText(2, kMaxCtrlParam);
                 if (!q.Ok()) break;
@@ -133,15 +141,30 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
 
         int count = 0;
         int position = 0;
-        const kit::LocalTime now = kit::NowLocal();
         std::vector<char> frame(MONPROTO_TEXT_BUFFER + 1);
+        // Marks a request that can never be sent, once; it joins the call's claims.
+        auto refuse = [&](const Pending &row) -> bool {
+            const std::string values =
+                Stamp(now) + "," + std::to_string(kCtrlRefused) + "," + std::to_string(row.number);
+            if (!claims.Begin()) return false;
+            Stmt m(db);
+            int32_t number = row.number, state = kCtrlRefused;
+            m.Prepare(kRefuseSql);
+            m.BindTimestamp(1, now);
+            m.BindInt(2, state);
+            m.BindInt(3, number);
+            m.Execute();
+            lastStatement = Described(kRefuseSql, values, "");
+            return m.Ok();
+        };
         for (const Pending &row : rows) {
-            if (position >= bufferLength) break;
+            if (position >= bufferLength || count >= v.maxRecords) break;
             if (v.sendLines) Log(log, "2.发送控制命令采集机ID=" + std::to_string(collectorId));
 
             auto p = row.tooLong ? std::nullopt : detail::ParseCtrlParam(row.param);
             if (!p) {
                 Log(log, "控制参数无效,Number=" + std::to_string(row.number) + ",CtrlParam=" + Printable(row.param));
+                if (!refuse(row)) return failed(lastStatement);
                 continue;
             }
 
@@ -178,8 +201,9 @@ int GetControlCode(SQLHDBC db, int collectorId, unsigned char *buffer, int buffe
             int length = -1;
             std::memset(frame.data(), 0, frame.size());
             compose(p->command, 4, params, &length, frame.data());
-            if (length < 0 || length > MONPROTO_TEXT_BUFFER || length > INT16_MAX) {
+            if (length <= 0 || length > MONPROTO_TEXT_BUFFER || length > INT16_MAX) {
                 Log(log, "控制命令组帧出错,Number=" + std::to_string(row.number));
+                if (!refuse(row)) return failed(lastStatement);
                 continue;
             }
             // Keep order: a record that does not fit waits, and so do the rest.

@@ -1,7 +1,6 @@
 // The database exports of qelproto.so and hvproto.so, loaded with dlopen,
 // against a real database (SQLite file or the fixture's PostgreSQL server,
 // chosen by MON_DB). The same cases run for both libraries.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/clock.h"
+#include "kit/dynlib.h"
 #include "kit/frame.h"
 #include "protoapi.h"
-#include "qelproto/testclock.h"
+#include "protodll/testclock.h"
 #include "testdb.h"
 
 namespace {
@@ -25,15 +24,8 @@ namespace {
 using testdb::Backend;
 
 // A fixed local time per backend, so the two ctest runs keep apart log folders.
-kit::LocalTime g_wall;
-kit::LocalTime WallClock() { return g_wall; }
-// The Qel library's hook takes the same fields as a C struct.
-MonTestLocalTime QelWallClock() {
-    MonTestLocalTime t;
-    static_assert(sizeof t == sizeof g_wall);
-    std::memcpy(&t, &g_wall, sizeof t);
-    return t;
-}
+MonTestLocalTime g_wall;
+MonTestLocalTime WallClock() { return g_wall; }
 int64_t Monotonic() { return 1000000; }
 
 struct LibCase {
@@ -47,15 +39,14 @@ const LibCase kQel{"qelproto.so", "qelproto.dll", 1, "QelLog_No"};
 const LibCase kHv{"hvproto.so", "hvproto.so", 10, "hvproto.so"};
 
 struct Library {
-    void *handle = nullptr;
+    kit::DynLib lib;
     std::string error;
-    SDllWorkArea *(*request)() = nullptr;
-    void (*destroy)(SDllWorkArea *) = nullptr;
-    int (*getControlCode)(SQLHDBC, int, unsigned char *, int) = nullptr;
-    int (*setControlState)(SQLHDBC, int, int, int, int) = nullptr;
-    int (*writeChannelEvent)(SQLHDBC, int) = nullptr;
-    void (*setTestClock)(int64_t (*)(), kit::LocalTime (*)()) = nullptr;  // hvproto.so
-    MonSetTestClockFn setQelTestClock = nullptr;                          // qelproto.so
+    MonProto_DLLWorkAreaRequest_t request = nullptr;
+    MonProto_DLLWorkAreaDestroy_t destroy = nullptr;
+    MonProto_GetControlCode_t getControlCode = nullptr;
+    MonProto_SetControlState_t setControlState = nullptr;
+    MonProto_WriteChannelEvent_t writeChannelEvent = nullptr;
+    MonSetTestClockFn setTestClock = nullptr;
 
     // Loaded once per process: the module-wide counters live as long as that.
     static Library &Get(const char *file) {
@@ -65,25 +56,19 @@ struct Library {
         Library &lib = loaded[file];
         const char *bin = std::getenv("MON_BINARY_DIR");
         std::string path = std::string(bin ? bin : ".") + "/bin/" + file;
-        lib.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (lib.handle == nullptr) {
-            lib.error = dlerror();
+        if (!lib.lib.Load(path)) {
+            lib.error = lib.lib.Error();
             return lib;
         }
         auto bind = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib.handle, name));
-            if (fn == nullptr) lib.error += std::string(" missing ") + name;
+            if (!lib.lib.Bind(name, fn)) lib.error += " " + lib.lib.Error();
         };
         bind(lib.request, "_DLLWorkAreaRequest");
         bind(lib.destroy, "_DLLWorkAreaDestroy");
         bind(lib.getControlCode, "_GetControlCode");
         bind(lib.setControlState, "_SetControlState");
         bind(lib.writeChannelEvent, "_WriteChannelEvent");
-        if (std::string(file) == "qelproto.so") {
-            bind(lib.setQelTestClock, "_MonSetTestClock");
-        } else {
-            bind(lib.setTestClock, "_MonSetTestClock");
-        }
+        bind(lib.setTestClock, "_MonSetTestClock");
         return lib;
     }
 };
@@ -135,15 +120,11 @@ class BridgeTest : public ::testing::TestWithParam<LibCase> {
 protected:
     void SetUp() override {
         backend_ = testdb::SelectedBackend();
-        g_wall = kit::LocalTime{2031, 5, backend_ == Backend::SQLite ? 6 : 7, 7, 8, 9, 0, 2};
+        g_wall = MonTestLocalTime{2031, 5, backend_ == Backend::SQLite ? 6 : 7, 7, 8, 9, 0, 2};
         lib_ = &Library::Get(GetParam().file);
-        if (lib_->handle == nullptr) GTEST_SKIP() << GetParam().file << " not built: " << lib_->error;
+        if (!lib_->lib.IsLoaded()) GTEST_SKIP() << GetParam().file << " not built: " << lib_->error;
         ASSERT_TRUE(lib_->error.empty()) << lib_->error;
-        if (lib_->setQelTestClock != nullptr) {
-            lib_->setQelTestClock(&Monotonic, &QelWallClock);
-        } else {
-            lib_->setTestClock(&Monotonic, &WallClock);
-        }
+        lib_->setTestClock(&Monotonic, &WallClock);
         ClearLogs();
 
         db_ = std::make_unique<testdb::TestDatabase>(backend_);
@@ -297,6 +278,27 @@ TEST_P(BridgeTest, RequestWithoutAUnitOfThisLibraryStaysPending) {
     EXPECT_EQ(State(2), "0");
 }
 
+TEST_P(BridgeTest, ABadRequestAheadOfGoodOnesIsRefusedOnceAndTheQueueGoesOn) {
+    Unit(101, 5, GetParam().unitType);
+    Unit(102, 6, "otherproto.so");
+    Request(1, 7, "101,20x0,3,,1,,1,");  // does not read
+    Request(2, 7, "102,2000,3,,1,,1,");  // another library's: stays, but is passed over
+    Request(3, 7, "101,2000,3,,1,,1,");
+    Request(4, 7, "101,2000,3,,1,,1,");
+    std::vector<int> seen;
+    for (int call = 0; call < 5; ++call) {
+        int n = lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_);
+        for (const Record &r : Parse(buf_, sizeof buf_, n)) seen.push_back(r.number);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 4}));
+    EXPECT_EQ(State(1), "-1");
+    EXPECT_EQ(State(2), "0");
+    const std::string log = Logged();
+    const size_t first = log.find("控制参数无效,Number=1,");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("控制参数无效,Number=1,", first + 1), std::string::npos) << "logged again:\n" << log;
+}
+
 TEST_P(BridgeTest, SetControlState) {
     Request(9, 7, "101,2000,3,,1,,1,", 1);
     EXPECT_EQ(lib_->setControlState(conn_.Handle(), 0, 0, 4242, 2), 1);
@@ -363,7 +365,7 @@ TEST_P(BridgeTest, HostileCtrlParamNeitherBreaksTheQueryNorMatchesOtherRows) {
         SCOPED_TRACE(text.substr(0, 80));
         Request(1, 7, text);
         EXPECT_EQ(lib_->getControlCode(conn_.Handle(), 7, buf_, sizeof buf_), 0);
-        EXPECT_EQ(State(1), "0");
+        EXPECT_EQ(State(1), "-1");  // refused: never sent, never in the way again
         EXPECT_EQ(Count("1=1"), "2") << "rows went missing";
         EXPECT_EQ(State(90), "0");
         ASSERT_TRUE(conn_.Exec("delete from ControlQueue where Number=1"));

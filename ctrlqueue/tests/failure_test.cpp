@@ -184,15 +184,10 @@ TEST_F(FailureTest, RowChangedByAnotherBeforeItsClaimIsPassedOverUntouched) {
             };
             unsigned char buf[256];
             std::memset(buf, 0xEE, sizeof buf);
-            if (hv) {
-                ASSERT_EQ(Hv(buf, sizeof buf), 1);
-                EXPECT_EQ(buf[8] | buf[9] << 8, 2) << "not the next row's record";
-                EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=2"), "1");
-            } else {
-                ASSERT_EQ(Qel(buf, sizeof buf), 0);
-                for (unsigned char b : buf) ASSERT_EQ(b, 0);
-                EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=2"), "0");
-            }
+            // Both go on to the next request.
+            ASSERT_EQ(hv ? Hv(buf, sizeof buf) : Qel(buf, sizeof buf), 1);
+            EXPECT_EQ(buf[8] | buf[9] << 8, 2) << "not the next row's record";
+            EXPECT_EQ(other_.Scalar("select CompleteState from ControlQueue where Number=2"), "1");
             auto state = other_.Scalar("select CompleteState from ControlQueue where Number=1");
             if (c.state == nullptr) {
                 EXPECT_FALSE(state.has_value());

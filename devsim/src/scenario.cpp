@@ -273,7 +273,7 @@ void ReadDc(Reader &r, const std::string &name, DcData &d, const std::string &wh
 std::unique_ptr<kit::IniFile> OpenIni(const std::string &path, std::string *error) {
     auto ini = std::make_unique<kit::IniFile>(path);
     if (!ini->Exists()) {
-        if (error) *error = "cannot read scenario file " + path;
+        if (error) *error = "cannot read scenario file " + ini->Error();
         return nullptr;
     }
     return ini;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -183,13 +184,33 @@ bool Simulator::OpenPty(std::string *error) {
     slaveFd_ = slave;
     ptyPath_ = name;
     if (!options_.path.empty()) {
-        unlink(options_.path.c_str());
+        // Only a link to a pseudo-terminal (ours, left by an earlier run) is
+        // replaced; a user's file at that path is never deleted.
+        struct stat st {};
+        if (lstat(options_.path.c_str(), &st) == 0) {
+            if (!IsPtyLink(options_.path)) {
+                if (error) *error = options_.path + " exists and is not a pseudo-terminal link; not replacing it";
+                ClosePort();
+                return false;
+            }
+            unlink(options_.path.c_str());
+        }
         if (symlink(name, options_.path.c_str()) != 0) {
             if (error) *error = Errno("cannot link " + options_.path);
+            ClosePort();
             return false;
         }
+        linked_ = true;
     }
     return true;
+}
+
+bool Simulator::IsPtyLink(const std::string &path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char target[256];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, static_cast<size_t>(n)).rfind("/dev/pts/", 0) == 0;
 }
 
 bool Simulator::Open(std::string *error) {
@@ -242,7 +263,13 @@ void Simulator::ClosePort() {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    if (options_.transport == TransportKind::Pty && !options_.path.empty()) unlink(options_.path.c_str());
+    // The link goes only while it still points at our terminal.
+    if (options_.transport == TransportKind::Pty && linked_) {
+        char target[256];
+        const ssize_t n = readlink(options_.path.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == ptyPath_) unlink(options_.path.c_str());
+        linked_ = false;
+    }
     pending_.clear();
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -105,6 +106,61 @@ TEST(Program, RefusesBadCommandLinesWithAMessage) {
         EXPECT_EQ(Wait(ch.pid), c.code) << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
     }
+}
+
+TEST(Program, OutsideFilesNeverHangItNorGetDeleted) {
+    const std::string dir = std::string(getenv("MON_BINARY_DIR") ? getenv("MON_BINARY_DIR") : "/tmp");
+    const std::string fifo = dir + "/devsim_program_test.fifo";
+    const std::string big = dir + "/devsim_program_test_big.ini";
+    const std::string mine = dir + "/devsim_program_test_users_file";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream b(big);
+    }
+    ASSERT_EQ(truncate(big.c_str(), 17 << 20), 0);  // sparse: no disk used
+    {
+        std::ofstream u(mine);
+        u << "keep me\n";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"--pty", "--scenario", fifo}, "not a regular file"},  // would block on open
+        {{"--pty", "--scenario", "/dev/zero"}, "not a regular file"},
+        {{"--pty", "--scenario", big}, "file too large"},
+        {{"--pty", "--link", mine}, "not a pseudo-terminal link"},
+    };
+    for (auto &c : cases) {
+        Child ch = Spawn(c.args);
+        std::string err = ReadAll(ch.err);
+        close(ch.out);
+        close(ch.err);
+        EXPECT_EQ(Wait(ch.pid), 1) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+    std::ifstream u(mine);
+    std::string kept;
+    std::getline(u, kept);
+    EXPECT_EQ(kept, "keep me");
+
+    // A link an earlier run left behind is replaced.
+    const std::string stale = dir + "/devsim_program_test_stale";
+    unlink(stale.c_str());
+    ASSERT_EQ(symlink("/dev/pts/9999", stale.c_str()), 0);
+    Child ch = Spawn({"--pty", "--link", stale});
+    EXPECT_NE(ReadLine(ch.out).find(stale), std::string::npos);
+    char target[256] = {};
+    ASSERT_GT(readlink(stale.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STRNE(target, "/dev/pts/9999");
+    kill(ch.pid, SIGTERM);
+    EXPECT_EQ(Wait(ch.pid), 0);
+    close(ch.out);
+    close(ch.err);
+    unlink(fifo.c_str());
+    unlink(big.c_str());
+    unlink(mine.c_str());
 }
 
 TEST(Program, ServesOnAPtyLogsEachFrameAndCleansUp) {

@@ -1,10 +1,8 @@
 #include "protolib.h"
 
-#include <dlfcn.h>
-
 #include <sstream>
 
-#include "kit/clock.h"
+#include "protodll/receiver.h"
 
 int64_t ProtoLib::nowMs = 100000;
 
@@ -14,18 +12,16 @@ MonTestLocalTime LibWall() { return {2026, 12, 12, 14, 5, 9, 0, 6}; }
 }  // namespace
 
 ProtoLib::ProtoLib(const std::string &path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        error_ = dlerror();
+    if (!lib_.Load(path)) {
+        error_ = lib_.Error();
         return;
     }
-    auto request = reinterpret_cast<SDllWorkArea *(*)()>(dlsym(handle_, "_DLLWorkAreaRequest"));
-    destroy_ = reinterpret_cast<void (*)(SDllWorkArea *)>(dlsym(handle_, "_DLLWorkAreaDestroy"));
-    paramList_ = reinterpret_cast<void (*)(int, int *, char *)>(dlsym(handle_, "_GetParamNameList"));
-    compose_ = reinterpret_cast<void (*)(int, int, const double *, int *, char *)>(dlsym(handle_, "_ComposeCodeStr"));
-    setClock_ = reinterpret_cast<MonSetTestClockFn>(dlsym(handle_, "_MonSetTestClock"));
-    if (!request || !destroy_ || !paramList_ || !compose_ || !setClock_) {
-        error_ = "missing export in " + path;
+    MonProto_DLLWorkAreaRequest_t request = nullptr;
+    const bool all = lib_.Bind("_DLLWorkAreaRequest", request) && lib_.Bind("_DLLWorkAreaDestroy", destroy_) &&
+                     lib_.Bind("_GetParamNameList", paramList_) && lib_.Bind("_ComposeCodeStr", compose_) &&
+                     lib_.Bind("_MonSetTestClock", setClock_);
+    if (!all) {
+        error_ = lib_.Error();
         return;
     }
     setClock_(&LibNow, &LibWall);
@@ -35,7 +31,6 @@ ProtoLib::ProtoLib(const std::string &path) {
 ProtoLib::~ProtoLib() {
     if (area_) destroy_(area_);
     if (setClock_) setClock_(nullptr, nullptr);
-    if (handle_) dlclose(handle_);
 }
 
 std::vector<double> ProtoLib::Defaults(int code, double address) {
@@ -73,6 +68,6 @@ void ProtoLib::SetCommand(int code) { area_->SetCommand(area_->SetCommandSelf, c
 void ProtoLib::Feed(const std::string &bytes) { area_->Feed(area_->FeedSelf, bytes.data(), static_cast<int>(bytes.size())); }
 
 int ProtoLib::State() const {
-    // The contract has no getter; the analyser is a kit::TConstCode.
-    return static_cast<const kit::TConstCode *>(area_->Analyser)->State;
+    // The contract has no getter; the analyser is a protodll::TConstCode.
+    return static_cast<const protodll::TConstCode *>(area_->Analyser)->State;
 }

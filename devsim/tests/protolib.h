@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/constcode.h"
+#include "kit/dynlib.h"
 #include "protoapi.h"
-#include "qelproto/testclock.h"
+#include "protodll/testclock.h"
 
 struct ProtoEvent {
     int code = 0;
@@ -38,11 +38,11 @@ public:
 
 private:
     static void OnEvent(void *self, int code, const double *header, const double *values, int count, int state);
-    void *handle_ = nullptr;
+    kit::DynLib lib_;
     SDllWorkArea *area_ = nullptr;
     std::string error_;
-    void (*destroy_)(SDllWorkArea *) = nullptr;
-    void (*paramList_)(int, int *, char *) = nullptr;
-    void (*compose_)(int, int, const double *, int *, char *) = nullptr;
+    MonProto_DLLWorkAreaDestroy_t destroy_ = nullptr;
+    MonProto_GetParamNameList_t paramList_ = nullptr;
+    MonProto_ComposeCodeStr_t compose_ = nullptr;
     MonSetTestClockFn setClock_ = nullptr;
 };

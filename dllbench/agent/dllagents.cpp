@@ -1,7 +1,5 @@
 #include "dllagents.h"
 
-#include <dlfcn.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,11 +13,6 @@ std::string Trim(const std::string &s) {
     if (b == std::string::npos) return std::string();
     size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
-}
-
-template <class F>
-void Bind(void *module, const char *name, F &slot) {
-    slot = reinterpret_cast<F>(dlsym(module, name));
 }
 
 }  // namespace
@@ -47,31 +40,42 @@ TDllAgents::~TDllAgents() = default;
 void TDllAgents::SetLoaded(bool on) {
     if (on) {
         if (module_) return;
-        dlerror();
-        module_ = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module_) {
-            const char *why = dlerror();
-            loadError_ = why ? why : "dlopen failed";
+        if (!module_.Load(fileName_)) {
+            loadError_ = module_.Error();
             return;
         }
         loadError_.clear();
-        Bind(module_, "_DLLWorkAreaRequest", DLLWorkAreaRequest_);
-        Bind(module_, "_DLLWorkAreaDestroy", DLLWorkAreaDestroy_);
-        Bind(module_, "_GetCodeCount", GetCodeCount_);
-        Bind(module_, "_GetCodeName", GetCodeName_);
-        Bind(module_, "_GetCodeNameList", GetCodeNameList_);
-        Bind(module_, "_GetParamNameList", GetParamNameList_);
-        Bind(module_, "_GetCodeParamCount", GetCodeParamCount_);
-        Bind(module_, "_GetParamName", GetParamName_);
-        Bind(module_, "_ComposeCodeStr", ComposeCodeStr_);
-        Bind(module_, "_GetDllInfo", GetDllInfo_);
-        Bind(module_, "_GetControlCode", GetControlCode_);
-        Bind(module_, "_SetControlState", SetControlState_);
-        Bind(module_, "_WriteChannelEvent", WriteChannelEvent_);
+        apiVersion_ = 0;
+        MonProto_GetProtoApiVersion_t version = nullptr;
+        if (module_.Bind("_GetProtoApiVersion", version)) {
+            const int v = version();
+            if (MONPROTO_VERSION_MAJOR_OF(v) != MONPROTO_VERSION_MAJOR) {
+                loadError_ = fileName_ + ": built for protocol-library contract " +
+                             std::to_string(MONPROTO_VERSION_MAJOR_OF(v)) + "." +
+                             std::to_string(MONPROTO_VERSION_MINOR_OF(v)) + ", this bench needs " +
+                             std::to_string(MONPROTO_VERSION_MAJOR) + ".x";
+                module_.Unload();
+                return;
+            }
+            apiVersion_ = v;
+        }
+        module_.Bind("_DLLWorkAreaRequest", DLLWorkAreaRequest_);
+        module_.Bind("_DLLWorkAreaDestroy", DLLWorkAreaDestroy_);
+        module_.Bind("_GetCodeCount", GetCodeCount_);
+        module_.Bind("_GetCodeName", GetCodeName_);
+        module_.Bind("_GetCodeNameList", GetCodeNameList_);
+        module_.Bind("_GetParamNameList", GetParamNameList_);
+        module_.Bind("_GetCodeParamCount", GetCodeParamCount_);
+        module_.Bind("_GetParamName", GetParamName_);
+        module_.Bind("_ComposeCodeStr", ComposeCodeStr_);
+        module_.Bind("_GetDllInfo", GetDllInfo_);
+        module_.Bind("_GetControlCode", GetControlCode_);
+        module_.Bind("_SetControlState", SetControlState_);
+        module_.Bind("_WriteChannelEvent", WriteChannelEvent_);
     } else {
         if (!module_) return;
-        dlclose(module_);
-        module_ = nullptr;
+        module_.Unload();
+        apiVersion_ = 0;
         Unresolve();
     }
 }

@@ -1,12 +1,13 @@
 // The bench's binding to one protocol library: loads it by file name,
-// resolves the contract's thirteen names and turns the C conventions into
-// strings, counts and byte arrays. Texts come back as the library's GBK
-// bytes.
+// refuses one built for another major version of the contract, resolves the
+// contract's thirteen names and turns the C conventions into strings,
+// counts and byte arrays. Texts come back as the library's GBK bytes.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "kit/dynlib.h"
 #include "kit/generallist.h"
 #include "protoapi.h"
 
@@ -25,9 +26,13 @@ public:
     const std::string &FileName() const { return fileName_; }
 
     void SetLoaded(bool on);
-    bool IsLoaded() const { return module_ != nullptr; }
-    // dlerror() text of the last failed load.
+    bool IsLoaded() const { return module_.IsLoaded(); }
+    // Why the last load failed: the loader's text, or the contract version
+    // the library was built for when its major version is not ours.
     const std::string &LoadError() const { return loadError_; }
+    // The contract version the library reports; 0 when it does not tell
+    // (libraries older than the version export) or none is loaded.
+    int ApiVersion() const { return apiVersion_; }
 
     // Loads first when needed; null when not loaded or not offered.
     SDllWorkArea *RequestWorkArea();
@@ -64,23 +69,24 @@ private:
     kit::TGeneralArrays<unsigned char> frame_;
     std::vector<char> text_;
     std::vector<double> values_;
-    void *module_ = nullptr;
+    kit::DynLib module_;
     std::string fileName_;
     std::string loadError_;
+    int apiVersion_ = 0;
 
-    SDllWorkArea *(*DLLWorkAreaRequest_)() = nullptr;
-    void (*DLLWorkAreaDestroy_)(SDllWorkArea *) = nullptr;
-    int (*GetCodeCount_)(int) = nullptr;
-    void (*GetCodeName_)(int, int *, char *) = nullptr;
-    void (*GetCodeNameList_)(int, int *, char *) = nullptr;
-    void (*GetParamNameList_)(int, int *, char *) = nullptr;
-    int (*GetCodeParamCount_)(int) = nullptr;
-    void (*GetParamName_)(int, int, int *, char *) = nullptr;
-    void (*ComposeCodeStr_)(int, int, const double *, int *, char *) = nullptr;
-    void (*GetDllInfo_)(int, char *) = nullptr;
-    int (*GetControlCode_)(SQLHDBC, int, unsigned char *, int) = nullptr;
-    int (*SetControlState_)(SQLHDBC, int, int, int, int) = nullptr;
-    int (*WriteChannelEvent_)(SQLHDBC, int) = nullptr;
+    MonProto_DLLWorkAreaRequest_t DLLWorkAreaRequest_ = nullptr;
+    MonProto_DLLWorkAreaDestroy_t DLLWorkAreaDestroy_ = nullptr;
+    MonProto_GetCodeCount_t GetCodeCount_ = nullptr;
+    MonProto_GetCodeName_t GetCodeName_ = nullptr;
+    MonProto_GetCodeNameList_t GetCodeNameList_ = nullptr;
+    MonProto_GetParamNameList_t GetParamNameList_ = nullptr;
+    MonProto_GetCodeParamCount_t GetCodeParamCount_ = nullptr;
+    MonProto_GetParamName_t GetParamName_ = nullptr;
+    MonProto_ComposeCodeStr_t ComposeCodeStr_ = nullptr;
+    MonProto_GetDllInfo_t GetDllInfo_ = nullptr;
+    MonProto_GetControlCode_t GetControlCode_ = nullptr;
+    MonProto_SetControlState_t SetControlState_ = nullptr;
+    MonProto_WriteChannelEvent_t WriteChannelEvent_ = nullptr;
 };
 
 // Parses one parameter value as the bench does: trimmed decimal number.

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 
-#include "kit/textcodec.h"
+#include "ui/text.h"
 
 namespace bench {
 
@@ -92,8 +92,8 @@ bool TDvrCom::Open() {
             userId_ = -1;
         }
         // The SDK, like the protocol libraries, takes GBK texts.
-        const QByteArray u = QByteArray::fromStdString(kit::Utf8ToGbk(user.toStdString()));
-        const QByteArray pw = QByteArray::fromStdString(kit::Utf8ToGbk(password.toStdString()));
+        const QByteArray u = ui::ToGbk(user);
+        const QByteArray pw = ui::ToGbk(password);
         userId_ = sdk_->Login(ip.toLatin1(), static_cast<quint16>(port), u, pw);
         if (userId_ < 0) return false;
         serialHandle_ = sdk_->SerialStart(userId_, type == 1 ? 2 : 1, &TDvrCom::DataCallback, 0);

@@ -11,12 +11,11 @@
 #include "kit/cvlog.h"
 #include "kit/inifile.h"
 #include "kit/textcodec.h"
+#include "ui/text.h"
 
 namespace bench {
 
 namespace {
-
-QString FromGbk(const std::string &gbk) { return QString::fromStdString(kit::GbkToUtf8(gbk)); }
 
 bool ParseInt(const QString &text, int &out) {
     bool ok = false;
@@ -147,7 +146,7 @@ void TFormTest::ConnectDll(const QString &path) {
             workArea_ = agent_->RequestWorkArea();
             FillCommandList();
             memo.SetLine(0, QStringLiteral("DLL连接成功！"));
-            memo.Append(FromGbk(agent_->GetDllInfo()));
+            memo.Append(ui::FromGbk(agent_->GetDllInfo()));
         } else {
             memo.SetLine(0, QStringLiteral("DLL连接错误！"));
         }
@@ -169,7 +168,7 @@ void TFormTest::FillCommandList() {
             // The table grows past 256 rather than writing beyond it.
             if (lines.size() >= static_cast<int>(codeTable_.size())) codeTable_.push_back(0);
             codeTable_[static_cast<size_t>(lines.size())] = code;
-            lines << FromGbk(agent_->GetCodeName(code));
+            lines << ui::FromGbk(agent_->GetCodeName(code));
         }
     }
     selectedLine_ = -1;
@@ -189,7 +188,7 @@ void TFormTest::SelectCommand(int line) {
     params.SetRowCount(n + 1);
     currentCode_ = code;
     selectedLine_ = line;
-    QString text = FromGbk(agent_->GetParamNameList(code));
+    QString text = ui::FromGbk(agent_->GetParamNameList(code));
     params.BeginUpdate();
     for (int r = 1; r <= n; ++r) {
         int eq = text.indexOf('=');
@@ -250,7 +249,7 @@ void TFormTest::Send() {
         const int n = std::clamp(agent_->GetCodeParamCount(currentCode_), 0, kMaxParams);
         QString text;
         for (int r = 1; r <= n; ++r) text += params.Cell(0, r) + "=" + params.Cell(1, r) + "\r\n";
-        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, kit::Utf8ToGbk(text.toStdString()));
+        const std::vector<unsigned char> b = agent_->ComposeCode(currentCode_, address, ui::ToGbk(text).toStdString());
         frame = QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
     } catch (...) {
         deps_.prompts->Message(QStringLiteral("参数输入不合法！！！"));
@@ -289,15 +288,7 @@ void TFormTest::Clear() {
     memo.Clear();
 }
 
-QString TFormTest::BytesText(const QByteArray &bytes) const {
-    if (in.hexDisplay) {
-        QString t;
-        t.reserve(bytes.size() * 3);
-        for (char c : bytes) t += QStringLiteral("%1 ").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0')).toUpper();
-        return t;
-    }
-    return FromGbk(bytes.toStdString());
-}
+QString TFormTest::BytesText(const QByteArray &bytes) const { return ui::TrafficText(bytes, in.hexDisplay); }
 
 void TFormTest::AddTraffic(const QString &text) {
     traffic_ << text;

@@ -91,6 +91,7 @@ TEST(DllAgents, ALibraryWithoutTheNamesLoadsAndAnswersNeutrally) {
     a.SetLoaded(true);
     ASSERT_TRUE(a.IsLoaded());
     EXPECT_EQ(a.ResolvedCount(), 0);
+    EXPECT_EQ(a.ApiVersion(), 0) << "no version export: taken as an older library";
     EXPECT_EQ(a.RequestWorkArea(), nullptr);
     EXPECT_EQ(a.GetCodeCount(1), 0);
     EXPECT_EQ(a.GetCodeName(1000), "");
@@ -110,6 +111,41 @@ TEST(DllAgents, ALibraryWithoutTheNamesLoadsAndAnswersNeutrally) {
     EXPECT_FALSE(missing.IsLoaded());
     EXPECT_FALSE(missing.LoadError().empty());
     EXPECT_EQ(missing.RequestWorkArea(), nullptr);
+}
+
+TEST(DllAgents, ALibraryOfAnotherMajorContractVersionIsRefused) {
+    const int major = MONPROTO_VERSION_MAJOR;
+    struct Case {
+        int version;
+        bool accepted;
+        const char *reason;  // in LoadError when refused
+    } cases[] = {
+        {MONPROTO_VERSION, true, ""},
+        {(major << 16) | (MONPROTO_VERSION_MINOR + 3), true, ""},  // a newer minor only adds
+        {(major + 1) << 16, false, "contract 2.0, this bench needs 1.x"},
+        {((major - 1) << 16) | 9, false, "contract 0.9, this bench needs 1.x"},
+        {-1, false, "needs 1.x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        setenv("FAKEPROTO_API_VERSION", std::to_string(c.version).c_str(), 1);
+        TDllAgents a(FAKEPROTO_PATH);
+        a.SetLoaded(true);
+        EXPECT_EQ(a.IsLoaded(), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(a.LoadError().empty());
+            EXPECT_EQ(a.ApiVersion(), c.version);
+            EXPECT_EQ(a.ResolvedCount(), 13);
+        } else {
+            EXPECT_NE(a.LoadError().find(FAKEPROTO_PATH), std::string::npos) << a.LoadError();
+            EXPECT_NE(a.LoadError().find(c.reason), std::string::npos) << a.LoadError();
+            EXPECT_EQ(a.ResolvedCount(), 0);
+            EXPECT_EQ(a.RequestWorkArea(), nullptr);  // the retry is refused too
+            EXPECT_FALSE(a.IsLoaded());
+        }
+        a.SetLoaded(false);
+    }
+    unsetenv("FAKEPROTO_API_VERSION");
 }
 
 TEST(DllAgents, TheWorkAreaGoesBackBeforeTheLibraryIsFreed) {
@@ -134,6 +170,7 @@ TEST(DllAgents, DrivesTheQelLibrary) {
     TDllAgents a(QELPROTO_PATH);
     SDllWorkArea *area = a.RequestWorkArea();
     ASSERT_NE(area, nullptr);
+    EXPECT_EQ(a.ApiVersion(), MONPROTO_VERSION);
     EXPECT_GT(a.GetCodeCount(1), 0);
     EXPECT_EQ(kit::GbkToUtf8(a.GetCodeName(1000)), "1000--获取采集器模拟量量化数据");
     const int n = a.GetCodeParamCount(1000);
@@ -155,6 +192,7 @@ TEST(DllAgents, DrivesTheHv27Library) {
     TDllAgents a(HVPROTO_PATH);
     SDllWorkArea *area = a.RequestWorkArea();
     ASSERT_NE(area, nullptr);
+    EXPECT_EQ(a.ApiVersion(), MONPROTO_VERSION);
     EXPECT_GT(a.GetCodeCount(1) + a.GetCodeCount(2) + a.GetCodeCount(3), 0);
     EXPECT_NE(kit::GbkToUtf8(a.GetDllInfo()).find("000:"), std::string::npos);
     const int code = a.GetCodeCount(1) > 0 ? 1000 : 2000;

@@ -2,7 +2,8 @@
 // composer that echoes its values, and a receiver that understands
 // "OK v1 v2 ...\r", "ERR\r" and "THROW\r" (a library that breaks the
 // no-exception rule). With FAKEPROTO_LOG set it appends "request",
-// "destroy" and "unload" lines to that file.
+// "destroy" and "unload" lines to that file; FAKEPROTO_API_VERSION (a
+// number) is the contract version it claims.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,10 @@ struct Unload {
 
 extern "C" {
 
+MONPROTO_EXPORT int _GetProtoApiVersion(void) {
+    const char *v = std::getenv("FAKEPROTO_API_VERSION");
+    return v ? std::atoi(v) : MONPROTO_VERSION;
+}
 MONPROTO_EXPORT int _GetCodeCount(int group) { return group == 1 ? 2 : group == 3 ? 1 : 0; }
 MONPROTO_EXPORT void _GetCodeName(int code, int *length, char *text) { Put(Name(code), length, text); }
 MONPROTO_EXPORT void _GetCodeNameList(int group, int *length, char *text) {

@@ -12,12 +12,11 @@
 #include <string>
 
 #include "ctrlqueue/ctrlqueue.h"
-#include "kit/clock.h"
-#include "kit/constcode.h"
 #include "kit/cvlog.h"
 #include "kit/frame.h"
 #include "kit/textcodec.h"
 #include "protoapi.h"
+#include "protodll/testclockhook.h"
 #include "vuradacode.h"
 
 using hvproto::TVuRadaCode;
@@ -49,7 +48,7 @@ const Command *Find(int code) {
 // while the host destroys its area. Recursive: the queue path composes.
 std::recursive_mutex g_lock;
 std::set<SDllWorkArea *> g_areaSet;
-kit::FeedStamp g_stamp;
+protodll::FeedStamp g_stamp;
 TVuRadaCode *g_current = nullptr;  // analyser of the newest work area
 kit::TCvLog *g_log = nullptr;
 int g_eventCounter = 21;
@@ -87,6 +86,8 @@ void SetCommandThunk(void *self, int code, TAnalyseEvent event) {
 }  // namespace
 
 extern "C" {
+
+MONPROTO_EXPORT int _GetProtoApiVersion(void) { return MONPROTO_VERSION; }
 
 MONPROTO_EXPORT int _GetCodeCount(int group) {
     switch (group) {
@@ -256,11 +257,9 @@ MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId) {
     }
 }
 
-// Test hook: replaces the library's clocks (its own copy of the kit's).
-// nullptr restores the system's. Hosts never call this.
-MONPROTO_EXPORT void _MonSetTestClock(int64_t (*monotonicMs)(void), kit::LocalTime (*wall)(void)) {
-    kit::SetMonotonicClock(monotonicMs);
-    kit::SetWallClock(wall);
+// Test hook, not part of the host contract (see protodll/testclock.h).
+MONPROTO_EXPORT void _MonSetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
+    protodll::SetTestClock(monotonicMs, wall);
 }
 
 }  // extern "C"

@@ -5,8 +5,8 @@
 
 namespace hvproto {
 
-TVuRadaCode::TVuRadaCode(kit::FeedStamp *stamp)
-    : kit::TConstCode(kBufferCapacity, kValueCapacity), stamp_(stamp) {}
+TVuRadaCode::TVuRadaCode(protodll::FeedStamp *stamp)
+    : protodll::TConstCode(kBufferCapacity, kValueCapacity), stamp_(stamp) {}
 
 void TVuRadaCode::Discard() {
     FrameKind = -1;
@@ -63,7 +63,7 @@ void TVuRadaCode::ProcessFrame() {
     unsigned sum = 0;
     for (int i = 1; i < len - 2; ++i) sum += b[i];
     if (static_cast<uint8_t>(0u - sum) != b[len - 2]) {
-        State = kit::kStateChecksum;
+        State = protodll::kStateChecksum;
         return;
     }
     // Readings past the data give 0: never the check, the CR or the bytes of
@@ -81,7 +81,7 @@ int TVuRadaCode::ReadLeSigned16(int &pos) const {
 void TVuRadaCode::Analyse() {
     Header[0] = 0;
     Header[1] = 0;
-    State = kit::kStateGood;
+    State = protodll::kStateGood;
     ExceptionMark = 0;
     Values.count = 0;
 

@@ -3,11 +3,11 @@
 #pragma once
 #include <cstdint>
 
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 
 namespace hvproto {
 
-class TVuRadaCode : public kit::TConstCode {
+class TVuRadaCode : public protodll::TConstCode {
 public:
     static constexpr int kBufferCapacity = 2048;
     // 1000 carries 1 + 1 + up to 255 analog + 255 switch values, so this
@@ -16,7 +16,7 @@ public:
     static constexpr int64_t kDiscardMs = 1000;
 
     // stamp: the library's Feed time stamp, shared by all its analysers.
-    explicit TVuRadaCode(kit::FeedStamp *stamp);
+    explicit TVuRadaCode(protodll::FeedStamp *stamp);
     void Feed(const char *chars, int count) override;
 
     int EventCode = 0;         // the command code the event reports
@@ -30,7 +30,7 @@ private:
     void Analyse();
     int ReadLeSigned16(int &pos) const;
 
-    kit::FeedStamp *stamp_;
+    protodll::FeedStamp *stamp_;
 };
 
 }  // namespace hvproto

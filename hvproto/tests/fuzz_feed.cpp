@@ -21,7 +21,7 @@ void Count(void *, int, const double *header, const double *values, int count, i
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 4) return 0;
     kit::SetMonotonicClock(&Now);
-    kit::FeedStamp stamp;
+    protodll::FeedStamp stamp;
     hvproto::TVuRadaCode rx(&stamp);
     rx.AnalogCount = data[0];
     rx.SwitchCount = data[1];

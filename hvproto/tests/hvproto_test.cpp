@@ -1,6 +1,5 @@
 // hvproto.so loaded as a host loads it: catalogue, "*" request frames and
 // the analysis of binary replies.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,29 +7,33 @@
 #include <string>
 #include <vector>
 
-#include "kit/clock.h"
+#include "kit/dynlib.h"
 #include "kit/textcodec.h"
 #include "protoapi.h"
+#include "protodll/testclock.h"
 
 namespace {
 
 int64_t g_nowMs = 1000000;
 int64_t Monotonic() { return g_nowMs; }
-kit::LocalTime Wall() { return kit::LocalTime{2031, 7, 1, 9, 0, 0, 0, 2}; }
+MonTestLocalTime Wall() { return MonTestLocalTime{2031, 7, 1, 9, 0, 0, 0, 2}; }
 
 struct Hv {
-    void *handle = nullptr;
-    int (*getCodeCount)(int);
-    void (*getCodeName)(int, int *, char *);
-    void (*getCodeNameList)(int, int *, char *);
-    void (*getParamNameList)(int, int *, char *);
-    int (*getCodeParamCount)(int);
-    void (*getParamName)(int, int, int *, char *);
-    SDllWorkArea *(*request)();
-    void (*destroy)(SDllWorkArea *);
-    void (*getDllInfo)(int, char *);
-    void (*compose)(int, int, const double *, int *, char *);
-    void (*setTestClock)(int64_t (*)(), kit::LocalTime (*)());
+    kit::DynLib lib;
+    std::string error;  // the loader's reason, or the first name missing
+    bool ready = false;  // loaded with every name bound
+    MonProto_GetProtoApiVersion_t getProtoApiVersion;
+    MonProto_GetCodeCount_t getCodeCount;
+    MonProto_GetCodeName_t getCodeName;
+    MonProto_GetCodeNameList_t getCodeNameList;
+    MonProto_GetParamNameList_t getParamNameList;
+    MonProto_GetCodeParamCount_t getCodeParamCount;
+    MonProto_GetParamName_t getParamName;
+    MonProto_DLLWorkAreaRequest_t request;
+    MonProto_DLLWorkAreaDestroy_t destroy;
+    MonProto_GetDllInfo_t getDllInfo;
+    MonProto_ComposeCodeStr_t compose;
+    MonSetTestClockFn setTestClock;
 
     static Hv &Get() {
         static Hv hv = Load();
@@ -40,11 +43,16 @@ struct Hv {
         Hv hv{};
         const char *bin = std::getenv("MON_BINARY_DIR");
         std::string path = std::string(bin ? bin : ".") + "/bin/hvproto.so";
-        hv.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (hv.handle == nullptr) return hv;
+        if (!hv.lib.Load(path)) {
+            hv.error = hv.lib.Error();
+            return hv;
+        }
+        bool all = true;
         auto bind = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(hv.handle, name));
+            if (!hv.lib.Bind(name, fn) && all) hv.error = hv.lib.Error();
+            all = all && fn != nullptr;
         };
+        bind(hv.getProtoApiVersion, "_GetProtoApiVersion");
         bind(hv.getCodeCount, "_GetCodeCount");
         bind(hv.getCodeName, "_GetCodeName");
         bind(hv.getCodeNameList, "_GetCodeNameList");
@@ -56,6 +64,8 @@ struct Hv {
         bind(hv.getDllInfo, "_GetDllInfo");
         bind(hv.compose, "_ComposeCodeStr");
         bind(hv.setTestClock, "_MonSetTestClock");
+        if (!all) return hv;
+        hv.ready = true;
         hv.setTestClock(&Monotonic, &Wall);
         return hv;
     }
@@ -99,7 +109,7 @@ std::string Reply(const std::vector<uint8_t> &data, int checkOffset = 0) {
 class HvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(hv.handle, nullptr) << dlerror();
+        ASSERT_TRUE(hv.ready) << hv.error;
         area = hv.request();
         ASSERT_NE(area, nullptr);
         Command(1001);
@@ -119,13 +129,13 @@ protected:
 // there is none yet.
 TEST(HvNoWorkArea, ComposeBeforeAnyWorkAreaWorks) {
     Hv &hv = Hv::Get();
-    ASSERT_NE(hv.handle, nullptr);
+    ASSERT_TRUE(hv.ready) << hv.error;
     EXPECT_EQ(hv.Compose(1000, {1, 2, 3}), "*014100DA\r");
 }
 
 TEST(HvCatalogue, NamesTemplatesAndInfo) {
     Hv &hv = Hv::Get();
-    ASSERT_NE(hv.handle, nullptr);
+    ASSERT_TRUE(hv.ready) << hv.error;
     EXPECT_EQ(hv.getCodeCount(0), 0);
     EXPECT_EQ(hv.getCodeCount(1), 2);
     EXPECT_EQ(hv.getCodeCount(2), 1);
@@ -164,11 +174,12 @@ TEST(HvCatalogue, NamesTemplatesAndInfo) {
     }
     hv.getDllInfo(12345, text);
     EXPECT_EQ(Utf8(text), "000:Halvers公司协议_V01\r\n001:PNR\r\n");
+    EXPECT_EQ(hv.getProtoApiVersion(), MONPROTO_VERSION);
 }
 
 TEST(HvCompose, RequestFrames) {
     Hv &hv = Hv::Get();
-    ASSERT_NE(hv.handle, nullptr);
+    ASSERT_TRUE(hv.ready) << hv.error;
     struct Case {
         int code;
         std::vector<double> params;

@@ -1,9 +1,11 @@
 #include "kit/inifile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -42,13 +44,55 @@ int ToInt(const std::string &s) {
 
 }  // namespace
 
+namespace {
+
+// Reads a whole regular file of at most limit bytes. A FIFO, a device or a
+// directory is refused without blocking on it; so is a file too large.
+bool ReadBounded(const std::string &path, size_t limit, std::string &out, std::string &error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        ::close(fd);
+        return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+        error = path + ": file too large (" + std::to_string(st.st_size) + " bytes, at most " +
+                std::to_string(limit) + ")";
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > limit) {  // grew while we read
+            error = path + ": file too large";
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
 IniFile::IniFile(const std::string &path) : path_(path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string raw = ss.str();
-    if (in.bad()) return;
+    std::string raw;
+    if (!ReadBounded(path, kMaxBytes, raw, error_)) return;
     exists_ = true;
     if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     gbk_ = !IsValidUtf8(raw) || IsAscii(raw);

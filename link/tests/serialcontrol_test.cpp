@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include "pty.h"
 #include "ui/testloop.h"
 #include "link/serialcontrol.h"
 #include "link/fakeserialcontrol.h"
@@ -18,24 +19,6 @@ using namespace links;
 using ui::testloop::App;
 using ui::testloop::Until;
 
-namespace {
-
-struct Pty {
-    int master = -1, slave = -1;
-    QString path;
-    Pty() {
-        char name[128];
-        termios tio{};
-        cfmakeraw(&tio);
-        if (openpty(&master, &slave, name, &tio, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        if (master >= 0) close(master);
-        if (slave >= 0) close(slave);
-    }
-};
-
-}  // namespace
 
 TEST(SerialSettings, ParsesTheSettingsText) {
     struct Case {

@@ -1,6 +1,9 @@
 // FeedBytes over a long stream of escaped frames: throughput and heap
 // allocations per frame, next to a bare de-stuffing + FCS loop (the least
-// work any receiver must do) as the peer.
+// work any receiver must do) as the peer. Streams: 0 negotiation and
+// traffic mixed, 1 UDP datagrams only, 2 negotiation only (LCP and IPCP
+// with options). Every stream is fed once before the timing, so the
+// allocation counter shows the steady state, which must be 0.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -15,13 +18,15 @@
 
 namespace {
 
-// A mix like a negotiation followed by traffic: LCP with options, IPCP,
-// and UDP datagrams whose payload needs much stuffing.
-std::string Stream(int frames, bool udpOnly) {
+enum Kind { kMixed, kUdp, kNegotiation };
+
+// LCP with options, IPCP, and UDP datagrams whose payload needs much
+// stuffing, in the kind's share.
+std::string Stream(int frames, Kind kind) {
     std::string s;
     ppp::TPppProtocol p;
     for (int i = 0; i < frames; ++i) {
-        switch (udpOnly ? 2 : i % 4) {
+        switch (kind == kUdp ? 2 : kind == kNegotiation ? i % 2 : i % 4) {
         case 0: {
             p.Protocol = ppp::kProtoLcp;
             p.Lcp.Code = 1;
@@ -58,10 +63,9 @@ std::string Stream(int frames, bool udpOnly) {
     return s;
 }
 
-// 0: negotiation and traffic mixed; 1: UDP datagrams only.
 const std::string &TheStream(int kind) {
-    static const std::string mixed = Stream(4000, false), udp = Stream(4000, true);
-    return kind ? udp : mixed;
+    static const std::string streams[] = {Stream(4000, kMixed), Stream(4000, kUdp), Stream(4000, kNegotiation)};
+    return streams[kind];
 }
 
 void BM_FeedBytes(benchmark::State &state) {
@@ -82,7 +86,7 @@ void BM_FeedBytes(benchmark::State &state) {
     state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
 }
-BENCHMARK(BM_FeedBytes)->Arg(0)->Arg(1);
+BENCHMARK(BM_FeedBytes)->Arg(kMixed)->Arg(kUdp)->Arg(kNegotiation);
 
 // Peer: de-stuff and FCS only, no decoding.
 void BM_PeerDestuffFcs(benchmark::State &state) {
@@ -110,7 +114,7 @@ void BM_PeerDestuffFcs(benchmark::State &state) {
     benchmark::DoNotOptimize(good);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.size()));
 }
-BENCHMARK(BM_PeerDestuffFcs)->Arg(0)->Arg(1);
+BENCHMARK(BM_PeerDestuffFcs)->Arg(kMixed)->Arg(kUdp)->Arg(kNegotiation);
 
 }  // namespace
 

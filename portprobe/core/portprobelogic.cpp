@@ -4,6 +4,7 @@
 
 #include "kit/frame.h"
 #include "kit/textcodec.h"
+#include "ui/text.h"
 
 namespace portprobe {
 
@@ -14,13 +15,10 @@ QByteArray TextToBytes(const QString &text) {
     for (QChar c : text)
         if (c.unicode() > 0xFF) narrow = false;
     if (narrow) return text.toLatin1();
-    std::string gbk = kit::Utf8ToGbk(text.toStdString());
-    return QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size()));
+    return ui::ToGbk(text);
 }
 
-QString BytesToText(const QByteArray &bytes) {
-    return QString::fromStdString(kit::GbkToUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))));
-}
+QString BytesToText(const QByteArray &bytes) { return ui::FromGbk(bytes); }
 
 QByteArray HexPairsToBytes(const QString &text, bool *ok) {
     QByteArray out;
@@ -356,14 +354,8 @@ void PortProbeLogic::Received(const QByteArray &block) {
         saveFile_.flush();
     }
     ppp_->Feed(reinterpret_cast<const uint8_t *>(block.constData()), static_cast<int>(block.size()));
-    QString hex;
-    hex.reserve(block.size() * 3);
-    for (char c : block) {
-        uint8_t b = static_cast<uint8_t>(c);
-        AddNumbered(view1, ByteLine(b));
-        hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    AddNumbered(view2, hex);
+    for (char c : block) AddNumbered(view1, ByteLine(static_cast<uint8_t>(c)));
+    AddNumbered(view2, ui::HexText(block));
     AppendView3(block);
     if (pppDisplay_) AddNumbered(pppView, BytesToText(block));
 }
@@ -405,9 +397,9 @@ bool PortProbeLogic::SaveMemoLines(const QStringList &lines) {
         prompts_.Message(f.errorString());
         return false;
     }
-    std::string gbk = kit::Utf8ToGbk(lines.join(QStringLiteral("\r\n")).toStdString());
+    QByteArray gbk = ui::ToGbk(lines.join(QStringLiteral("\r\n")));
     if (!lines.isEmpty()) gbk += "\r\n";
-    f.write(gbk.data(), static_cast<qint64>(gbk.size()));
+    f.write(gbk);
     return true;
 }
 

@@ -2,11 +2,13 @@
 // the encoded bytes from the fields; Decode fills the fields from source
 // bytes between a cursor and an end index (exclusive).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "kit/generallist.h"
 #include "ppp/codebuf.h"
 
 namespace ppp {
@@ -20,6 +22,11 @@ class TConfigBase : public TProtocolBase {
 public:
     virtual const TCodeBuf &Encode() = 0;
     virtual void Decode(const TCodeBuf &src, int &cursor, int end) = 0;
+    // Back to a new option's values; the buffers keep their room.
+    virtual void Reset() {
+        Encoded.Clear();
+        Data.Clear();
+    }
     TCodeBuf Encoded;
     TCodeBuf Data;
 };
@@ -28,6 +35,12 @@ class TLcpConfig : public TConfigBase {
 public:
     const TCodeBuf &Encode() override;
     void Decode(const TCodeBuf &src, int &cursor, int end) override;
+    void Reset() override {
+        TConfigBase::Reset();
+        Type = 0;
+        Length = 0;
+        Mru = 0;
+    }
     uint8_t Type = 0;
     uint8_t Length = 0;
     uint16_t Mru = 0;
@@ -37,26 +50,54 @@ class TIpcpConfig : public TConfigBase {
 public:
     const TCodeBuf &Encode() override;
     void Decode(const TCodeBuf &src, int &cursor, int end) override;
+    void Reset() override {
+        TConfigBase::Reset();
+        Type = 0;
+        Length = 0;
+    }
     uint8_t Type = 0;
     uint8_t Length = 0;
 };
 
+// The options of a configure packet. Clearing or deleting keeps the option
+// objects aside, and Add hands them out again reset, so a negotiation
+// decodes packet after packet without allocating. An option's address is
+// stable while it is in the list.
 template <class T>
-class TConfigs : public kit::TGeneralList<T> {
+class TConfigs {
 public:
+    int Count() const { return count_; }
+    // nullptr when i is out of range.
+    T *Item(int i) const { return i >= 0 && i < count_ ? slots_[static_cast<size_t>(i)].get() : nullptr; }
+    T *Add() {
+        if (count_ == static_cast<int>(slots_.size())) slots_.push_back(std::make_unique<T>());
+        else slots_[static_cast<size_t>(count_)]->Reset();
+        return slots_[static_cast<size_t>(count_++)].get();
+    }
+    void Delete(int i) {
+        if (i < 0 || i >= count_) return;
+        std::rotate(slots_.begin() + i, slots_.begin() + i + 1, slots_.begin() + count_);
+        --count_;
+    }
+    void Clear() { count_ = 0; }
+
     // Concatenated encoding of every option.
     const TCodeBuf &Encode() {
         Encoded.Clear();
-        for (int i = 0; i < this->Count(); ++i) Encoded.Append(this->Item(i)->Encode());
+        for (int i = 0; i < Count(); ++i) Encoded.Append(Item(i)->Encode());
         return Encoded;
     }
     // Index of the first option of a type, or -1.
     int Find(uint8_t type) const {
-        for (int i = 0; i < this->Count(); ++i)
-            if (this->Item(i)->Type == type) return i;
+        for (int i = 0; i < Count(); ++i)
+            if (Item(i)->Type == type) return i;
         return -1;
     }
     TCodeBuf Encoded;
+
+private:
+    std::vector<std::unique_ptr<T>> slots_;  // [0, count_) in the list, the rest set aside
+    int count_ = 0;
 };
 using TLcpConfigs = TConfigs<TLcpConfig>;
 using TIpcpConfigs = TConfigs<TIpcpConfig>;

@@ -180,6 +180,59 @@ TEST(PppReceive, FrameSplitOverManyBlocksIsAssembled) {
     EXPECT_EQ(p.Lcp.Options.Item(1)->Data.ToHex(), "01020304");
 }
 
+// Options are reused from packet to packet: each decode must look exactly
+// like a fresh engine's decode of the same frame.
+TEST(PppReceive, ReusedOptionsCarryNothingOver) {
+    const std::string frames[] = {
+        LcpRequest(1, {{1, ""}, {5, Bytes({1, 2, 3, 4})}, {3, Bytes({0xC0, 0x23})}}),
+        LcpRequest(2, {{5, Bytes({9, 8, 7, 6})}}),  // the slot of the MRU option now holds data
+        LcpRequest(3, {}),
+        LcpRequest(4, {{2, Bytes({0, 0, 0, 0})}, {1, ""}, {7, ""}, {8, ""}}),
+        IpcpFrame(1, 5, {{3, "10.0.0.2"}, {129, Bytes({8, 8, 8, 8})}}),
+        IpcpFrame(3, 6, {{3, "192.168.1.1"}}),
+    };
+    // The options of the packet just decoded (the other protocol's stay).
+    auto options = [](const TPppProtocol &p) {
+        std::string s;
+        for (int i = 0; p.Protocol == kProtoLcp && i < p.Lcp.Options.Count(); ++i) {
+            const TLcpConfig *o = p.Lcp.Options.Item(i);
+            s += "L" + std::to_string(o->Type) + "/" + std::to_string(o->Length) + "/" + std::to_string(o->Mru) + "/" +
+                 o->Data.ToHex() + "/" + o->Encoded.ToHex() + " ";
+        }
+        for (int i = 0; p.Protocol == kProtoIpcp && i < p.Ipcp.Options.Count(); ++i) {
+            const TIpcpConfig *o = p.Ipcp.Options.Item(i);
+            s += "I" + std::to_string(o->Type) + "/" + std::to_string(o->Length) + "/" + o->Data.ToHex() + "/" +
+                 o->Encoded.ToHex() + " ";
+        }
+        return s;
+    };
+    TPppProtocol reused;
+    for (const std::string &f : frames) {
+        TPppProtocol fresh;
+        fresh.DecodeText(f);
+        reused.DecodeText(f);
+        EXPECT_EQ(options(reused), options(fresh)) << Hex(f);
+        EXPECT_EQ(reused.Describe(), fresh.Describe());
+        EXPECT_EQ(reused.ComposeText(), fresh.ComposeText());
+    }
+    // Deleting keeps the others where they are; an option added later is new.
+    TIpcpConfigs &list = reused.Ipcp.Options;
+    list.Clear();
+    for (uint8_t t : {3, 129, 131}) list.Add()->Type = t;
+    TIpcpConfig *last = list.Item(2);
+    last->Data.FromText("x");
+    list.Delete(1);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(0)->Type, 3);
+    EXPECT_EQ(list.Item(1), last);
+    EXPECT_EQ(list.Find(129), -1);
+    TIpcpConfig *added = list.Add();
+    EXPECT_EQ(added->Type, 0);
+    EXPECT_EQ(added->Length, 0);
+    EXPECT_EQ(added->Data.Size(), 0);
+    EXPECT_EQ(list.Item(3), nullptr);
+}
+
 TEST(PppReceive, StatusesOfDecodeText) {
     TPppProtocol p;
     p.DecodeText(Bytes({0x7E, 0xFF, 0x7E}));

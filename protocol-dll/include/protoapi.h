@@ -7,8 +7,11 @@
  * with dlopen() and binds the exports below by name with dlsym().
  *
  * Calling order a host follows:
- *   1. dlopen() the library; dlsym() each name (a missing name is allowed:
- *      treat it as "not offered").
+ *   1. dlopen() the library; dlsym() each name into a pointer of the
+ *      matching MonProto_*_t type below (a missing name is allowed: treat
+ *      it as "not offered"). When _GetProtoApiVersion is offered, refuse a
+ *      library whose major version differs from MONPROTO_VERSION_MAJOR;
+ *      libraries older than that export do not offer it and are accepted.
  *   2. _DLLWorkAreaRequest() once; keep the work area while the library is
  *      in use. One work area per loaded library at a time.
  *   3. Catalogue whenever needed: _GetCodeCount(1..3), _GetCodeName,
@@ -49,6 +52,10 @@
 #define MONPROTO_VERSION_MAJOR 1
 #define MONPROTO_VERSION_MINOR 0
 #define MONPROTO_VERSION ((MONPROTO_VERSION_MAJOR << 16) | MONPROTO_VERSION_MINOR)
+/* The parts of a version _GetProtoApiVersion returned. Minor versions only
+ * add; a different major version breaks the calls above. */
+#define MONPROTO_VERSION_MAJOR_OF(v) (((v) >> 16) & 0x7FFF)
+#define MONPROTO_VERSION_MINOR_OF(v) ((v) & 0xFFFF)
 
 /* Longest text an export writes, and the buffer size hosts pass. */
 #define MONPROTO_TEXT_MAX 6124
@@ -106,6 +113,8 @@ typedef struct TCtrlStruct {
 } TCtrlStruct;
 #pragma pack(pop)
 
+/* MONPROTO_VERSION of the header the library was built with. */
+MONPROTO_EXPORT int _GetProtoApiVersion(void);
 /* Number of commands of group 1, 2 or 3; 0 for any other group. */
 MONPROTO_EXPORT int _GetCodeCount(int group);
 /* "code--name"; unknown code: empty text, length 0. */
@@ -139,8 +148,47 @@ MONPROTO_EXPORT int _GetControlCode(SQLHDBC db, int collectorId, unsigned char *
 MONPROTO_EXPORT int _SetControlState(SQLHDBC db, int ignored1, int ignored2, int queueNumber, int newState);
 MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId);
 
+/*
+ * The exports' types, for hosts binding them by name:
+ *   MonProto_GetCodeCount_t fn = (MonProto_GetCodeCount_t)dlsym(lib, "_GetCodeCount");
+ */
+typedef int (*MonProto_GetProtoApiVersion_t)(void);
+typedef int (*MonProto_GetCodeCount_t)(int group);
+typedef void (*MonProto_GetCodeName_t)(int code, int *length, char *text);
+typedef void (*MonProto_GetCodeNameList_t)(int group, int *length, char *text);
+typedef void (*MonProto_GetParamNameList_t)(int code, int *length, char *text);
+typedef int (*MonProto_GetCodeParamCount_t)(int code);
+typedef void (*MonProto_GetParamName_t)(int code, int index, int *length, char *text);
+typedef SDllWorkArea *(*MonProto_DLLWorkAreaRequest_t)(void);
+typedef void (*MonProto_DLLWorkAreaDestroy_t)(SDllWorkArea *area);
+typedef void (*MonProto_GetDllInfo_t)(int reserved, char *text);
+typedef void (*MonProto_ComposeCodeStr_t)(int code, int paramCount, const double *params, int *length, char *text);
+typedef int (*MonProto_GetControlCode_t)(SQLHDBC db, int collectorId, unsigned char *buffer, int bufferLength);
+typedef int (*MonProto_SetControlState_t)(SQLHDBC db, int ignored1, int ignored2, int queueNumber, int newState);
+typedef int (*MonProto_WriteChannelEvent_t)(SQLHDBC db, int controlId);
+
 #ifdef __cplusplus
 }
+
+#include <type_traits>
+/* A type that drifts from its export's declaration fails to compile. */
+#define MONPROTO_SAME_TYPE(name) \
+    static_assert(std::is_same<decltype(&name), MonProto##name##_t>::value, #name " and its type differ")
+MONPROTO_SAME_TYPE(_GetProtoApiVersion);
+MONPROTO_SAME_TYPE(_GetCodeCount);
+MONPROTO_SAME_TYPE(_GetCodeName);
+MONPROTO_SAME_TYPE(_GetCodeNameList);
+MONPROTO_SAME_TYPE(_GetParamNameList);
+MONPROTO_SAME_TYPE(_GetCodeParamCount);
+MONPROTO_SAME_TYPE(_GetParamName);
+MONPROTO_SAME_TYPE(_DLLWorkAreaRequest);
+MONPROTO_SAME_TYPE(_DLLWorkAreaDestroy);
+MONPROTO_SAME_TYPE(_GetDllInfo);
+MONPROTO_SAME_TYPE(_ComposeCodeStr);
+MONPROTO_SAME_TYPE(_GetControlCode);
+MONPROTO_SAME_TYPE(_SetControlState);
+MONPROTO_SAME_TYPE(_WriteChannelEvent);
+#undef MONPROTO_SAME_TYPE
 #endif
 
 #endif /* MONPROTO_PROTOAPI_H */

@@ -6,11 +6,10 @@
 
 #include "catalogue.h"
 #include "compose.h"
-#include "kit/clock.h"
 #include "kit/cvlog.h"
 #include "protoapi.h"
 #include "qelcode.h"
-#include "qelproto/testclock.h"
+#include "protodll/testclockhook.h"
 
 #ifdef QEL_WITH_CTRLQUEUE
 #include "ctrlqueue/ctrlqueue.h"
@@ -21,7 +20,7 @@ namespace {
 // Module-wide state: every work area shares the Feed time stamp; the log
 // writer lives while a work area does.
 std::mutex g_lock;
-kit::FeedStamp g_feedStamp;
+protodll::FeedStamp g_feedStamp;
 kit::TCvLog *g_log = nullptr;
 std::set<SDllWorkArea *> g_areas;
 #ifdef QEL_WITH_CTRLQUEUE
@@ -52,22 +51,11 @@ void SetCommandThunk(void *self, int code, TAnalyseEvent event) {
     static_cast<qel::TQelCode *>(self)->SetCommand(code, event);
 }
 
-MonTestMonotonicFn g_testMono = nullptr;
-MonTestWallFn g_testWall = nullptr;
-
-int64_t TestMono() { return g_testMono(); }
-kit::LocalTime TestWall() {
-    const MonTestLocalTime t = g_testWall();
-    kit::LocalTime l;
-    l.year = t.year, l.month = t.month, l.day = t.day;
-    l.hour = t.hour, l.minute = t.minute, l.second = t.second, l.millisecond = t.millisecond;
-    l.dayOfWeek = t.dayOfWeek;
-    return l;
-}
-
 }  // namespace
 
 extern "C" {
+
+MONPROTO_EXPORT int _GetProtoApiVersion(void) { return MONPROTO_VERSION; }
 
 MONPROTO_EXPORT int _GetCodeCount(int group) { return qel::GroupCount(group); }
 
@@ -203,12 +191,9 @@ MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId) {
 }
 #endif
 
-// Test hook, not part of the host contract (see qelproto/testclock.h).
+// Test hook, not part of the host contract (see protodll/testclock.h).
 MONPROTO_EXPORT void _MonSetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
-    g_testMono = monotonicMs;
-    g_testWall = wall;
-    kit::SetMonotonicClock(monotonicMs ? &TestMono : nullptr);
-    kit::SetWallClock(wall ? &TestWall : nullptr);
+    protodll::SetTestClock(monotonicMs, wall);
 }
 
 }  // extern "C"

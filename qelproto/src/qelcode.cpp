@@ -16,21 +16,9 @@ int64_t FloatCount(double v) {
     return static_cast<int64_t>(v);
 }
 
-// Identifier characters interpreted as hex; 0 when empty or unreadable.
-double HexIdentifier(const unsigned char *chars, int length) {
-    if (length <= 0 || length > 8) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < length; ++i) {
-        int d = kit::HexDigit(static_cast<char>(chars[i]));
-        if (d < 0) return 0;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    return v;
-}
-
 }  // namespace
 
-TQelCode::TQelCode(kit::FeedStamp *stamp) : kit::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
+TQelCode::TQelCode(protodll::FeedStamp *stamp) : protodll::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
 
 int TQelCode::Cid2ForCommand(int code) const { return ReplyCid2(code); }
 
@@ -42,18 +30,18 @@ int TQelCode::Limit(int count, int bound) const {
 void TQelCode::AnalyseReply() {
     Header[0] = 0;
     Header[1] = 0;
-    State = kit::kStateGood;
+    State = protodll::kStateGood;
     int pos = 2;
     Header[0] = ReadByte(pos);
     pos = 4;
     const int rtn = ReadByte(pos);
-    if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = kit::kStateError;
-    if (ReadInfoLength(5) == 0 && State == kit::kStateError) State = kit::kStateChecksum;
-    if (State != kit::kStateGood) return;
+    if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = protodll::kStateError;
+    if (ReadInfoLength(5) == 0 && State == protodll::kStateError) State = protodll::kStateChecksum;
+    if (State != protodll::kStateGood) return;
 
     const int count = rtn == kit::kRtnActiveReport ? DecodeActiveReport() : Decode(CurrentCid2);
     if (count < 0) return;
-    RaiseEvent(kit::kStateGood, count);
+    RaiseEvent(protodll::kStateGood, count);
 }
 
 int TQelCode::DecodeActiveReport() {
@@ -61,13 +49,16 @@ int TQelCode::DecodeActiveReport() {
     CommandCode = 1008 + ReadByte(pos);
     int c = 1;
     PutValue(c++, 2000 + ReadByte(pos));
-    for (int i = 0; i < 4; ++i) PutValue(c++, ReadByte(pos));
+    ReadBytes(pos, c, 4);
+    c += 4;
     const int n = ReadByte(pos);
     PutValue(c++, n);
-    for (int i = 0; i < n; ++i) PutValue(c++, ReadFloat(pos));
+    ReadFloats(pos, c, n);
+    c += n;
     const int m = ReadByte(pos);
     PutValue(c++, m);
-    for (int i = 0; i < m; ++i) PutValue(c++, ReadByte(pos));
+    ReadBytes(pos, c, m);
+    c += m;
     PutValue(0, c - 1);
     return c;
 }
@@ -77,22 +68,33 @@ int TQelCode::DecodeFloatsAndBytes(int pos, bool bounded) {
     const int n = ReadByte(pos);
     int c = Limit(n + 1, Values.capacity);
     if (bounded && c > kMaxFloatReply) return Refuse();
-    for (int i = 1; i < c; ++i) PutValue(i, ReadFloat(pos));
+    ReadFloats(pos, 1, c - 1);
     const int m = ReadByte(pos);
     if (bounded && m > kMaxFloatReply) return Refuse();
-    for (int i = 0; i < m; ++i) PutValue(c + i, ReadByte(pos));
+    ReadBytes(pos, c, m);
     return Limit(c + m, Values.capacity);
 }
 
 int TQelCode::Refuse() {
-    State = kit::kStateError;
+    State = protodll::kStateError;
     return -1;
 }
 
 int TQelCode::CutShort() {
-    State = kit::kStateError;
-    RaiseEvent(kit::kStateError, 0);
+    State = protodll::kStateError;
+    RaiseEvent(protodll::kStateError, 0);
     return -1;
+}
+
+bool TQelCode::ReadGroups(int &pos, int &c, int64_t count, int floats) {
+    // A group that could not be read whole, or that ends at the buffer's
+    // end, ends the analysis; the groups before it all end short of it.
+    const int width = 4 * floats;
+    const int64_t fit = pos < Buffer.capacity ? (Buffer.capacity - 1 - pos) / width : 0;
+    const int whole = static_cast<int>(count < fit ? count : fit);
+    ReadFloats(pos, c, whole * floats);
+    c += whole * floats;
+    return whole == count;
 }
 
 // Alternating-current data of integrated hosts and consumption units.
@@ -100,34 +102,23 @@ int TQelCode::DecodeAlternating() {
     int pos = kInfoStart;
     int c = 1;
     auto one = [&] {
-        double v = ReadFloat(pos);
+        const double v = ReadFloat(pos);
         PutValue(c++, v);
         return v;
     };
-    // A group that could not be read whole, or that ends at the buffer's
-    // end, ends the analysis.
-    auto group = [&](int floats) {
-        const int start = pos;
-        for (int i = 0; i < floats; ++i) one();
-        return pos == start + 4 * floats && pos < Buffer.capacity;
+    auto block = [&] {
+        return ReadGroups(pos, c, FloatCount(one()), 19) && ReadGroups(pos, c, FloatCount(one()), 5);
     };
-    auto block = [&]() -> bool {
-        const int64_t m = FloatCount(one());
-        for (int64_t g = 0; g < m; ++g)
-            if (!group(19)) return false;
-        const int64_t p = FloatCount(one());
-        for (int64_t g = 0; g < p; ++g)
-            if (!group(5)) return false;
-        return true;
-    };
-    for (int i = 0; i < 7; ++i) one();
+    ReadFloats(pos, c, 7);
+    c += 7;
     const int64_t n1 = FloatCount(one());
     for (int64_t i = 0; i < n1; ++i)
         if (!block()) return CutShort();
     const int64_t n2 = FloatCount(one());
     for (int64_t i = 0; i < n2; ++i) {
         if (!block()) return CutShort();
-        for (int k = 0; k < 6; ++k) one();
+        ReadFloats(pos, c, 6);
+        c += 6;
     }
     c = Limit(c, Values.capacity);
     PutValue(0, c);
@@ -139,32 +130,23 @@ int TQelCode::DecodeDirect() {
     int pos = kInfoStart;
     int c = 1;
     auto one = [&] {
-        double v = ReadFloat(pos);
+        const double v = ReadFloat(pos);
         PutValue(c++, v);
         return v;
     };
-    auto group = [&](int floats) {
-        const int start = pos;
-        for (int i = 0; i < floats; ++i) one();
-        return pos == start + 4 * floats && pos < Buffer.capacity;
-    };
-    for (int i = 0; i < 7; ++i) one();
-    const int64_t n = FloatCount(one());
-    for (int64_t i = 0; i < n; ++i)
-        if (!group(4)) return CutShort();
-    for (int i = 0; i < 3; ++i) one();
-    const int64_t k = FloatCount(one());
-    for (int64_t i = 0; i < k; ++i)
-        if (!group(1)) return CutShort();
-    const int64_t l = FloatCount(one());
-    for (int64_t i = 0; i < l; ++i)
-        if (!group(2)) return CutShort();
+    ReadFloats(pos, c, 7);
+    c += 7;
+    if (!ReadGroups(pos, c, FloatCount(one()), 4)) return CutShort();
+    ReadFloats(pos, c, 3);
+    c += 3;
+    if (!ReadGroups(pos, c, FloatCount(one()), 1)) return CutShort();
+    if (!ReadGroups(pos, c, FloatCount(one()), 2)) return CutShort();
     const int j = ReadByte(pos);
     PutValue(c++, j);
-    for (int i = 0; i < j; ++i) {
-        PutValue(c++, ReadByte(pos));
-        if (pos >= Buffer.capacity) return CutShort();
-    }
+    // The bytes must end before the buffer does.
+    if (j > 0 && pos + j >= Buffer.capacity) return CutShort();
+    ReadBytes(pos, c, j);
+    c += j;
     c = Limit(c, Values.capacity);
     PutValue(0, c);
     return c;
@@ -175,14 +157,24 @@ int TQelCode::DecodeChannelIds() {
     const int n = Limit(ReadWord(pos), Values.capacity);
     ++pos;  // byte 2 is not part of the table
     const unsigned char *bytes = Buffer.bytes;
-    // Characters are taken only while five bytes remain (CHKSUM and CR
-    // close every frame).
-    auto readable = [&] { return Buffer.length - pos >= 5; };
+    // Characters are taken only up to here (CHKSUM and CR close every
+    // frame).
+    const int stop = Buffer.length - 5;
+    double *values = Values.values;
     for (int i = 0; i < n; ++i) {
+        // The identifier is read as hex while it is scanned; it counts only
+        // when it has one to eight characters, all hex.
         const int start = pos;
-        while (readable() && bytes[pos] != ',') ++pos;
-        PutValue(i, HexIdentifier(bytes + start, pos - start));
-        if (readable()) ++pos;  // the comma
+        uint32_t v = 0;
+        int digits = 0;  // negative once a character is not hex
+        for (; pos <= stop && bytes[pos] != ','; ++pos) {
+            const int d = kit::HexDigit(static_cast<char>(bytes[pos]));
+            digits |= d;
+            v = v * 16 + static_cast<uint32_t>(d);
+        }
+        const int length = pos - start;
+        values[i] = (digits < 0 || length == 0 || length > 8) ? 0.0 : static_cast<double>(v);
+        if (pos <= stop) ++pos;  // the comma
     }
     return n;
 }
@@ -198,9 +190,11 @@ int TQelCode::Decode(int cid2) {
         PutValue(c++, flags);
         if (flags & 1) {
             const int n = ReadByte(pos);
-            for (int i = 0; i < n; ++i) PutValue(c++, ReadFloat(pos));
+            ReadFloats(pos, c, n);
+            c += n;
             const int m = ReadByte(pos);
-            for (int i = 0; i < m; ++i) PutValue(c++, ReadByte(pos));
+            ReadBytes(pos, c, m);
+            c += m;
         }
         return c;
     }
@@ -211,9 +205,11 @@ int TQelCode::Decode(int cid2) {
         const int n = ReadByte(pos);
         PutValue(0, n);
         c = Limit(n + 1, Values.capacity);
+        ReadWords(pos, 1, c - 1);
+        // Words the device marks as no reading.
         for (int i = 1; i < c; ++i) {
-            const int w = ReadWord(pos);
-            PutValue(i, (w >= 32760 && w <= 32769) ? 1000000000.0 : w);
+            double &w = Values.values[i];
+            if (w >= 32760 && w <= 32769) w = 1000000000.0;
         }
         return c;
     }
@@ -221,17 +217,17 @@ int TQelCode::Decode(int cid2) {
         const int n = ReadByte(pos);
         PutValue(0, n);
         c = Limit(n + 1, Values.capacity);
-        for (int i = 1; i < c; ++i) PutValue(i, ReadByte(pos));
+        ReadBytes(pos, 1, c - 1);
         return c;
     }
     case 0x44:
         c = Limit(ReadInfoLength(5) - 1, Values.capacity);
-        for (int i = 0; i < c; ++i) PutValue(i, ReadByte(pos));
+        ReadBytes(pos, 0, c);
         return c;
     case 0x4D:
         pos = kInfoStart;
         PutValue(0, ReadSignedWord(pos));
-        for (int i = 1; i <= 6; ++i) PutValue(i, ReadByte(pos));
+        ReadBytes(pos, 1, 6);
         return 7;
     case 0x50:
     case 0xFA:
@@ -245,28 +241,28 @@ int TQelCode::Decode(int cid2) {
         PutValue(1, ReadByte(pos));
         const int b = ReadByte(pos);
         PutValue(2, b);
-        for (int i = 0; i < b; ++i) PutValue(3 + i, ReadFloat(pos));
+        ReadFloats(pos, 3, b);
         c = 3 + b;
         PutValue(0, c);
         return c;
     }
     case 0x60:
         c = Limit(ReadWord(pos), Values.capacity / 4);
-        for (int i = 0; i < c; ++i) PutValue(i, static_cast<double>(ReadSignedLong(pos)));
+        ReadSignedLongs(pos, 0, c);
         return c;
     case 0x70:
         c = Limit(ReadWord(pos), Values.capacity / 4);
-        for (int i = 0; i < c; ++i) PutValue(i, ReadFloat(pos));
+        ReadFloats(pos, 0, c);
         return c;
     case 0xF1:
         c = Limit(ReadWord(pos), Values.capacity / 2);
-        for (int i = 0; i < c; ++i) PutValue(i, ReadWord(pos));
+        ReadWords(pos, 0, c);
         return c;
     case 0xF3: {
         pos = kInfoStart;
         const int n = ReadByte(pos);
         PutValue(0, n);
-        for (int i = 1; i <= 4 * n; ++i) PutValue(i, ReadByte(pos));
+        ReadBytes(pos, 1, 4 * n);
         return 4 * n + 1;
     }
     case 0xF9: {
@@ -275,10 +271,10 @@ int TQelCode::Decode(int cid2) {
         int a = ReadSignedWord(pos);
         a = a < 0 ? 0 : Limit(a + 1, Values.capacity) - 1;
         PutValue(0, a);
-        for (int i = 1; i <= a; ++i) PutValue(i, ReadSignedWord(pos));
+        ReadSignedWords(pos, 1, a);
         const int b = Limit(ReadSignedWord(pos), Values.capacity);
         PutValue(a + 1, b);
-        for (int i = 0; i < b; ++i) PutValue(a + 2 + i, ReadByte(pos));
+        ReadBytes(pos, a + 2, b);
         return Limit(a + b + 2, Values.capacity);
     }
     case kChannelIdCid2: return DecodeChannelIds();

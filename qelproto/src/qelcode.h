@@ -1,17 +1,17 @@
 // The Qel reply analyser: the object behind a work area.
 #pragma once
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 
 namespace qel {
 
-class TQelCode : public kit::TTildeReceiver {
+class TQelCode : public protodll::TTildeReceiver {
 public:
     static constexpr int kBufferCapacity = 4096;
     static constexpr int kValueCapacity = 10240;
     // A 0x41-style reply announcing more floats or bytes than this is refused.
     static constexpr int kMaxFloatReply = 500;
 
-    explicit TQelCode(kit::FeedStamp *stamp);
+    explicit TQelCode(protodll::FeedStamp *stamp);
 
 protected:
     int Cid2ForCommand(int code) const override;
@@ -26,6 +26,10 @@ private:
     int DecodeAlternating();
     int DecodeDirect();
     int DecodeChannelIds();
+    // count groups of `floats` floats from pos, each stored from value
+    // index c on; false when one could not be read whole or ends at the
+    // buffer's end.
+    bool ReadGroups(int &pos, int &c, int64_t count, int floats);
     // A reply refused outright: no event.
     int Refuse();
     // The current-data decoders ran out of frame: event with state 1.

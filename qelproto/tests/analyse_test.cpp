@@ -171,6 +171,27 @@ TEST_F(QelAnalyse, CurrentDataRunningPastTheBufferIsCutShort) {
     }
 }
 
+TEST_F(QelAnalyse, CountsReachingTheBufferEndAreCutShortOneFloatLater) {
+    // Direct current with K single floats: they start at byte 55 of a fresh
+    // receive buffer (zero past the frame), so K = 1009 leaves room for the
+    // zero L and J, and K = 1010 leaves L no whole float.
+    const std::string head = Repeat(FloatHex(1), 7) + FloatHex(0) + Repeat(FloatHex(2), 3);
+    Command(2032);
+    Feed(Reply(1, 0, head + FloatHex(1009)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].state, 0);
+    ASSERT_EQ(events[0].values.size(), 1024u);
+    EXPECT_EQ(events[0].values[0], 1024);
+    EXPECT_EQ(events[0].values[12], 1009);
+    EXPECT_EQ(events[0].values[1023], 0);
+
+    events.clear();
+    Feed(Reply(1, 0, head + FloatHex(1010)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].state, 1);
+    EXPECT_TRUE(events[0].values.empty());
+}
+
 TEST_F(QelAnalyse, ActiveReportsAnswerAsTheirOwnCode) {
     Command(1000);
     const std::string report = "03" "0E01020304" "01" + FloatHex(0.5f) + "02" "0708";

@@ -101,6 +101,7 @@ TEST(QelCatalogue, ExactTexts) {
         q.GetDllInfo(reserved, info);
         EXPECT_EQ(Utf8(info), "版本信息:Ver2.20;修改内容:获取历史;修改时间：2012.03.23；修改人：HTW");
     }
+    EXPECT_EQ(q.GetProtoApiVersion(), MONPROTO_VERSION);
 }
 
 TEST(QelCatalogue, TemplatesBuiltByRule) {

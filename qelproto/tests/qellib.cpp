@@ -1,6 +1,5 @@
 #include "qellib.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
 
 #include <cstdio>
@@ -11,26 +10,25 @@
 namespace {
 
 template <class F>
-void Bind(void *lib, F &fn, const char *name) {
-    fn = reinterpret_cast<F>(dlsym(lib, name));
-    if (fn == nullptr) throw std::runtime_error(std::string("missing export ") + name);
+void Bind(kit::DynLib &lib, F &fn, const char *name) {
+    if (!lib.Bind(name, fn)) throw std::runtime_error(lib.Error());
 }
 
 QelLib Load() {
-    void *lib = dlopen(QELPROTO_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) throw std::runtime_error(dlerror());
     QelLib q{};
-    Bind(lib, q.GetCodeCount, "_GetCodeCount");
-    Bind(lib, q.GetCodeName, "_GetCodeName");
-    Bind(lib, q.GetCodeNameList, "_GetCodeNameList");
-    Bind(lib, q.GetParamNameList, "_GetParamNameList");
-    Bind(lib, q.GetCodeParamCount, "_GetCodeParamCount");
-    Bind(lib, q.GetParamName, "_GetParamName");
-    Bind(lib, q.WorkAreaRequest, "_DLLWorkAreaRequest");
-    Bind(lib, q.WorkAreaDestroy, "_DLLWorkAreaDestroy");
-    Bind(lib, q.GetDllInfo, "_GetDllInfo");
-    Bind(lib, q.ComposeCodeStr, "_ComposeCodeStr");
-    Bind(lib, q.SetTestClock, "_MonSetTestClock");
+    if (!q.lib.Load(QELPROTO_PATH)) throw std::runtime_error(q.lib.Error());
+    Bind(q.lib, q.GetProtoApiVersion, "_GetProtoApiVersion");
+    Bind(q.lib, q.GetCodeCount, "_GetCodeCount");
+    Bind(q.lib, q.GetCodeName, "_GetCodeName");
+    Bind(q.lib, q.GetCodeNameList, "_GetCodeNameList");
+    Bind(q.lib, q.GetParamNameList, "_GetParamNameList");
+    Bind(q.lib, q.GetCodeParamCount, "_GetCodeParamCount");
+    Bind(q.lib, q.GetParamName, "_GetParamName");
+    Bind(q.lib, q.WorkAreaRequest, "_DLLWorkAreaRequest");
+    Bind(q.lib, q.WorkAreaDestroy, "_DLLWorkAreaDestroy");
+    Bind(q.lib, q.GetDllInfo, "_GetDllInfo");
+    Bind(q.lib, q.ComposeCodeStr, "_ComposeCodeStr");
+    Bind(q.lib, q.SetTestClock, "_MonSetTestClock");
     return q;
 }
 

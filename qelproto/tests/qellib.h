@@ -6,20 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "kit/dynlib.h"
 #include "protoapi.h"
-#include "qelproto/testclock.h"
+#include "protodll/testclock.h"
 
 struct QelLib {
-    int (*GetCodeCount)(int);
-    void (*GetCodeName)(int, int *, char *);
-    void (*GetCodeNameList)(int, int *, char *);
-    void (*GetParamNameList)(int, int *, char *);
-    int (*GetCodeParamCount)(int);
-    void (*GetParamName)(int, int, int *, char *);
-    SDllWorkArea *(*WorkAreaRequest)();
-    void (*WorkAreaDestroy)(SDllWorkArea *);
-    void (*GetDllInfo)(int, char *);
-    void (*ComposeCodeStr)(int, int, const double *, int *, char *);
+    kit::DynLib lib;
+    MonProto_GetProtoApiVersion_t GetProtoApiVersion;
+    MonProto_GetCodeCount_t GetCodeCount;
+    MonProto_GetCodeName_t GetCodeName;
+    MonProto_GetCodeNameList_t GetCodeNameList;
+    MonProto_GetParamNameList_t GetParamNameList;
+    MonProto_GetCodeParamCount_t GetCodeParamCount;
+    MonProto_GetParamName_t GetParamName;
+    MonProto_DLLWorkAreaRequest_t WorkAreaRequest;
+    MonProto_DLLWorkAreaDestroy_t WorkAreaDestroy;
+    MonProto_GetDllInfo_t GetDllInfo;
+    MonProto_ComposeCodeStr_t ComposeCodeStr;
     MonSetTestClockFn SetTestClock;
 
     // Loaded once per test program; fails the calling test when absent.

@@ -123,11 +123,22 @@ void Workbook::SetActive(int index) {
 
 namespace {
 
-bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out) {
+// What one workbook may inflate and hold. Our sheets are parameter lists and
+// layouts; a file past these is hostile or not ours, and reading it whole
+// would exhaust memory (many sheets may name the same huge part).
+constexpr zip_uint64_t kMaxInflated = 256u << 20;
+constexpr size_t kMaxCells = 4u << 20;
+constexpr const char *kTooLarge = "file too large";
+
+bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out, zip_uint64_t &budget, bool &tooLarge) {
     zip_stat_t st;
     if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
-    // Bound what we inflate: a workbook part this size is no parameter sheet.
-    if (!(st.valid & ZIP_STAT_SIZE) || st.size > 256u * 1024 * 1024) return false;
+    if (!(st.valid & ZIP_STAT_SIZE)) return false;
+    if (st.size > budget) {
+        tooLarge = true;
+        return false;
+    }
+    budget -= st.size;
     zip_file_t *f = zip_fopen(z, name.c_str(), 0);
     if (!f) return false;
     out.resize(st.size);
@@ -188,14 +199,18 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
         return nullptr;
     }
     std::unique_ptr<zip_t, int (*)(zip_t *)> hold(z, zip_close);
-    std::string wbXml, relsXml, sstXml;
-    if (!ReadZipEntry(z, "xl/workbook.xml", wbXml)) {
-        if (error) *error = "workbook part missing";
+    zip_uint64_t budget = kMaxInflated;
+    bool tooLarge = false;
+    size_t cells = 0;
+    auto fail = [&](const char *why) -> std::unique_ptr<Workbook> {
+        if (error) *error = tooLarge ? kTooLarge : why;
         return nullptr;
-    }
-    ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml);
+    };
+    std::string wbXml, relsXml, sstXml;
+    if (!ReadZipEntry(z, "xl/workbook.xml", wbXml, budget, tooLarge)) return fail("workbook part missing");
+    ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml, budget, tooLarge);
     std::vector<std::string> shared;
-    if (ReadZipEntry(z, "xl/sharedStrings.xml", sstXml)) {
+    if (ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge)) {
         pugi::xml_document d;
         if (d.load_buffer(sstXml.data(), sstXml.size()))
             for (pugi::xml_node si : d.child("sst").children("si")) shared.push_back(Text(si));
@@ -236,7 +251,10 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
             sheet = &book->AddSheet(s.first);
         }
         std::string xml;
-        if (s.second.empty() || !ReadZipEntry(z, s.second, xml)) continue;
+        if (s.second.empty() || !ReadZipEntry(z, s.second, xml, budget, tooLarge)) {
+            if (tooLarge) return fail(kTooLarge);
+            continue;
+        }
         pugi::xml_document sd;
         if (!sd.load_buffer(xml.data(), xml.size())) continue;
         for (pugi::xml_node row : sd.child("worksheet").child("sheetData").children("row")) {
@@ -260,7 +278,13 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
                     double d = std::strtod(raw, &end);
                     v = (end && *end == 0 && *raw) ? Number(d) : raw;
                 }
-                if (c.child("v") || c.child("is")) sheet->SetCell(r, col, v);
+                if (c.child("v") || c.child("is")) {
+                    if (++cells > kMaxCells) {
+                        tooLarge = true;
+                        return fail(kTooLarge);
+                    }
+                    sheet->SetCell(r, col, v);
+                }
             }
         }
         for (pugi::xml_node m : sd.child("worksheet").child("mergeCells").children("mergeCell")) {
@@ -381,7 +405,7 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (tooBig) return fail("xls workbook too large");
+    if (tooBig) return fail(kTooLarge);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("xls workbook unreadable");
     if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
 
@@ -427,9 +451,15 @@ std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *e
     char magic[4] = {0, 0, 0, 0};
     in.read(magic, 4);
     // Zip ("PK\3\4") is .xlsx; the compound-document signature is .xls.
-    if (magic[0] == 'P' && magic[1] == 'K') return OpenXlsx(path, error);
-    if (static_cast<unsigned char>(magic[0]) == 0xD0 && static_cast<unsigned char>(magic[1]) == 0xCF)
-        return OpenXls(path, error);
+    try {
+        if (magic[0] == 'P' && magic[1] == 'K') return OpenXlsx(path, error);
+        if (static_cast<unsigned char>(magic[0]) == 0xD0 && static_cast<unsigned char>(magic[1]) == 0xCF)
+            return OpenXls(path, error);
+    } catch (const std::bad_alloc &) {
+        // What the bounds let through may still not fit this machine.
+        if (error) *error = kTooLarge;
+        return nullptr;
+    }
     if (error) *error = "not a workbook";
     return nullptr;
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <zip.h>
+
 #include "workbook/workbook.h"
 
 using namespace wb;
@@ -138,13 +140,44 @@ TEST(Workbook, FilesThatAreNoWorkbookAreRefused) {
     EXPECT_FALSE(b.Save("/nonexistent/dir/x.xlsx", &err));
 }
 
+TEST(Workbook, ManySheetsNamingOneHugePartAreTooLargeNotAnAbort) {
+    // 40 sheets, all pointing at one part of 130 MB that zips to little.
+    const std::string path = testing::TempDir() + "wb_bomb.xlsx";
+    std::remove(path.c_str());
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    std::string book = "<workbook xmlns:r=\"r\"><sheets>";
+    std::string rels = "<Relationships>";
+    for (int i = 1; i <= 40; ++i) {
+        book += "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId" + std::to_string(i) + "\"/>";
+        rels += "<Relationship Id=\"rId" + std::to_string(i) + "\" Target=\"worksheets/big.xml\"/>";
+    }
+    book += "</sheets></workbook>";
+    rels += "</Relationships>";
+    static std::string big = "<worksheet><sheetData/></worksheet>" + std::string(130u << 20, ' ');
+    auto add = [&](const char *name, const std::string &text) {
+        zip_source_t *src = zip_source_buffer(z, text.data(), text.size(), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    };
+    add("xl/workbook.xml", book);
+    add("xl/_rels/workbook.xml.rels", rels);
+    add("xl/worksheets/big.xml", big);
+    ASSERT_EQ(zip_close(z), 0);
+    std::string why;
+    EXPECT_FALSE(Workbook::Open(path, &why));
+    EXPECT_EQ(why, "file too large");
+    std::remove(path.c_str());
+}
+
 TEST(Workbook, ALegacyFileThatBreaksItsReaderLeavesUsStanding) {
     // Found by fuzzing: FreeXL writes outside a stack buffer on this file.
     // The reader runs in a child process, so this process only sees a
     // workbook or a refusal.
     const char *src = std::getenv("MON_SOURCE_DIR");
     ASSERT_TRUE(src);
-    const std::string path = std::string(src) + "/ui/workbook/tests/data/freexl-stack-underflow.xls";
+    const std::string path = std::string(src) + "/workbook/tests/data/freexl-stack-underflow.xls";
+    ASSERT_TRUE(std::ifstream(path).good()) << path;
     std::string err;
     auto b = Workbook::Open(path, &err);
     if (!b) {

@@ -37,8 +37,10 @@
 // accepted and fields after the seventh are ignored. Fields 1 (channel) and 2
 // (command, 16 bits) must be whole numbers; fields 3, 5, 6 and 7 are decimal
 // numbers, an empty one reads as 0; field 4 is read by neither library. A
-// request whose text does not read this way gets no record, stays pending and
-// is logged.
+// request whose text does not read this way gets no record, is logged and
+// leaves the queue as refused (kCtrlRefused). A request whose channel is no
+// unit of this library stays pending for its own library, and the requests
+// behind it are looked at all the same.
 #pragma once
 #include <sqltypes.h>
 
@@ -49,6 +51,12 @@ class TCvLog;
 }
 
 namespace ctrlqueue {
+
+// CompleteState of a request that cannot be composed (its CtrlParam does not
+// read, or the composer gives no frame): it leaves the queue once, is logged
+// once, and the requests behind it go on. 0 is pending, 1 sent; the platform
+// writes its own positive states through _SetControlState.
+constexpr int kCtrlRefused = -1;
 
 // The library's composer (its _ComposeCodeStr).
 using ComposeFn = void (*)(int code, int paramCount, const double *params, int *length, char *text);

@@ -86,6 +86,8 @@ private:
     Simulator() = default;
     bool Open(std::string *error);
     bool OpenPty(std::string *error);
+    // A symbolic link to a pseudo-terminal: what an earlier run may have left.
+    static bool IsPtyLink(const std::string &path);
     void ClosePort();
     void Serve();
     void Wake();
@@ -103,6 +105,7 @@ private:
     int tcpPort_ = 0;
     int64_t reopenAtMs_ = -1;  // a lost serial line is tried again then
     std::string ptyPath_;
+    bool linked_ = false;  // the link at options_.path is ours
     std::string pending_;  // bytes the fd has not taken yet
 };
 

@@ -64,6 +64,21 @@ inline bool HexPairToByte(char first, char second, uint8_t &out) {
     return false;
 }
 
+// For loops over many pairs: kHexPairs.hi[a] | kHexPairs.lo[b] is the byte
+// of the hex digits a b, and above 0xFF when either is not a hex digit (two
+// spaces included; that rule of HexPairToByte is the caller's).
+struct HexPairTables {
+    uint16_t hi[256], lo[256];
+    constexpr HexPairTables() : hi(), lo() {
+        for (int c = 0; c < 256; ++c) {
+            const int d = detail::kHexTable.v[c];
+            hi[c] = d < 0 ? 0x100 : static_cast<uint16_t>(d << 4);
+            lo[c] = d < 0 ? 0x100 : static_cast<uint16_t>(d);
+        }
+    }
+};
+inline constexpr HexPairTables kHexPairs{};
+
 // 20 -> "20", 9 -> "09": the decimal digits read as hex. Above 99 the text
 // is longer than two characters; composers keep only what fits a byte.
 std::string VersionToHex(int version);

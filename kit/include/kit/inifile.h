@@ -9,9 +9,12 @@ namespace kit {
 
 class IniFile {
 public:
-    // Loads path; Exists() is false when it cannot be read.
+    // Loads path; Exists() is false when it cannot be read, and Error()
+    // says why. Only regular files up to kMaxBytes are read.
     explicit IniFile(const std::string &path);
     bool Exists() const { return exists_; }
+    const std::string &Error() const { return error_; }
+    static constexpr size_t kMaxBytes = 16u << 20;
 
     bool Has(const std::string &section, const std::string &key) const;
     std::string Read(const std::string &section, const std::string &key, const std::string &def = "0") const;
@@ -37,6 +40,7 @@ private:
     const Section *Find(const std::string &name) const;
 
     std::string path_;
+    std::string error_;
     bool exists_ = false;
     bool gbk_ = false;
     bool crlf_ = true;

@@ -5,25 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 
-namespace kittest {
+namespace protodlltest {
 
-class InfoReceiver : public kit::TTildeReceiver {
+class InfoReceiver : public protodll::TTildeReceiver {
 public:
-    explicit InfoReceiver(kit::FeedStamp *stamp, int capacity = 4096) : TTildeReceiver(stamp, capacity, 10240) {}
+    explicit InfoReceiver(protodll::FeedStamp *stamp, int capacity = 4096) : TTildeReceiver(stamp, capacity, 10240) {}
     bool throwInAnalyse = false;
 
 protected:
     int Cid2ForCommand(int code) const override { return code == 1000 ? 0x42 : 0; }
     void AnalyseReply() override {
         if (throwInAnalyse) throw std::runtime_error("analyse");
-        State = kit::kStateGood;
+        State = protodll::kStateGood;
         Header[0] = Buffer.bytes[2];
         int n = ReadInfoLength(5);
         int pos = 7;
         for (int i = 0; i < n; ++i) Values.values[i] = ReadByte(pos);
-        RaiseEvent(kit::kStateGood, n);
+        RaiseEvent(protodll::kStateGood, n);
     }
 };
 
@@ -42,4 +42,4 @@ struct Recorder {
     TAnalyseEvent Handler() { return TAnalyseEvent{&Recorder::Code, this}; }
 };
 
-}  // namespace kittest
+}  // namespace protodlltest

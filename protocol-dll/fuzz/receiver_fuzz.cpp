@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "kit/clock.h"
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 
 namespace {
 
@@ -13,14 +13,14 @@ int64_t g_now = 0;
 int64_t Now() { return g_now; }
 
 // Reads with every reader across the whole converted frame and beyond it.
-class ReadingReceiver : public kit::TTildeReceiver {
+class ReadingReceiver : public protodll::TTildeReceiver {
 public:
     using TTildeReceiver::TTildeReceiver;
 
 protected:
     int Cid2ForCommand(int) const override { return 0x42; }
     void AnalyseReply() override {
-        State = kit::kStateGood;
+        State = protodll::kStateGood;
         int n = ReadInfoLength(5);
         int p = 7;
         double sink = 0;
@@ -28,7 +28,7 @@ protected:
             sink += ReadByte(p) + ReadWord(p) + ReadSignedWord(p) + static_cast<double>(ReadSignedLong(p)) + ReadFloat(p);
             PutValue(i, sink);
         }
-        RaiseEvent(kit::kStateGood, n);
+        RaiseEvent(protodll::kStateGood, n);
     }
 };
 
@@ -40,7 +40,7 @@ void OnEvent(void *, int, const double *, const double *, int count, int state) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kit::SetMonotonicClock(&Now);
-    static kit::FeedStamp stamp;
+    static protodll::FeedStamp stamp;
     ReadingReceiver rx(&stamp, 64 + (size % 4) * 1024);
     rx.SetCommand(1000, TAnalyseEvent{&OnEvent, nullptr});
     size_t i = 0;

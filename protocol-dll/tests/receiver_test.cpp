@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,9 @@
 #include "testreceiver.h"
 
 using namespace kit;
-using kittest::InfoReceiver;
-using kittest::Recorder;
+using namespace protodll;
+using protodlltest::InfoReceiver;
+using protodlltest::Recorder;
 
 namespace {
 
@@ -140,6 +142,66 @@ TEST_F(Receiver, FailureTable) {
     }
 }
 
+// The checksum and the pairs are read in one pass: a pair of two spaces
+// reads 255, a checksum error wins over a bad pair, and a refused frame
+// leaves the buffer as a check-then-convert receiver would.
+TEST_F(Receiver, ChecksumAndPairsInOnePass) {
+    auto frame = [](const std::string &info) { return ComposeFrame(20, 1, 0x90, 0x00, info); };
+    auto breakSum = [](std::string f) {
+        char &c = f[f.size() - 2];
+        c = c == '0' ? '1' : '0';
+        return f;
+    };
+    std::string spacedSum = frame("1122");
+    spacedSum.replace(spacedSum.size() - 5, 4, "    ");
+    struct Case {
+        const char *name;
+        std::string frame;
+        int state;
+        std::vector<double> values;  // when good
+    } cases[] = {
+        {"two spaces", frame("11  33"), kStateGood, {0x11, 255, 0x33}},
+        {"spaces only", frame("    "), kStateGood, {255, 255}},
+        {"lower case", frame("ab0cFf"), kStateGood, {0xAB, 0x0C, 0xFF}},
+        {"space and digit", frame("1 2233"), kStateError, {}},
+        {"digit and space", frame("112 33"), kStateError, {}},
+        {"bad pair last", frame("11223G"), kStateError, {}},
+        {"bad pair, bad checksum", breakSum(frame("11G233")), kStateChecksum, {}},
+        {"spaces, bad checksum", breakSum(frame("11  33")), kStateChecksum, {}},
+        {"odd info", frame("11223"), kStateError, {}},
+        {"odd info, bad checksum", breakSum(frame("11223")), kStateChecksum, {}},
+        {"spaces for the checksum", spacedSum, kStateChecksum, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedStamp st;
+        InfoReceiver r(&st);
+        Recorder events;
+        r.SetCommand(1000, events.Handler());
+        r.Feed(c.frame.data(), static_cast<int>(c.frame.size()));
+        EXPECT_EQ(r.State, c.state);
+        if (c.state == kStateGood) {
+            ASSERT_EQ(events.events.size(), 1u);
+            EXPECT_EQ(events.events[0].values, c.values);
+        } else {
+            EXPECT_TRUE(events.events.empty());
+        }
+    }
+
+    // What a refused frame leaves behind (decoders reading past a later,
+    // shorter frame see it): a checksum error, the text as received; a bad
+    // pair, the pairs before it converted and the rest as received.
+    const std::string refused = breakSum(frame("1122334455"));
+    rx.Feed(refused.data(), static_cast<int>(refused.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(rx.Buffer.bytes), refused.size()), refused);
+    const std::string badPair = frame("11223G4455");
+    rx.Feed(badPair.data(), static_cast<int>(badPair.size()));
+    std::string expected = badPair;
+    const char converted[] = {'\x20', '\x01', '\x90', '\x00', '\x60', '\x0A', '\x11', '\x22'};
+    expected.replace(1, sizeof converted, converted, sizeof converted);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(rx.Buffer.bytes), badPair.size()), expected);
+}
+
 TEST_F(Receiver, DollarStartsAFrameAndSmallBuffersHoldTheirBound) {
     std::string dollar = kReply;
     dollar[0] = '$';
@@ -181,6 +243,46 @@ TEST_F(Receiver, BinaryReaders) {
     EXPECT_EQ(p, rx.Buffer.capacity - 2);
     p = rx.Buffer.capacity - 1;
     EXPECT_EQ(rx.ReadWord(p), 255);  // last byte 0, then the fixed 255
+}
+
+// Each run reader against the single reader it stands for, at every
+// position around both ends of a small buffer and a small value list.
+TEST(ConstCode, RunReadersMatchSingleReads) {
+    constexpr int kBuffer = 37, kValues = 23;
+    TConstCode single(kBuffer, kValues), run(kBuffer, kValues);
+    for (int i = 0; i < kBuffer; ++i) single.Buffer.bytes[i] = run.Buffer.bytes[i] = static_cast<unsigned char>(i * 73 + 5);
+    single.Buffer.bytes[3] = run.Buffer.bytes[3] = 0xFF;  // a 65535 word and a negative sign
+    single.Buffer.bytes[4] = run.Buffer.bytes[4] = 0xFF;
+
+    using Single = double (*)(TConstCode &, int &);
+    using Run = void (TConstCode::*)(int &, int, int);
+    struct Reader {
+        const char *name;
+        Single one;
+        Run many;
+    } readers[] = {
+        {"bytes", [](TConstCode &c, int &p) -> double { return c.ReadByte(p); }, &TConstCode::ReadBytes},
+        {"words", [](TConstCode &c, int &p) -> double { return c.ReadWord(p); }, &TConstCode::ReadWords},
+        {"signed words", [](TConstCode &c, int &p) -> double { return c.ReadSignedWord(p); }, &TConstCode::ReadSignedWords},
+        {"signed longs", [](TConstCode &c, int &p) -> double { return static_cast<double>(c.ReadSignedLong(p)); },
+         &TConstCode::ReadSignedLongs},
+        {"floats", [](TConstCode &c, int &p) -> double { return c.ReadFloat(p); }, &TConstCode::ReadFloats},
+    };
+    for (const Reader &r : readers) {
+        for (int pos = -2; pos <= kBuffer + 2; ++pos) {
+            for (int first : {-2, 0, 5, kValues - 3, kValues}) {
+                for (int n : {0, 1, 3, 12}) {
+                    for (int i = 0; i < kValues; ++i) single.Values.values[i] = run.Values.values[i] = -7;
+                    int p1 = pos, p2 = pos;
+                    for (int i = 0; i < n; ++i) single.PutValue(first + i, r.one(single, p1));
+                    (run.*r.many)(p2, first, n);
+                    ASSERT_EQ(p1, p2) << r.name << " pos " << pos << " first " << first << " n " << n;
+                    ASSERT_EQ(0, std::memcmp(single.Values.values, run.Values.values, sizeof(double) * kValues))
+                        << r.name << " pos " << pos << " first " << first << " n " << n;
+                }
+            }
+        }
+    }
 }
 
 TEST(ConstCode, CommandBookkeeping) {

@@ -2,10 +2,11 @@
 // libraries derive their analysers from.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "protoapi.h"
 
-namespace kit {
+namespace protodll {
 
 // Analysis state values.
 enum : int { kStateIdle = -1, kStateGood = 0, kStateError = 1, kStateChecksum = 2 };
@@ -55,6 +56,15 @@ public:
     double ReadFloat(int &pos) const;           // little-endian; 65535.0 past capacity
     int ReadInfoLength(int pos) const;          // LENID / 2, or 0 on LCHKSUM mismatch
 
+    // n readings from pos stored from value index first on: the same as n
+    // single reads each stored with PutValue, with the bounds checked once
+    // for the run instead of per value.
+    void ReadBytes(int &pos, int first, int n);
+    void ReadWords(int &pos, int first, int n);
+    void ReadSignedWords(int &pos, int first, int n);
+    void ReadSignedLongs(int &pos, int first, int n);
+    void ReadFloats(int &pos, int first, int n);
+
     // Stores v at index i of the value list when it fits; false otherwise.
     bool PutValue(int i, double v) {
         if (i < 0 || i >= Values.capacity) return false;
@@ -72,10 +82,15 @@ public:
     TReceiveBuffer Buffer;
     TValueList Values;
     TAnalyseEvent Event{nullptr, nullptr};
+
+private:
+    template <int Width, class Fast, class Slow>
+    void ReadRun(int &pos, int first, int n, Fast fast, Slow slow);
 };
 
-// The "~" receiver: gathers frames across Feed calls, checks LENGTH and
-// CHKSUM, converts to binary in place and hands the frame to AnalyseReply.
+// The "~" receiver: gathers frames across Feed calls, checks LENGTH, then
+// CHKSUM and the hex pairs in one pass, converts the frame to binary in its
+// buffer and hands it to AnalyseReply.
 class TTildeReceiver : public TConstCode {
 public:
     // stamp: the module's shared Feed time stamp (must outlive the receiver).
@@ -91,10 +106,13 @@ protected:
     virtual void AnalyseReply() = 0;
 
     void ProcessFrame();
-    bool AsciiToBinary();
 
 private:
     FeedStamp *stamp_;
+    // The converted bytes of the frame being checked: they replace its text
+    // only once the checksum holds, so a refused frame leaves the buffer as
+    // it was.
+    std::unique_ptr<unsigned char[]> converted_;
 };
 
-}  // namespace kit
+}  // namespace protodll

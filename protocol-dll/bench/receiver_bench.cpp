@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "alloc_count.h"
-#include "kit/constcode.h"
+#include "protodll/receiver.h"
 #include "kit/frame.h"
 
 namespace {
 
-class CountingReceiver : public kit::TTildeReceiver {
+class CountingReceiver : public protodll::TTildeReceiver {
 public:
     using TTildeReceiver::TTildeReceiver;
     long frames = 0;
@@ -25,7 +25,7 @@ public:
 protected:
     int Cid2ForCommand(int) const override { return 0x42; }
     void AnalyseReply() override {
-        State = kit::kStateGood;
+        State = protodll::kStateGood;
         int n = ReadInfoLength(5);
         int p = 8;
         for (int i = 0; i < n / 2 && i < Values.capacity; ++i) Values.values[i] = ReadWord(p);
@@ -67,7 +67,7 @@ const Stream &TestStream() {
 
 void BM_ReceiverFeed(benchmark::State &state) {
     const Stream &s = TestStream();
-    kit::FeedStamp stamp;
+    protodll::FeedStamp stamp;
     CountingReceiver rx(&stamp);
     long allocs = 0, frames = 0;
     for (auto _ : state) {
@@ -83,7 +83,7 @@ void BM_ReceiverFeed(benchmark::State &state) {
     if (rx.frames != frames) state.SkipWithError("frames lost");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.bytes.size()));
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
-    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReceiverFeed)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,353 @@
+#include "tools/fileoperate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QUuid>
+#include <cstdio>
+
+#include "tools/mdbreader.h"
+
+namespace console {
+
+namespace {
+
+const QString kParameterFilter = QStringLiteral("mdb|*.mdb");
+const QString kParameterSuffix = QStringLiteral("mdb");
+
+struct DialogKind {
+    QString suffix;
+    QString filter;
+    QString templateExt;  // CopyTemplate only
+};
+
+// Workbook templates ship as .xlsx: outputs are .xlsx, .xls is only read.
+bool CopyKind(int kind, DialogKind *k) {
+    switch (kind) {
+        case 1: *k = {"xlsx", "xlsx|*.xlsx", ".xlsx"}; return true;
+        case 4: *k = {"txt", "txt|*.txt", ".txt"}; return true;
+        default: return false;
+    }
+}
+
+bool OpenKind(int kind, DialogKind *k) {
+    switch (kind) {
+        case 1: *k = {"xls", "xls|*.xls|xlsx|*.xlsx|*|*.*", {}}; return true;
+        case 3: *k = {{}, "*|*.*", {}}; return true;
+        case 5: *k = {"txt", "txt|*.txt|xls|*.xls|xlsx|*.xlsx|*|*.*", {}}; return true;
+        default: return false;
+    }
+}
+
+bool SaveKind(int kind, DialogKind *k) {
+    switch (kind) {
+        case 4: *k = {"txt", "txt|*.txt", {}}; return true;
+        case 5: *k = {"HIS", "HIS|*.HIS", {}}; return true;
+        default: return false;
+    }
+}
+
+// One connection per operation, removed when the scope ends, so no file
+// stays locked between operations.
+class ScopedDb {
+public:
+    ScopedDb(const QString &path, bool readOnly)
+        : name_(QStringLiteral("filestore-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db.setDatabaseName(path);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+        if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+        opened_ = db.open();
+        if (!opened_) error_ = db.lastError().text();
+    }
+    ~ScopedDb() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen()) db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool Opened() const { return opened_; }
+    const QString &Error() const { return error_; }
+    QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
+
+private:
+    QString name_;
+    bool opened_ = false;
+    QString error_;
+};
+
+bool HasParameterTable(const QSqlDatabase &db) {
+    return db.tables().contains(QStringLiteral("Parameter"), Qt::CaseInsensitive);
+}
+
+// The Windows tools wrote one trailing space after every value.
+QString Stored(const QString &v) { return v + QLatin1Char(' '); }
+
+void MoveInto(TParameterDataList &from, TParameterDataList &to) {
+    to.Clear();
+    for (int i = 0; i < from.Count(); ++i) *to.Add() = *from.Item(i);
+    from.Clear();
+}
+
+}  // namespace
+
+DatabaseKind DatabaseKindOf(const QByteArray &head) {
+    if (head.startsWith(QByteArrayLiteral("SQLite format 3\0"))) return DatabaseKind::Sqlite;
+    const QByteArray jet = head.mid(4, 15);
+    if (jet == "Standard Jet DB" || jet == "Standard ACE DB") return DatabaseKind::Access;
+    return DatabaseKind::None;
+}
+
+TFileOperate::TFileOperate(const QString &programDir, ui::IPrompts &prompts)
+    : programDir_(programDir), prompts_(prompts) {}
+
+TFileOperate::~TFileOperate() { CloseFile(); }
+
+bool TFileOperate::Fail(const QString &message) {
+    lastError_ = message;
+    return false;
+}
+
+QString TFileOperate::ParameterTemplatePath() const {
+    return QDir(programDir_).filePath(QStringLiteral("mdb/ParameterConfig.mdb"));
+}
+
+bool TFileOperate::LoadParameterFile() {
+    const QString path = prompts_.OpenFile(kParameterFilter);
+    if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
+    if (OpenParameterFile(path)) return true;
+    prompts_.Message(lastError_, QString(), ui::Icon::Warning);
+    return false;
+}
+
+bool TFileOperate::OpenParameterFile(const QString &path) {
+    lastError_.clear();
+    if (path.isEmpty()) return Fail(QStringLiteral("未指定参数文件"));
+    QFileInfo info(path);
+    if (!info.exists()) return Fail(QStringLiteral("文件不存在：%1").arg(path));
+    if (!info.isFile()) return Fail(QStringLiteral("不是文件：%1").arg(path));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("无法读取文件：%1").arg(path));
+    const QByteArray head = f.read(100);
+    f.close();
+    TParameterDataList rows;
+    bool ok = false;
+    switch (DatabaseKindOf(head)) {
+        case DatabaseKind::Sqlite: ok = ReadSqlite(path, rows); break;
+        case DatabaseKind::Access: ok = ReadAccess(path, rows); break;
+        case DatabaseKind::None: return Fail(QStringLiteral("不是参数数据库文件：%1").arg(path));
+    }
+    if (!ok) return false;
+    MoveInto(rows, parameters_);
+    return true;
+}
+
+bool TFileOperate::ReadSqlite(const QString &path, TParameterDataList &out) {
+    ScopedDb scoped(path, true);
+    if (!scoped.Opened()) return Fail(QStringLiteral("无法打开参数文件：%1（%2）").arg(path, scoped.Error()));
+    QSqlDatabase db = scoped.Db();
+    // A damaged file passes the header test but fails here.
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
+        return Fail(QStringLiteral("参数文件已损坏：%1（%2）").arg(path, probe.lastError().text()));
+    if (!HasParameterTable(db)) return Fail(QStringLiteral("数据库中没有 Parameter 表：%1").arg(path));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select Parameter1, Parameter2, Parameter3 from Parameter order by ID")))
+        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, q.lastError().text()));
+    while (q.next()) {
+        TParameterData *d = out.Add();
+        d->Parameter1 = q.value(0).toString();
+        d->Parameter2 = q.value(1).toString();
+        d->Parameter3 = q.value(2).toString();
+    }
+    if (q.lastError().isValid())
+        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, q.lastError().text()));
+    return true;
+}
+
+bool TFileOperate::ReadAccess(const QString &path, TParameterDataList &out) {
+    MdbReader reader;
+    if (!reader.Open(path)) return Fail(reader.Error());
+    if (!reader.HasTable(QStringLiteral("Parameter")))
+        return Fail(QStringLiteral("数据库中没有 Parameter 表：%1").arg(path));
+    MdbTable table;
+    if (!reader.ReadTable(QStringLiteral("Parameter"), &table)) return Fail(reader.Error() + "：" + path);
+    int cols[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("Parameter%1").arg(i + 1);
+        cols[i] = table.ColumnIndex(name);
+        if (cols[i] < 0) return Fail(QStringLiteral("Parameter 表缺少列 %1：%2").arg(name, path));
+    }
+    table.SortByNumber(table.ColumnIndex(QStringLiteral("ID")));
+    for (const QStringList &row : table.rows) {
+        TParameterData *d = out.Add();
+        d->Parameter1 = row.value(cols[0]);
+        d->Parameter2 = row.value(cols[1]);
+        d->Parameter3 = row.value(cols[2]);
+    }
+    return true;
+}
+
+bool TFileOperate::SaveParameterFile(const QString &path) {
+    lastError_.clear();
+    if (path.isEmpty()) return Fail(QStringLiteral("未指定参数文件"));
+    if (QFileInfo(path).isDir()) return Fail(QStringLiteral("不是文件：%1").arg(path));
+    const QString templ = ParameterTemplatePath();
+    if (!QFileInfo(templ).isFile()) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
+    return WriteSqlite(path);
+}
+
+bool TFileOperate::WriteSqlite(const QString &path) {
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    QFile templ(ParameterTemplatePath());
+    if (!templ.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("无法读取模板文件：%1").arg(templ.fileName()));
+    if (!tmp.open()) return Fail(QStringLiteral("无法写入：%1").arg(path));
+    const QByteArray bytes = templ.readAll();
+    if (tmp.write(bytes) != bytes.size() || !tmp.flush()) return Fail(QStringLiteral("无法写入：%1").arg(path));
+    tmp.close();
+    {
+        ScopedDb scoped(tmp.fileName(), false);
+        if (!scoped.Opened()) return Fail(QStringLiteral("无法打开模板文件：%1（%2）").arg(templ.fileName(), scoped.Error()));
+        QSqlDatabase db = scoped.Db();
+        if (!HasParameterTable(db))
+            return Fail(QStringLiteral("模板文件中没有 Parameter 表：%1").arg(templ.fileName()));
+        if (!db.transaction()) return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, db.lastError().text()));
+        QSqlQuery q(db);
+        bool ok = q.exec(QStringLiteral("delete from Parameter"));
+        // Bound values: quotes and apostrophes go in as they are.
+        ok = ok && q.prepare(QStringLiteral("insert into Parameter (Parameter1, Parameter2, Parameter3) values (?, ?, ?)"));
+        for (int i = 0; ok && i < parameters_.Count(); ++i) {
+            const TParameterData *d = parameters_.Item(i);
+            q.bindValue(0, Stored(d->Parameter1));
+            q.bindValue(1, Stored(d->Parameter2));
+            q.bindValue(2, Stored(d->Parameter3));
+            ok = q.exec();
+        }
+        const QString why = q.lastError().text();
+        q.finish();
+        if (!ok || !db.commit()) {
+            db.rollback();
+            return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, ok ? db.lastError().text() : why));
+        }
+    }
+    // rename(2) replaces the target in one step: readers see the old file
+    // or the new one, never half of either.
+    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return Fail(QStringLiteral("无法写入：%1").arg(path));
+    tmp.setAutoRemove(false);
+    // QTemporaryFile creates 0600; a parameter file is an ordinary document.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    return true;
+}
+
+bool TFileOperate::SaveParameterFileAs() {
+    const QString path = prompts_.SaveFile(kParameterFilter, QString(), kParameterSuffix);
+    if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
+    if (SaveParameterFile(path)) return true;
+    prompts_.Message(lastError_, QString(), ui::Icon::Warning);
+    return false;
+}
+
+bool TFileOperate::CopyTemplate(int kind, int number) {
+    lastError_.clear();
+    DialogKind k;
+    if (!CopyKind(kind, &k)) return Fail(QStringLiteral("未知的模板类型：%1").arg(kind));
+    const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
+    if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
+    fileName_ = path;
+    const QString templ =
+        QDir(programDir_).filePath(QStringLiteral("Templet/Templet%1%2").arg(number).arg(k.templateExt));
+    QFile source(templ);
+    if (!source.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
+    // QSaveFile writes beside the target and renames: the chosen file is
+    // replaced only by a whole copy.
+    QSaveFile out(path);
+    const QByteArray bytes = source.readAll();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, out.errorString()));
+    return true;
+}
+
+bool TFileOperate::SelectOpenFile(int kind) {
+    DialogKind k;
+    if (!OpenKind(kind, &k)) return Fail(QStringLiteral("未知的文件类型：%1").arg(kind));
+    const QString path = prompts_.OpenFile(k.filter);
+    if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
+    fileName_ = path;
+    if (QFileInfo(path).isFile()) return true;
+    return Fail(QStringLiteral("文件不存在：%1").arg(path));
+}
+
+bool TFileOperate::SelectSaveFile(int kind) {
+    DialogKind k;
+    if (!SaveKind(kind, &k)) return Fail(QStringLiteral("未知的文件类型：%1").arg(kind));
+    const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
+    if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
+    fileName_ = path;
+    return true;
+}
+
+bool TFileOperate::OpenFile() {
+    CloseFile();
+    count_ = 0;
+    if (fileName_.isEmpty()) return Fail(QStringLiteral("未指定文件"));
+    auto f = std::make_unique<QFile>(fileName_);
+    if (!f->open(QIODevice::ReadWrite) && !f->open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("无法打开文件：%1（%2）").arg(fileName_, f->errorString()));
+    count_ = f->size();
+    file_ = std::move(f);
+    return true;
+}
+
+void TFileOperate::CloseFile() {
+    if (file_) file_->close();
+    file_.reset();
+}
+
+bool TFileOperate::AppendText() {
+    if (!IsFileOpen()) return Fail(QStringLiteral("没有打开的文件"));
+    if (!file_->isWritable()) return Fail(QStringLiteral("文件只读：%1").arg(fileName_));
+    if (!file_->seek(file_->size()) || file_->write(textBuffer_) != textBuffer_.size() || !file_->flush())
+        return Fail(QStringLiteral("写入失败：%1（%2）").arg(fileName_, file_->errorString()));
+    count_ = file_->size();
+    return true;
+}
+
+bool TFileOperate::FlushText() {
+    if (!OpenFile()) return false;
+    const bool ok = AppendText();
+    CloseFile();
+    return ok;
+}
+
+QByteArray TFileOperate::ReadChunk(bool keepOpen, qint64 offset, qint64 size) {
+    QByteArray out;
+    if (!IsFileOpen()) {
+        Fail(QStringLiteral("没有打开的文件"));
+        return out;
+    }
+    if (offset >= 0 && size > 0 && file_->seek(offset)) out = file_->read(size);
+    if (!keepOpen) CloseFile();
+    return out;
+}
+
+qint64 TFileOperate::ReadBytes(bool keepOpen, char *buffer, qint64 size) {
+    if (!IsFileOpen()) {
+        Fail(QStringLiteral("没有打开的文件"));
+        return -1;
+    }
+    qint64 n = 0;
+    if (buffer && size > 0 && file_->seek(0)) n = std::max<qint64>(0, file_->read(buffer, size));
+    if (!keepOpen) CloseFile();
+    return n;
+}
+
+}  // namespace console
