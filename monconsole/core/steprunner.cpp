@@ -59,7 +59,10 @@ void StepRunner::RegisterBuiltins() {
     };
     rules_[0xFB00] = [this](const StepFields &) {
         if (!tableWriteInfo) return SendOutcome::NotSent;
-        return link_.SendCommand(0xFB, tableWriteInfo()) ? SendOutcome::Sent : SendOutcome::NotSent;
+        // A null INFO: the page refused the grid and said why.
+        const QString info = tableWriteInfo();
+        if (info.isNull()) return SendOutcome::NotSent;
+        return link_.SendCommand(0xFB, info) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
     auto tableRead = [this](const StepFields &s, int cid2) {
         if (ui::TextGrid *g = state_.Grid(QStringLiteral("rzstrngrdParameterConfigure"))) {
