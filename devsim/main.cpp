@@ -30,7 +30,7 @@ int Usage(const char *why) {
     for (auto &k : devsim::DeviceKinds()) kinds += (kinds.empty() ? "" : "|") + k;
     std::fprintf(stderr,
                  "usage: devsim [--device %s] (--pty [--link PATH] | --tcp HOST:PORT | --serial PATH)\n"
-                 "              [--baud N] [--pace] [--scenario FILE] [--fault FAULT]... [--log FILE]\n"
+                 "              [--baud N] [--pace] [--scenario FILE] [--catalogue FILE] [--fault FAULT]... [--log FILE]\n"
                  "  --pty        serve on a new pseudo-terminal; its path is printed\n"
                  "  --link PATH  also make PATH a symlink to the pseudo-terminal\n"
                  "  --tcp        serve on a TCP port (PORT 0 picks one)\n"
@@ -51,6 +51,7 @@ int main(int argc, char **argv) {
     devsim::RegisterDevice("modem", devsim::modem::MakeModemDevice);
 #endif
     devsim::Options opt;
+    std::string catalogue;
     bool haveTransport = false;
     std::string logPath, linkPath, serialPath;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +96,8 @@ int main(int argc, char **argv) {
             opt.paceLine = true;
         } else if (a == "--scenario") {
             if (!value(opt.scenario)) return Usage("--scenario needs a file");
+        } else if (a == "--catalogue") {
+            if (!value(catalogue)) return Usage("--catalogue needs the console's Config.ini");
         } else if (a == "--fault") {
             if (!value(v)) return Usage("--fault needs a fault, e.g. \"checksum times=1\"");
             std::string why;
@@ -131,6 +134,14 @@ int main(int argc, char **argv) {
     if (!sim) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
+    }
+    if (!catalogue.empty()) {
+        bool read = true;
+        sim->With([&](devsim::Device &d) {
+            if (auto *q = dynamic_cast<devsim::QelDevice *>(&d))
+                read = devsim::LoadOperationLog(q->State(), catalogue, q->ClockSeconds());
+        });
+        if (!read) std::fprintf(stderr, "devsim: cannot read the catalogue %s\n", catalogue.c_str());
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
