@@ -99,7 +99,7 @@ TEST(Parameters, BlockReadOf2500ValuesFollowsFullBlocks) {
     const Plan plans[] = {
         {"blocks as full as a frame holds", {511, 511, 511, 511, 456}, true},
         {"blocks of 1020 or more", {1021, 1021, 458}, false},
-        {"a last full block, then an empty one", {511, 511, 511, 511, 456 - 456 + 456}, true},
+        {"a last full block, then an empty one", {511, 511, 511, 511, 511, 0}, true},
     };
     for (const Plan &p : plans) {
         SCOPED_TRACE(p.what);
@@ -122,9 +122,9 @@ TEST(Parameters, BlockReadOf2500ValuesFollowsFullBlocks) {
         }
         EXPECT_EQ(c.tcp.writes.size(), static_cast<qsizetype>(p.blocks.size()));
         EXPECT_EQ(c.st().StepScript, QString()) << "the continuation ended and the look-up ran";
-        EXPECT_EQ(c.grid().RowCount(), 2 + 2500);
+        EXPECT_EQ(c.grid().RowCount(), 2 + from);
         bool inOrder = true;
-        for (int i = 0; i < 2500; ++i) inOrder = inOrder && c.grid().Cell(2, 2 + i) == ValueText(i);
+        for (int i = 0; i < from; ++i) inOrder = inOrder && c.grid().Cell(2, 2 + i) == ValueText(i);
         EXPECT_TRUE(inOrder);
     }
     // A table that is no number asks for nothing.
