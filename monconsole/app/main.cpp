@@ -18,6 +18,10 @@
 #include <cstdio>
 
 #include "acquisition.h"
+#include "basicinfo.h"
+#include "pageviews.h"
+#include "parameters.h"
+#include "tools/fileoperate.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -68,6 +72,10 @@ int RunHeadless(int argc, char **argv) {
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
     core.AddPage(std::make_unique<console::AcquisitionPage>());
+    const QString appDir = QCoreApplication::applicationDirPath();
+    console::TFileOperate store(appDir, prompts);
+    core.AddPage(std::make_unique<console::BasicInfoPage>(appDir, &store));
+    core.AddPage(std::make_unique<console::ParameterPage>(appDir, &store));
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
@@ -105,6 +113,13 @@ int main(int argc, char **argv) {
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
     core.AddPage(std::make_unique<console::AcquisitionPage>());
+    console::TFileOperate store(appDir, prompts);
+    auto basic = std::make_unique<console::BasicInfoPage>(appDir, &store);
+    auto params = std::make_unique<console::ParameterPage>(appDir, &store);
+    console::BasicInfoPage &basicPage = *basic;
+    console::ParameterPage &paramPage = *params;
+    core.AddPage(std::move(basic));
+    core.AddPage(std::move(params));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
@@ -118,6 +133,11 @@ int main(int argc, char **argv) {
             QProcess::startDetached(QDir(appDir).filePath(entry), {});
         else if (entry == QLatin1String("数据处理"))
             QProcess::startDetached(QDir(appDir).filePath(QStringLiteral("Tools/DealDate")), {});
+    };
+    hooks.pageContent = [&](const QString &page) -> QWidget * {
+        if (page == QLatin1String("基本信息")) return console::MakeBasicInfoView(basicPage, core);
+        if (page == QLatin1String("参数配置")) return console::MakeParametersView(paramPage, core);
+        return nullptr;
     };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
