@@ -1,12 +1,14 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
-//              [--page N] [--screenshot FILE [--after MS]]
+//              [--page N] [--press ACTIONS] [--screenshot FILE [--after MS]]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QCommandLineParser>
 #include <QDesktopServices>
 #include <QDir>
@@ -99,7 +101,11 @@ int main(int argc, char **argv) {
     QCommandLineOption baud("baud", "Baud rate of that port.", "n");
     QCommandLineOption address("address", "Device address.", "n");
     QCommandLineOption steps("steps", "Step script to run once the window is up.", "script");
-    p.addOptions({shot, after, page, port, baud, address, steps});
+    QCommandLineOption press("press",
+                             "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
+                             "\";\"; NAME=TEXT sets the combo box NAME first.",
+                             "actions");
+    p.addOptions({shot, after, page, port, baud, address, steps, press});
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -135,8 +141,8 @@ int main(int argc, char **argv) {
             QProcess::startDetached(QDir(appDir).filePath(QStringLiteral("Tools/DealDate")), {});
     };
     hooks.pageContent = [&](const QString &page) -> QWidget * {
-        if (page == QLatin1String("基本信息")) return console::MakeBasicInfoView(basicPage, core);
-        if (page == QLatin1String("参数配置")) return console::MakeParametersView(paramPage, core);
+        if (page == QStringLiteral("基本信息")) return console::MakeBasicInfoView(basicPage, core);
+        if (page == QStringLiteral("参数配置")) return console::MakeParametersView(paramPage, core);
         return nullptr;
     };
     console::TForm1 window(core, config, hooks);
@@ -149,6 +155,24 @@ int main(int argc, char **argv) {
     core.AddressChanged();
     window.show();
     if (p.isSet(port) && core.link->OpenSerial() && p.isSet(steps)) core.runner->Replace(p.value(steps));
+    if (p.isSet(press)) {
+        const QStringList actions = p.value(press).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (int i = 0; i < actions.size(); ++i) {
+            QTimer::singleShot(500 + 1500 * i, &window, [&window, action = actions[i]] {
+                QWidget *shown = window.PageAll->currentWidget();
+                const qsizetype eq = action.indexOf(QLatin1Char('='));
+                if (eq > 0) {
+                    if (auto *c = shown->findChild<QComboBox *>(action.left(eq))) c->setCurrentText(action.mid(eq + 1));
+                    return;
+                }
+                for (QPushButton *b : shown->findChildren<QPushButton *>())
+                    if (b->text() == action) {
+                        b->click();
+                        return;
+                    }
+            });
+        }
+    }
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
         QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {

@@ -33,6 +33,7 @@ QTableView *Table(ui::TextGrid *grid, const QString &name, const QVector<int> &w
     view->verticalHeader()->hide();
     view->verticalHeader()->setDefaultSectionSize(22);
     for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    view->horizontalHeader()->setStretchLastSection(true);
     return view;
 }
 
@@ -151,6 +152,7 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     auto *table = new QComboBox;
     table->setObjectName(QStringLiteral("cbbParameterConfigure"));
     table->setEditable(true);
+    table->setMinimumWidth(80);
     table->addItems(ParameterPage::kTables);
     table->setCurrentText(page.Table());
     top->addWidget(new QLabel(QStringLiteral("表号：")));
