@@ -243,3 +243,40 @@ TEST(Parameters, ChannelRowsCopiedForOtherPages) {
     EXPECT_EQ(h.Row(1).mid(1, 2), (QStringList{"n0", "0101"}));
     EXPECT_EQ(h.Row(3).mid(1, 2), (QStringList{"n2", "2001"}));
 }
+
+TEST(Parameters, MalformedRepliesAreRefusedWithoutHarm) {
+    struct Case {
+        int word;
+        std::string info;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0xFC00, "", true},                                     // shorter than 20 characters: nothing to do
+        {0xFC00, "00", false},                                  // no count
+        {0xFC00, "ZZZZ2C34302C3132", false},                    // count not hex
+        {0xFC00, "FFFF" + HexOf(QStringLiteral(",40,1,")), true},  // count beyond the items
+        {0xFC00, "0003" + HexOf(QStringLiteral(",39,abc,")), false},  // scale 100, not a number
+        {0xFD10, "0003" "0000000G", false},                     // value not hex
+        {0xFD10, "FFFF" "00000001", true},                      // count beyond the frame
+        {0xFD10, "", false},
+        {0x1200, "00G1", false},                                // address not hex
+        {0x1200, "0001V2", false},                              // serial number missing
+        {0x4D00, "07DE0D02030805", false},                      // month 13, cut short
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.info);
+        PagesConsole c;
+        c.st().PendingCommand = k.word;
+        EXPECT_EQ(c.core->dispatcher->DispatchReply(ReplyFrame(0, k.info)), k.accepted);
+    }
+    // Queue replies cut short: an impossible clock is an error, device
+    // information shows what came, a log row says it could not be read.
+    PagesConsole c;
+    const QByteArray shortReply = ReplyFrame(0, "0");
+    EXPECT_EQ(c.core->queueDecoders->Decode(0x4D0000, shortReply), 0);
+    EXPECT_EQ(c.core->queueDecoders->Decode(0x120000, shortReply), 1);
+    EXPECT_EQ(c.basic->lblRemark, QStringLiteral("备注："));
+    EXPECT_EQ(c.core->queueDecoders->Decode(0xE20000, shortReply), 1);
+    EXPECT_EQ(c.basic->lvCvDevice->Cell(4, 1), QStringLiteral("解析错误"));
+    for (uint32_t code : {0x120000u, 0x4D0000u, 0xE20000u}) EXPECT_EQ(c.core->queueDecoders->Decode(code, Frame("~20")), 0);
+}
