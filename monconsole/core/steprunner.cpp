@@ -89,7 +89,11 @@ void StepRunner::RegisterBuiltins() {
         if (blockWriteSteps) {
             // Right after this step, which the runner has put back at the head.
             const int end = static_cast<int>(state_.StepScript.indexOf(QLatin1Char(';')));
-            state_.StepScript.insert(end + 1, blockWriteSteps(s.Field(3)));
+            const QString blocks = blockWriteSteps(s.Field(3));
+            state_.StepScript.insert(end + 1, blocks);
+            // Nothing answers this step: once its blocks stand behind it, it
+            // is done, not out of attempts. A refused grid leaves it to run out.
+            if (!blocks.isEmpty()) state_.StepScript.remove(0, end + 1);
         }
         return SendOutcome::NextSoon;
     };

@@ -120,7 +120,7 @@ TEST(PagesDevsim, TableByRowsAndBlocksEditedWrittenByBlocksAndReadAgain) {
     }
     c.params->WriteBlocks();
     ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
-    EXPECT_TRUE(c.exhausted.size() <= 1) << "only the 0xFE00 step itself, which is never answered";
+    EXPECT_TRUE(c.exhausted.isEmpty()) << c.exhausted.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("块下载配置表成功")});
     std::vector<std::string> written;
     for (const QString &v : expected) written.push_back(v.toStdString());

@@ -153,7 +153,6 @@ TEST(Parameters, BlockWriteOf300ValuesGoesAsThreeBlocks) {
         int from, size;
     };
     const Block blocks[] = {{"28FF00" "03FC", 0, 1020}, {"280000" "0400", 1020, 1024}, {"280001" "0170", 2044, 368}};
-    c.Tick();  // the 0xFE00 step itself, with no attempt left
     for (const Block &b : blocks) {
         c.Tick();
         EXPECT_EQ(c.LastInfo(), QByteArray(b.head) + data.mid(b.from, b.size).toLatin1());
