@@ -35,7 +35,7 @@ int Usage(const char *why) {
     // Asked for, the usage is the output; after a mistake it is the error.
     std::fprintf(why ? stderr : stdout,
                  "usage: devsim [--device %s] (--pty [--link PATH] | --tcp HOST:PORT | --serial PATH)\n"
-                 "              [--baud N] [--pace] [--scenario FILE] [--fault FAULT]... [--log FILE]\n"
+                 "              [--baud N] [--pace] [--scenario FILE] [--catalogue FILE] [--fault FAULT]... [--log FILE]\n"
                  "  --pty        serve on a new pseudo-terminal; its path is printed\n"
                  "  --link PATH  also make PATH a symlink to the pseudo-terminal\n"
                  "  --tcp        serve on a TCP port (PORT 0 picks one)\n"
@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
     devsim::RegisterDevice("modem", devsim::modem::MakeModemDevice);
 #endif
     devsim::Options opt;
+    std::string catalogue;
     bool haveTransport = false;
     std::string logPath, linkPath, serialPath;
     for (int i = 1; i < argc; ++i) {
@@ -104,6 +105,8 @@ int main(int argc, char **argv) {
             opt.paceLine = true;
         } else if (a == "--scenario") {
             if (!value(opt.scenario)) return Usage("--scenario needs a file");
+        } else if (a == "--catalogue") {
+            if (!value(catalogue)) return Usage("--catalogue needs the console's Config.ini");
         } else if (a == "--fault") {
             if (!value(v)) return Usage("--fault needs a fault, e.g. \"checksum times=1\"");
             std::string why;
@@ -140,6 +143,14 @@ int main(int argc, char **argv) {
     if (!sim) {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
+    }
+    if (!catalogue.empty()) {
+        bool read = true;
+        sim->With([&](devsim::Device &d) {
+            if (auto *q = dynamic_cast<devsim::QelDevice *>(&d))
+                read = devsim::LoadOperationLog(q->State(), catalogue, q->ClockSeconds());
+        });
+        if (!read) std::fprintf(stderr, "devsim: cannot read the catalogue %s\n", catalogue.c_str());
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -1,7 +1,5 @@
 // Builds the console's channel files from resources/Config/channel_ids.tsv:
 //   Config/通道号ID配置表.xlsx   one sheet per device kind, data from row 4
-//   Templet/Templet2.xlsx        channel table: captions in row 1, pattern row 2
-//   Templet/Templet3.xlsx        the same, and a sheet for operator and site
 //   Config/Config.ini            the settings in GBK, ChannelName entries added
 // usage: make_channel_files TSV CONFIG_INI OUTDIR
 #include <filesystem>
@@ -77,7 +75,6 @@ int main(int argc, char **argv) {
     }
     const fs::path out(argv[3]);
     fs::create_directories(out / "Config");
-    fs::create_directories(out / "Templet");
 
     wb::Workbook ids;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -106,21 +103,6 @@ int main(int argc, char **argv) {
     }
     if (!Save(ids, out / "Config" / "通道号ID配置表.xlsx")) return 1;
 
-    wb::Workbook t2;
-    t2.SheetAt(0)->SetName("通道表");
-    ChannelSheet(*t2.SheetAt(0));
-    if (!Save(t2, out / "Templet" / "Templet2.xlsx")) return 1;
-
-    wb::Workbook t3;
-    t3.SheetAt(0)->SetName("通道表");
-    ChannelSheet(*t3.SheetAt(0));
-    wb::Sheet &site = t3.AddSheet("站点信息");
-    site.SetCell(1, 1, "操作人员");
-    site.SetCell(2, 1, "基站地址");
-    site.SetColumnWidth(1, 12);
-    site.SetColumnWidth(2, 40);
-    if (!Save(t3, out / "Templet" / "Templet3.xlsx")) return 1;
-
     // Config.ini: the kept settings, then the section ChannelName with one
     // entry per channel, CR LF and GBK as the Windows tools read it.
     std::ifstream ini(argv[2]);
@@ -129,7 +111,9 @@ int main(int argc, char **argv) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         text += line + "\r\n";
     }
-    text += "\r\n[ChannelName]\r\nEnabled=1\r\n";
+    // The kept settings end with their own ChannelName section (names of
+    // the simulator's channels); the workbook's channels join it.
+    if (text.find("[ChannelName]") == std::string::npos) text += "\r\n[ChannelName]\r\nEnabled=1\r\n";
     for (const std::string &name : order)
         for (const Channel &ch : sheets[name]) text += ch.id + "=" + ch.name + ":(" + ch.unit + ")\r\n";
     std::ofstream o(out / "Config" / "Config.ini", std::ios::binary | std::ios::trunc);

@@ -108,6 +108,9 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0xF2, &QelDevice::SetPeriods},  {0xF3, &QelDevice::ReadPeriods},
         {0xF9, &QelDevice::ReadUnified}, {0xFA, &QelDevice::SetUnified},
         {0xFB, &QelDevice::SetStrings},  {0xFC, &QelDevice::ReadTable},
+        {0x12, &QelDevice::DeviceInfoCmd}, {0xA1, &QelDevice::SetBaud},
+        {0xA2, &QelDevice::SetCheckMode}, {0xE2, &QelDevice::OperationLogCmd},
+        {0xFD, &QelDevice::ReadBlock},   {0xFE, &QelDevice::WriteBlock},
     };
     return table;
 }
@@ -205,7 +208,9 @@ void QelDevice::SendReply(const Request &req, const Reply &replyIn, const std::v
     }
     uint8_t adr = reply.adr >= 0 ? static_cast<uint8_t>(reply.adr) : state_.address;
     uint8_t cid1 = req.cid1 ? req.cid1 : 0x90;
-    std::string infoHex = kit::BytesToHex(reinterpret_cast<const uint8_t *>(reply.info.data()), reply.info.size());
+    std::string infoHex = reply.textInfo
+                              ? reply.info
+                              : kit::BytesToHex(reinterpret_cast<const uint8_t *>(reply.info.data()), reply.info.size());
     std::string frame = kit::ComposeFrame(kit::ByteToHex2(state_.version), adr, cid1, reply.rtn, infoHex);
     for (const Fault &f : faults) {
         if (f.kind == FaultKind::BadLength) {
@@ -672,6 +677,20 @@ QelDevice::Reply QelDevice::ReadTable(const Request &r) {
     auto it = state_.tables.find(name);
     if (it == state_.tables.end()) return Err(kit::kRtnData);
     std::string o;
+    if (r.cid1 == 0xD0) {
+        // The console's layout: the table item first, counted. A table
+        // that does not fit one frame answers with the table item alone,
+        // which sends the console to the block read.
+        Put16(o, static_cast<unsigned>(it->second.size() + 1));
+        o += ',' + fields[0] + ',';
+        for (auto &e : it->second) o += kit::Utf8ToGbk(e) + ',';
+        if (o.size() > 2047) {
+            o.clear();
+            Put16(o, 1);
+            o += ',' + fields[0] + ',';
+        }
+        return Ok(o);
+    }
     Put16(o, static_cast<unsigned>(it->second.size()));
     o += ',';
     for (auto &e : it->second) o += kit::Utf8ToGbk(e) + ',';
@@ -694,6 +713,19 @@ QelDevice::Reply QelDevice::SetString(const Request &r) {
 
 QelDevice::Reply QelDevice::SetStrings(const Request &r) {
     if (r.info.size() < 2) return Err(kit::kRtnFormat);
+    if (r.cid1 == 0xD0) {
+        // The console's layout: count, ",", the table item, then the values,
+        // each ended by ",".
+        size_t k = U16(r.info, 0);
+        if (r.info.size() < 3 || r.info[2] != ',') return Err(kit::kRtnFormat);
+        auto fields = SplitFields(r.info.substr(3), ',');
+        if (k < 1 || fields.size() < k) return Err(kit::kRtnFormat);
+        if (state_.tables.find(fields[0]) == state_.tables.end()) return Err(kit::kRtnData);
+        std::vector<std::string> values;
+        for (size_t i = 1; i < k; ++i) values.push_back(kit::GbkToUtf8(fields[i]));
+        state_.tables[fields[0]] = values;
+        return Ok();
+    }
     size_t k = U16(r.info, 0);
     if (k > 300) return Err(kit::kRtnData);
     auto fields = SplitFields(r.info.substr(2), ',');
@@ -702,6 +734,115 @@ QelDevice::Reply QelDevice::SetStrings(const Request &r) {
     if (t.size() < k) t.resize(k);
     for (size_t i = 0; i < k; ++i) t[i] = kit::GbkToUtf8(fields[i]);
     return Ok();
+}
+
+// ---- blocks --------------------------------------------------------------
+
+uint32_t BlockValue(const std::string &item) {
+    if (item.empty() || item.size() > 8) return 0;
+    uint32_t v = 0;
+    for (char c : item) {
+        int d = kit::HexDigit(c);
+        if (d < 0) return 0;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+QelDevice::Reply QelDevice::ReadBlock(const Request &r) {
+    if (r.info.size() < 2) return Err(kit::kRtnFormat);
+    const std::string name = std::to_string(U8(r.info, 0));
+    auto it = state_.tables.find(name);
+    if (it == state_.tables.end()) return Err(kit::kRtnData);
+    size_t &cursor = state_.blockCursor[name];
+    if (U8(r.info, 1) == 0xFF) cursor = 0;
+    // As many values as one frame carries: 2 + 4 x 511 bytes.
+    const size_t n = std::min<size_t>(511, it->second.size() - std::min(cursor, it->second.size()));
+    std::string o;
+    Put16(o, static_cast<unsigned>(n));
+    for (size_t i = 0; i < n; ++i) Put32(o, BlockValue(it->second[cursor + i]));
+    cursor += n;
+    return Ok(o);
+}
+
+QelDevice::Reply QelDevice::WriteBlock(const Request &r) {
+    if (r.info.size() < 5) return Err(kit::kRtnFormat);
+    const int table = static_cast<int>(U8(r.info, 0));
+    const bool first = U8(r.info, 1) == 0xFF, last = U8(r.info, 2) == 0x01;
+    const size_t chars = U16(r.info, 3);
+    if (chars % 2 != 0 || r.info.size() != 5 + chars / 2) return Err(kit::kRtnFormat);
+    if (first) {
+        state_.blockWrite.clear();
+        state_.blockWriteTable = table;
+    } else if (table != state_.blockWriteTable) {
+        return Err(kit::kRtnData);
+    }
+    state_.blockWrite += r.info.substr(5);
+    if (state_.blockWrite.size() > 6 + 4 * 0xFFFF) return Err(kit::kRtnData);
+    if (!last) return Ok();
+    const std::string &d = state_.blockWrite;
+    if (d.size() < 6) return Err(kit::kRtnData);
+    const size_t total = U16(d, 0), plain = U16(d, 2), flagged = U16(d, 4);
+    if (plain + flagged != total || d.size() != 6 + 4 * total) return Err(kit::kRtnData);
+    std::vector<std::string> values;
+    size_t seenPlain = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const uint32_t v = static_cast<uint32_t>(U16(d, 6 + 4 * i)) << 16 | U16(d, 8 + 4 * i);
+        seenPlain += (v & 0xF000) == 0;
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%X", v);
+        values.push_back(buf);
+    }
+    if (seenPlain != plain) return Err(kit::kRtnData);
+    state_.tables[std::to_string(table)] = values;
+    state_.blockWrite.clear();
+    state_.blockWriteTable = -1;
+    return Ok();
+}
+
+// ---- identification, line settings, operation log ------------------------
+
+QelDevice::Reply QelDevice::DeviceInfoCmd(const Request &) {
+    const DeviceInfo &i = state_.info;
+    auto field = [](std::string text, size_t width) {
+        text = kit::Utf8ToGbk(text);
+        text.resize(width, ' ');
+        return text;
+    };
+    std::string o = kit::WordToHex4(state_.address);
+    o += field(i.software, 6) + field(i.hardware, 6) + field(i.factory, 20) + field(i.name, 20);
+    for (uint32_t part : i.serial) {
+        char buf[9];
+        std::snprintf(buf, sizeof buf, "%08X", part);
+        o += buf;
+    }
+    o += field(i.remark, 20);
+    Reply reply = Ok(o);
+    reply.textInfo = true;
+    return reply;
+}
+
+QelDevice::Reply QelDevice::SetBaud(const Request &r) {
+    if (r.info.empty()) return Err(kit::kRtnFormat);
+    int c = static_cast<int>(U8(r.info, 0));
+    if (c < 1 || c > 6) return Err(kit::kRtnData);
+    state_.baudChoice = c;
+    return Ok();
+}
+
+QelDevice::Reply QelDevice::SetCheckMode(const Request &r) {
+    if (r.info.empty()) return Err(kit::kRtnFormat);
+    int c = static_cast<int>(U8(r.info, 0));
+    if (c < 1 || c > 6) return Err(kit::kRtnData);
+    state_.checkChoice = c;
+    return Ok();
+}
+
+QelDevice::Reply QelDevice::OperationLogCmd(const Request &r) {
+    if (r.info.size() < 2) return Err(kit::kRtnFormat);
+    auto it = state_.operationLog.find({static_cast<int>(U8(r.info, 0)), static_cast<int>(U8(r.info, 1))});
+    if (it == state_.operationLog.end()) return Ok(std::string(1, '\0'));
+    return Ok(it->second);
 }
 
 // ---- address and control -------------------------------------------------

@@ -446,3 +446,96 @@ TEST(Calendar, RoundTripsAndWeekdays) {
     EXPECT_TRUE(ValidDateTime(2024, 2, 29, 23, 59, 59));
     EXPECT_FALSE(ValidDateTime(2026, 2, 29, 0, 0, 0));
 }
+
+namespace {
+std::string Hex(const std::string &text) {
+    return kit::BytesToHex(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+}
+}  // namespace
+
+TEST(QelConsole, DeviceInformationGoesOutAsCharactersFilledToWidth) {
+    Rig<QelDevice> rig;
+    rig.dev.State().info.remark = "AB";
+    const std::string f = rig.Ask(Request(1, 0x12, "", 0xD0));
+    ASSERT_GE(f.size(), 18u + 100u);
+    EXPECT_EQ(kit::VerifyFrameChecksum(f.data(), int(f.size())), 0);
+    const std::string info = f.substr(13, f.size() - 18);
+    ASSERT_EQ(info.size(), 100u);
+    EXPECT_EQ(info.substr(0, 4), "0001");
+    EXPECT_EQ(info.substr(4, 6), "V2.50 ");
+    EXPECT_EQ(info.substr(56, 24), "000007DE000004B200000008");
+    EXPECT_EQ(info.substr(80), "AB" + std::string(18, ' '));
+}
+
+TEST(QelConsole, LineSettingsAndOperationLogFromTheCatalogue) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xA1, "06", 0xD0))).rtn, 0);
+    EXPECT_EQ(s.baudChoice, 6);
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xA2, "07", 0xD0))).rtn, 6);
+    EXPECT_EQ(s.checkChoice, 1);
+
+    const std::string path = ::testing::TempDir() + "/catalogue.ini";
+    std::ofstream(path) << "[DeviceNo]\nCount=1\n0=C\n1=D\n[DeviceNoC]\nCount=1\n1=op\n"
+                           "[DeviceNoCop]\nCount=4\n1=t-DateTime\n2=n-int\n3=c-char\n4=f-float\n"
+                           "[DeviceNoD]\nCount=3\n1=a\n2=b\n3=c\n";
+    ASSERT_TRUE(LoadOperationLog(s, path, ToSeconds({2014, 12, 2, 8, 5, 9, 0, 1})));
+    const ParsedReply r = Parse(rig.Ask(Request(1, 0xE2, "000100", 0xD0)));
+    ASSERT_EQ(r.rtn, 0);
+    // Flag, time (an hour earlier), an unread byte, then 7 + 2 + 1 + 4 field bytes.
+    ASSERT_EQ(r.info.size(), 9u + 14u);
+    EXPECT_EQ(Hex(r.info.substr(0, 9)), "0107DE0C0207050900");
+    EXPECT_EQ(Hex(r.info.substr(16, 3)), "006603");
+    EXPECT_FLOAT_EQ(FloatAt(r.info, 19), 4.5f);
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xE2, "010300", 0xD0))).info), "00") << "every fourth has no log";
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xE2, "090100", 0xD0))).info), "00") << "unknown: no log";
+}
+
+TEST(QelConsole, TablesByRowsInTheConsolesLayout) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    s.tables["39"] = {"1250", "7"};
+    // The table item first, counted; the library's layout stays as it was.
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("39,"), 0xD0))).info), "0003" + Hex(",39,1250,7,"));
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("39,"), 0x90))).info), "0002" + Hex(",1250,7,"));
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFB, "0003" + Hex(",39,100,2,"), 0xD0))).rtn, 0);
+    EXPECT_EQ(s.tables["39"], (std::vector<std::string>{"100", "2"}));
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFB, "0003" + Hex(",77,1,2,"), 0xD0))).rtn, 6) << "no such table";
+    // Too long for one frame: the table item alone.
+    s.tables["40"].assign(600, "0101");
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("40,"), 0xD0))).info), "0001" + Hex(",40,"));
+}
+
+TEST(QelConsole, TablesByBlocks) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    s.tables["40"].clear();
+    for (int i = 0; i < 1200; ++i) s.tables["40"].push_back(kit::WordToHex4(uint16_t(i)));
+    size_t got = 0;
+    std::vector<size_t> sizes;
+    for (const char *sel : {"28FF", "2800", "2800", "2800"}) {
+        const ParsedReply r = Parse(rig.Ask(Request(1, 0xFD, sel, 0xD0)));
+        ASSERT_EQ(r.rtn, 0);
+        ASSERT_TRUE(r.lengthOk && r.checksumOk);
+        const size_t n = uint8_t(r.info[0]) << 8 | uint8_t(r.info[1]);
+        ASSERT_EQ(r.info.size(), 2 + 4 * n);
+        if (n) EXPECT_EQ(Hex(r.info.substr(2, 4)), "0000" + kit::WordToHex4(uint16_t(got)));
+        got += n;
+        sizes.push_back(n);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{511, 511, 178, 0}));
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFD, "28FF", 0xD0))).info.size(), 2u + 4 * 511) << "FF starts again";
+
+    // Three values in two blocks: header (3, 1 without bits 0xF000, 2 with), values.
+    const std::string data = "000300010002" "00000101" "0000F001" "12345678";
+    auto block = [](const std::string &sel, const std::string &part) {
+        return "28" + sel + kit::WordToHex4(uint16_t(part.size())) + part;
+    };
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("FF00", data.substr(0, 20)), 0xD0))).rtn, 0);
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("0001", data.substr(20)), 0xD0))).rtn, 0);
+    EXPECT_EQ(s.tables["40"], (std::vector<std::string>{"101", "F001", "12345678"}));
+    // A header that does not add up changes nothing.
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("FF01", "000300030000" "00000101" "0000F001" "12345678"), 0xD0))).rtn, 6);
+    EXPECT_EQ(s.tables["40"].size(), 3u);
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("0001", "00000101"), 0xD0))).rtn, 6) << "no first block";
+}

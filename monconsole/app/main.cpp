@@ -1,7 +1,7 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
-//              [--page N] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
-//              [--screenshot FILE [--after MS]]
+//              [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
+//              [--press ACTIONS] [--screenshot FILE [--after MS]]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QCommandLineParser>
 #include <QDesktopServices>
@@ -23,13 +24,17 @@
 #include <cstdio>
 
 #include "acquisition.h"
+#include "basicinfo.h"
 #include "channeltables.h"
 #include "channeltablesview.h"
 #include "commagent.h"
 #include "commpageview.h"
 #include "launch.h"
 #include "launcher.h"
+#include "pageviews.h"
+#include "parameters.h"
 #include "streamfileview.h"
+#include "tools/fileoperate.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -81,6 +86,10 @@ int RunHeadless(int argc, char **argv) {
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
     core.AddPage(std::make_unique<console::AcquisitionPage>());
+    const QString appDir = QCoreApplication::applicationDirPath();
+    console::TFileOperate store(appDir, prompts);
+    core.AddPage(std::make_unique<console::BasicInfoPage>(appDir, &store));
+    core.AddPage(std::make_unique<console::ParameterPage>(appDir, &store));
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
@@ -125,7 +134,11 @@ int main(int argc, char **argv) {
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect});
+    QCommandLineOption press("press",
+                             "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
+                             "\";\"; NAME=TEXT sets the combo box NAME first.",
+                             "actions");
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press});
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -143,6 +156,12 @@ int main(int argc, char **argv) {
     auto tablesPage = std::make_unique<console::ChannelTablesPage>(appDir, store);
     console::ChannelTablesPage *tables = tablesPage.get();
     core.AddPage(std::move(tablesPage));
+    auto basic = std::make_unique<console::BasicInfoPage>(appDir, &store);
+    auto params = std::make_unique<console::ParameterPage>(appDir, &store);
+    console::BasicInfoPage &basicPage = *basic;
+    console::ParameterPage &paramPage = *params;
+    core.AddPage(std::move(basic));
+    core.AddPage(std::move(params));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
@@ -181,6 +200,11 @@ int main(int argc, char **argv) {
         ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
     agent.AttachTo(*core.link);
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
+    hooks.pageContent = [&](const QString &page) -> QWidget * {
+        if (page == QStringLiteral("基本信息")) return console::MakeBasicInfoView(basicPage, core);
+        if (page == QStringLiteral("参数配置")) return console::MakeParametersView(paramPage, core);
+        return nullptr;
+    };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
     console::ChannelTablesView::Install(window, *tables, core.state);
@@ -229,6 +253,24 @@ int main(int argc, char **argv) {
         QTimer::singleShot(0, streamView, [streamView, file] { streamView->LoadFile(file); });
     }
     if (p.isSet(port) && core.link->OpenSerial() && p.isSet(steps)) core.runner->Replace(p.value(steps));
+    if (p.isSet(press)) {
+        const QStringList actions = p.value(press).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (int i = 0; i < actions.size(); ++i) {
+            QTimer::singleShot(500 + 1500 * i, &window, [&window, action = actions[i]] {
+                QWidget *shown = window.PageAll->currentWidget();
+                const qsizetype eq = action.indexOf(QLatin1Char('='));
+                if (eq > 0) {
+                    if (auto *c = shown->findChild<QComboBox *>(action.left(eq))) c->setCurrentText(action.mid(eq + 1));
+                    return;
+                }
+                for (QPushButton *b : shown->findChildren<QPushButton *>())
+                    if (b->text() == action) {
+                        b->click();
+                        return;
+                    }
+            });
+        }
+    }
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
         QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {

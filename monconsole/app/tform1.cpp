@@ -279,14 +279,20 @@ QWidget *TForm1::BuildPages() {
         else l->addStretch();
         return w;
     };
-    PageAll->addTab(shell(), QStringLiteral("基本信息"));
+    auto content = [this](const QString &page, const std::function<QWidget *()> &fallback) {
+        QWidget *w = hooks_.pageContent ? hooks_.pageContent(page) : nullptr;
+        return w ? w : fallback();
+    };
+    PageAll->addTab(content(QStringLiteral("基本信息"), [&] { return shell(); }), QStringLiteral("基本信息"));
     collectionPages = new QTabWidget;
     collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdcollection"))), QStringLiteral("基本命令 "));
     collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdHistoryR"))), QStringLiteral("获取历史数据  "));
     collectionPages->addTab(shell(), QStringLiteral("用电量专用取历史数据"));
     collectionPages->addTab(shell(), QStringLiteral("获取专用数据  "));
     PageAll->addTab(collectionPages, QStringLiteral("采集信息"));
-    PageAll->addTab(shell(GridView(QStringLiteral("rzstrngrdParameterConfigure"))), QStringLiteral("参数配置"));
+    PageAll->addTab(content(QStringLiteral("参数配置"),
+                            [&] { return shell(GridView(QStringLiteral("rzstrngrdParameterConfigure"))); }),
+                    QStringLiteral("参数配置"));
     PageAll->addTab(shell(GridView(QStringLiteral("rzstrngrdControl"))), QStringLiteral("遥控"));
     PageAll->addTab(shell(), QStringLiteral("专用或特殊型命令"));
     PageAll->addTab(shell(), QStringLiteral("开关量输入输出连动"));

@@ -29,6 +29,8 @@ struct WindowHooks {
     std::function<void(const QString &entry)> menu;
     // Ports the search finds.
     std::function<QStringList()> availablePorts;
+    // A page's own content by its caption; null keeps the plain shell.
+    std::function<QWidget *(const QString &page)> pageContent;
 };
 
 class TForm1 : public QMainWindow {

@@ -176,7 +176,12 @@ int QueueDecoders::Decode(uint32_t code, const QByteArray &frame) {
     // Everything between "~" and CHKSUM as bytes: VER 0, ADR 1, CID1 2, RTN 3.
     std::string bytes;
     const QByteArray body = frame.size() >= kit::kFrameOverhead ? frame.mid(1, frame.size() - 6) : QByteArray();
-    kit::HexToBytes(std::string_view(body.constData(), static_cast<size_t>(body.size())), bytes);
+    // Device information carries its INFO as characters, not hex pairs:
+    // only the header becomes bytes, the text follows as it came.
+    const bool textInfo = ((code >> 16) & 0xFF) == 0x12;
+    const QByteArray hex = textInfo ? body.left(12) : body;
+    kit::HexToBytes(std::string_view(hex.constData(), static_cast<size_t>(hex.size())), bytes);
+    if (textInfo && bytes.size() == 6) bytes.append(body.constData() + 12, static_cast<size_t>(body.size() - 12));
     if (bytes.size() < 4) return 0;
     const int rtn = static_cast<unsigned char>(bytes[3]);
     if (rtn != 0) {

@@ -59,7 +59,10 @@ void StepRunner::RegisterBuiltins() {
     };
     rules_[0xFB00] = [this](const StepFields &) {
         if (!tableWriteInfo) return SendOutcome::NotSent;
-        return link_.SendCommand(0xFB, tableWriteInfo()) ? SendOutcome::Sent : SendOutcome::NotSent;
+        // A null INFO: the page refused the grid and said why.
+        const QString info = tableWriteInfo();
+        if (info.isNull()) return SendOutcome::NotSent;
+        return link_.SendCommand(0xFB, info) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
     auto tableRead = [this](const StepFields &s, int cid2) {
         if (ui::TextGrid *g = state_.Grid(QStringLiteral("rzstrngrdParameterConfigure"))) {
@@ -86,7 +89,11 @@ void StepRunner::RegisterBuiltins() {
         if (blockWriteSteps) {
             // Right after this step, which the runner has put back at the head.
             const int end = static_cast<int>(state_.StepScript.indexOf(QLatin1Char(';')));
-            state_.StepScript.insert(end + 1, blockWriteSteps(s.Field(3)));
+            const QString blocks = blockWriteSteps(s.Field(3));
+            state_.StepScript.insert(end + 1, blocks);
+            // Nothing answers this step: once its blocks stand behind it, it
+            // is done, not out of attempts. A refused grid leaves it to run out.
+            if (!blocks.isEmpty()) state_.StepScript.remove(0, end + 1);
         }
         return SendOutcome::NextSoon;
     };

@@ -46,7 +46,8 @@ public:
     using Action = std::function<void(int f2, const QString &f3)>;
     bool SetAction(int type, Action action);
     // Page parts of the runner's own command words: the INFO of a table
-    // write (0xFB00), and the block-write steps of 0xFE00 (given their pause).
+    // write (0xFB00; a null text sends nothing), and the block-write steps
+    // of 0xFE00 (given their pause).
     std::function<QString()> tableWriteInfo;
     std::function<QString(const QString &pause)> blockWriteSteps;
 

@@ -422,8 +422,8 @@ TEST(ChannelFiles, WorkbookSaveFollowsTheTemplateAndLoadsBack) {
     ASSERT_EQ(book[s].toArray().size(), 4);
     const int name = Col(book, s, "HardwareChannelName"), id = Col(book, s, "HardwareID"),
               no = Col(book, s, "ChannelNo"), unit = Col(book, s, "Unit"), type = Col(book, s, "DataType"),
-              field = Col(book, s, "FieldName"), channel = Col(book, s, "ChannelName"), ratio = Col(book, s, "Ratio");
-    ASSERT_TRUE(name && id && no && unit && type && field && channel && ratio);
+              field = Col(book, s, "FieldName"), channel = Col(book, s, "ChannelName");
+    ASSERT_TRUE(name && id && no && unit && type && field && channel);
     const char *expect[3][5] = {{"市电A相电压", "03010101", "0", "V", "float"},
                                 {"市电停电告警", "1F001", "1", "", "char"},
                                 {"回风温度", "40101", "2", "℃", "float"}};
@@ -436,7 +436,6 @@ TEST(ChannelFiles, WorkbookSaveFollowsTheTemplateAndLoadsBack) {
         EXPECT_EQ(At(book, s, r, unit), expect[k][3]);
         EXPECT_EQ(At(book, s, r, type), expect[k][4]);
         EXPECT_EQ(At(book, s, r, channel), "");
-        EXPECT_EQ(At(book, s, r, ratio), "1");  // from the pattern row
     }
 
     p.page->ClearTarget();

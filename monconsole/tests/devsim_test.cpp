@@ -153,7 +153,15 @@ TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     EXPECT_EQ(out[4], QStringLiteral("[004] - 获取配置表"));
     EXPECT_TRUE(out.contains(QStringLiteral("[007] - 获取定点数模拟量数据")));
     EXPECT_EQ(out.last(), QStringLiteral("[消息] 读取完成"));
-    EXPECT_EQ(QDir(grids.path()).entryList(QDir::Files), QStringList{"rzstrngrdcollection.tsv"});
+    QStringList dumped = QDir(grids.path()).entryList(QDir::Files);
+    dumped.sort();
+    EXPECT_EQ(dumped, (QStringList{"rzstrngrdParameterConfigure.tsv", "rzstrngrdcollection.tsv"}));
+    QFile table(grids.filePath(QStringLiteral("rzstrngrdParameterConfigure.tsv")));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QStringList tableRows = QString::fromUtf8(table.readAll()).split('\n');
+    ASSERT_GE(tableRows.size(), 3);
+    EXPECT_EQ(tableRows[1].section('\t', 2, 2), QStringLiteral("40")) << "the parameter page decoded the table";
+    EXPECT_EQ(tableRows[2].section('\t', 2, 2), QStringLiteral("0001"));
     QFile tsv(grids.filePath(QStringLiteral("rzstrngrdcollection.tsv")));
     ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(tsv.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -228,11 +228,20 @@ TEST(StepRunner, BlockWriteStepsGoRightAfterTheirStep) {
     c.Tick();
     EXPECT_TRUE(c.tcp.writes.isEmpty());
     EXPECT_EQ(c.tmrTime().Interval(), 2);
-    EXPECT_EQ(c.st().StepScript, QStringLiteral("1-0-50-0xFE00-写配置表-;1-3-50-0xFE01-写块-AA-;3-1-;"));
-    c.Tick();  // the 0xFE00 step has no attempt left
+    EXPECT_EQ(c.st().StepScript, QStringLiteral("1-3-50-0xFE01-写块-AA-;3-1-;")) << "its blocks stand in for it";
     c.Tick();
     ASSERT_EQ(c.tcp.writes.size(), 1);
     EXPECT_EQ(c.tcp.writes[0], Request(0xFE, "AA"));
+
+    // A grid the page refuses gives no blocks: the step runs out, and says so.
+    Console r;
+    QStringList exhausted;
+    r.runner().onExhausted = [&](const QString &step) { exhausted << step; };
+    r.runner().blockWriteSteps = [](const QString &) { return QString(); };
+    r.runner().Replace(QStringLiteral("1-1-50-0xFE00-写配置表-;5-完成-;"));
+    r.Tick();
+    r.Tick();
+    EXPECT_EQ(exhausted, QStringList{QStringLiteral("1-0-50-0xFE00-写配置表-;")});
 }
 
 TEST(AcquisitionPage, ValuesGoIntoTheCollectionGridBoundedByTheFrame) {

@@ -58,6 +58,17 @@ struct HistoryRecord {
     std::vector<uint8_t> bytes;
 };
 
+// Identification of "设备信息" (0x12), sent as characters, each field
+// filled to its width with spaces.
+struct DeviceInfo {
+    std::string software = "V2.50";
+    std::string hardware = "H1.02";
+    std::string factory = "Halvers";
+    std::string name = "QEL-8";
+    uint32_t serial[3] = {2014, 1202, 8};
+    std::string remark = "REMARK";
+};
+
 struct QelState {
     uint8_t address = 1;
     uint8_t version = 0x20;
@@ -99,7 +110,27 @@ struct QelState {
     int64_t nextRecordAt = 0;    // device seconds
     int restarts = 0;
     int reportTable = 1;  // answered to an 0xE1 request without table
+    DeviceInfo info;
+    // Serial line settings chosen by 0xA1 / 0xA2 (1 = 1200 / "N,8,1").
+    int baudChoice = 4;
+    int checkChoice = 1;
+    // Operation log by (device number, operation number): the reply INFO
+    // bytes (flag, time, an unread byte, the fields).
+    std::map<std::pair<int, int>, std::string> operationLog;
+    // Block transfers: where the next block read of a table goes on, and a
+    // block write being gathered.
+    std::map<std::string, size_t> blockCursor;
+    std::string blockWrite;
+    int blockWriteTable = -1;
 };
+
+// The operation log a catalogue file describes (Config.ini: DeviceNo,
+// "DeviceNo" + device, "DeviceNo" + device + operation), with made-up
+// values of each field's type at the device time. Every fourth operation
+// has no log. False when the file cannot be read.
+bool LoadOperationLog(QelState &s, const std::string &catalogue, int64_t deviceSeconds);
+// A table value as blocks carry it: the item read as hex (0 when it is not).
+uint32_t BlockValue(const std::string &item);
 
 class QelDevice : public Device {
 public:
@@ -138,6 +169,7 @@ public:
         std::string info;  // binary INFO bytes
         int adr = -1;      // -1: the device address
         bool silent = false;
+        bool textInfo = false;  // INFO goes out as its characters, not as hex pairs
     };
     using Handler = Reply (QelDevice::*)(const Request &);
     // CID2 -> handler; one entry per command.
@@ -176,6 +208,12 @@ private:
     Reply DcReply(const Request &);
     Reply MeterReply(const Request &);
     Reply ActiveReportCmd(const Request &);
+    Reply DeviceInfoCmd(const Request &);
+    Reply SetBaud(const Request &);
+    Reply SetCheckMode(const Request &);
+    Reply OperationLogCmd(const Request &);
+    Reply ReadBlock(const Request &);
+    Reply WriteBlock(const Request &);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;

@@ -1,0 +1,188 @@
+#include "pageviews.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "basicinfo.h"
+#include "parameters.h"
+
+namespace console {
+
+namespace {
+
+QPushButton *Button(const QString &text, QObject *ctx, std::function<void()> fn) {
+    auto *b = new QPushButton(text);
+    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
+    return b;
+}
+
+QTableView *Table(ui::TextGrid *grid, const QString &name, const QVector<int> &widths) {
+    auto *view = new QTableView;
+    view->setObjectName(name);
+    view->setModel(grid);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(22);
+    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    view->horizontalHeader()->setStretchLastSection(true);
+    return view;
+}
+
+}  // namespace
+
+QWidget *MakeBasicInfoView(BasicInfoPage &page, ConsoleCore &core) {
+    auto *w = new QWidget;
+    auto *grid = new QGridLayout(w);
+
+    auto *address = new QGroupBox(QStringLiteral("地址"));
+    auto *al = new QHBoxLayout(address);
+    auto *newAddress = new QLineEdit(page.EdtAddressNew);
+    newAddress->setObjectName(QStringLiteral("EdtAddressNew"));
+    al->addWidget(new QLabel(QStringLiteral("新地址：")));
+    al->addWidget(newAddress);
+    al->addWidget(Button(QStringLiteral("设置主机地址"), w, [&page] { page.SetAddress(); }));
+    QObject::connect(newAddress, &QLineEdit::textChanged, w, [&page](const QString &t) { page.EdtAddressNew = t; });
+
+    auto *clock = new QGroupBox(QStringLiteral("时间"));
+    auto *cl = new QGridLayout(clock);
+    auto *date = new QDateEdit;
+    date->setObjectName(QStringLiteral("DateTimePDate"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    auto *time = new QTimeEdit;
+    time->setObjectName(QStringLiteral("DateTimePTime"));
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    cl->addWidget(new QLabel(QStringLiteral("日期：")), 0, 0);
+    cl->addWidget(date, 0, 1);
+    cl->addWidget(new QLabel(QStringLiteral("时间：")), 1, 0);
+    cl->addWidget(time, 1, 1);
+    cl->addWidget(Button(QStringLiteral("读"), w, [&page] { page.ReadClock(); }), 0, 2);
+    cl->addWidget(Button(QStringLiteral("写"), w, [&page] { page.WriteClock(); }), 1, 2);
+    cl->addWidget(Button(QStringLiteral("设成系统时间"), w, [&page] { page.SetSystemTime(); }), 2, 0, 1, 3);
+    QObject::connect(date, &QDateEdit::dateChanged, w, [&page](const QDate &d) { page.DateTimePDate.setDate(d); });
+    QObject::connect(time, &QTimeEdit::timeChanged, w, [&page](const QTime &t) { page.DateTimePTime.setTime(t); });
+
+    auto *info = new QGroupBox(QStringLiteral("设备信息"));
+    auto *il = new QVBoxLayout(info);
+    QLabel *labels[7];
+    for (QLabel *&l : labels) {
+        l = new QLabel;
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        il->addWidget(l);
+    }
+    il->addWidget(Button(QStringLiteral("设备信息"), w, [&page] { page.DeviceInfo(); }));
+
+    auto *line = new QGroupBox(QStringLiteral("通讯波特率"));
+    auto *ll = new QGridLayout(line);
+    auto *bps = new QComboBox;
+    bps->setObjectName(QStringLiteral("cbbSetBPS"));
+    bps->addItems(BasicInfoPage::kBauds);
+    bps->setCurrentIndex(page.cbbSetBPS);
+    auto *check = new QComboBox;
+    check->setObjectName(QStringLiteral("cbbSetCheckNum"));
+    check->addItems(BasicInfoPage::kCheckModes);
+    check->setCurrentIndex(page.cbbSetCheckNum);
+    ll->addWidget(bps, 0, 0);
+    ll->addWidget(Button(QStringLiteral("设置"), w, [&page] { page.SetBaud(); }), 0, 1);
+    ll->addWidget(check, 1, 0);
+    ll->addWidget(Button(QStringLiteral("设置"), w, [&page] { page.SetCheckMode(); }), 1, 1);
+    QObject::connect(bps, &QComboBox::currentIndexChanged, w, [&page](int i) { page.cbbSetBPS = i; });
+    QObject::connect(check, &QComboBox::currentIndexChanged, w, [&page](int i) { page.cbbSetCheckNum = i; });
+
+    auto *log = new QGroupBox(QStringLiteral("设备操作日志查询"));
+    auto *gl = new QGridLayout(log);
+    auto *device = new QComboBox;
+    device->setObjectName(QStringLiteral("cbbCvDevice"));
+    auto *op = new QComboBox;
+    op->setObjectName(QStringLiteral("cbbCvDeviceOp"));
+    op->setMinimumContentsLength(10);
+    gl->addWidget(new QLabel(QStringLiteral("设备：")), 0, 0);
+    gl->addWidget(device, 0, 1);
+    gl->addWidget(new QLabel(QStringLiteral("操作：")), 0, 2);
+    gl->addWidget(op, 0, 3);
+    gl->addWidget(Button(QStringLiteral("查询"), w, [&page] { page.Query(); }), 0, 4);
+    gl->addWidget(Button(QStringLiteral("查询所有记录"), w, [&page] { page.QueryAll(); }), 0, 5);
+    gl->addWidget(Button(QStringLiteral("保存信息"), w, [&page] { page.SaveLog(); }), 0, 6);
+    gl->addWidget(Button(QStringLiteral("清空"), w, [&page] { page.ClearLog(); }), 0, 7);
+    gl->addWidget(Table(page.lvCvDevice, QStringLiteral("lvCvDevice"), {50, 60, 140, 100, 300}), 1, 0, 1, 8);
+    QObject::connect(device, &QComboBox::activated, w, [&page](int i) { page.DeviceChanged(i); });
+    QObject::connect(op, &QComboBox::activated, w, [&page](int i) { page.cbbCvDeviceOp = i; });
+
+    grid->addWidget(address, 0, 0);
+    grid->addWidget(clock, 1, 0);
+    grid->addWidget(line, 2, 0);
+    grid->addWidget(info, 0, 1, 3, 1);
+    grid->addWidget(log, 3, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto show = [&page, date, time, labels, device, op] {
+        const QString texts[7] = {page.lblAddress, page.lblSoftware, page.lblHardware, page.lblDeviceName,
+                                  page.lblFactory, page.lblSerial,   page.lblRemark};
+        for (int i = 0; i < 7; ++i) labels[i]->setText(texts[i]);
+        const QSignalBlocker b1(date), b2(time), b3(device), b4(op);
+        date->setDate(page.DateTimePDate.date());
+        time->setTime(page.DateTimePTime.time());
+        device->clear();
+        device->addItems(page.devices);
+        device->setCurrentIndex(page.cbbCvDevice);
+        op->clear();
+        op->addItems(page.operations);
+        op->setCurrentIndex(page.cbbCvDeviceOp);
+    };
+    QObject::connect(&page, &BasicInfoPage::changed, w, show);
+    show();
+    (void)core;
+    return w;
+}
+
+QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    auto *top = new QHBoxLayout;
+    auto *table = new QComboBox;
+    table->setObjectName(QStringLiteral("cbbParameterConfigure"));
+    table->setEditable(true);
+    table->setMinimumWidth(80);
+    table->addItems(ParameterPage::kTables);
+    table->setCurrentText(page.Table());
+    top->addWidget(new QLabel(QStringLiteral("表号：")));
+    top->addWidget(table);
+    top->addWidget(Button(QStringLiteral("读取参数"), w, [&page] { page.ReadRows(); }));
+    top->addWidget(Button(QStringLiteral("配置参数"), w, [&page] { page.WriteRows(); }));
+    top->addWidget(Button(QStringLiteral("块读取参数"), w, [&page] { page.ReadBlocks(); }));
+    top->addWidget(Button(QStringLiteral("块配置参数"), w, [&page] { page.WriteBlocks(); }));
+    auto *lookup = Button(QStringLiteral("获取ID对应名称"), w, [&page] { page.LookupNames(); });
+    lookup->setObjectName(QStringLiteral("btnLookup"));
+    top->addWidget(lookup);
+    top->addStretch();
+    auto *files = new QHBoxLayout;
+    files->addWidget(Button(QStringLiteral("载入MDB"), w, [&page] { page.LoadMdb(); }));
+    files->addWidget(Button(QStringLiteral("保存MDB"), w, [&page] { page.SaveMdb(); }));
+    files->addWidget(Button(QStringLiteral("载入EXCEL"), w, [&page] { page.LoadExcel(); }));
+    files->addWidget(Button(QStringLiteral("保存EXCEL"), w, [&page] { page.SaveExcel(); }));
+    files->addStretch();
+    v->addLayout(top);
+    v->addLayout(files);
+    const QString name = QStringLiteral("rzstrngrdParameterConfigure");
+    v->addWidget(Table(core.state.Grid(name), name, core.state.Widths(name)), 1);
+    QObject::connect(table, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.SetTable(t); });
+    auto show = [&page, table, lookup] {
+        if (table->currentText() != page.Table()) table->setCurrentText(page.Table());
+        lookup->setVisible(page.LookupVisible());
+    };
+    QObject::connect(&page, &ParameterPage::changed, w, show);
+    show();
+    return w;
+}
+
+}  // namespace console

@@ -1,0 +1,182 @@
+// The two pages against devsim over a pseudo-terminal: real serial
+// control, real timers; only answered exchanges are waited for.
+#include <QDir>
+
+#include "basicinfo.h"
+#include "devsim/calendar.h"
+#include "devsim/qel.h"
+#include "devsim/simulator.h"
+#include "fixture.h"
+#include "link/serialcontrol.h"
+#include "link/tcplink.h"
+#include "parameters.h"
+#include "tools/fileoperate.h"
+#include "ui/testloop.h"
+
+using namespace contest;
+using ui::testloop::App;
+using ui::testloop::Until;
+
+namespace {
+
+struct Live {
+    std::unique_ptr<devsim::Simulator> sim;
+    ui::ScriptedPrompts prompts;
+    links::SerialControl serial;
+    links::TcpLink tcp;
+    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::TFileOperate> store;
+    console::BasicInfoPage *basic = nullptr;
+    console::ParameterPage *params = nullptr;
+    int idle = 0;
+    QStringList exhausted;
+    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
+
+    Live() {
+        App();
+        devsim::Options o;
+        o.device = "qel";
+        o.transport = devsim::TransportKind::Pty;
+        o.baud = 115200;
+        o.log = [](const std::string &) {};
+        std::string err;
+        sim = devsim::Simulator::Start(o, &err);
+        EXPECT_TRUE(sim) << err;
+        console::CoreDeps d;
+        d.timers = ui::QtTimerFactory();
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.tcp = &tcp;
+        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        core->state.boxes.baud = QStringLiteral("115200");
+        core->state.boxes.address = QStringLiteral("1");
+        core->AddressChanged();
+        core->runner->onIdle = [this] { ++idle; };
+        core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
+        // The shipped configuration and templates.
+        store = std::make_unique<console::TFileOperate>(bin, prompts);
+        auto b = std::make_unique<console::BasicInfoPage>(bin, store.get());
+        auto p = std::make_unique<console::ParameterPage>(bin, store.get());
+        basic = b.get();
+        params = p.get();
+        EXPECT_TRUE(core->AddPage(std::move(b)));
+        EXPECT_TRUE(core->AddPage(std::move(p)));
+        if (sim) {
+            sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
+            core->state.boxes.port = QString::fromStdString(sim->PortPath());
+            EXPECT_TRUE(core->link->OpenSerial());
+        }
+    }
+    QString Memo() const { return core->state.memo.Text(); }
+    // Runs what the page put into the script until the runner is idle.
+    bool RunScript() {
+        const int before = idle;
+        return Until([&] { return idle > before; }, 30000);
+    }
+    bool QueueDone() {
+        return Until([&] { return !core->queue->Busy() && !core->link->WritesPending(); }, 15000);
+    }
+    ui::TextGrid &grid() { return *core->state.Grid(QStringLiteral("rzstrngrdParameterConfigure")); }
+    QStringList Values() {
+        QStringList v;
+        for (int r = 2; r < grid().RowCount() && !grid().Cell(2, r).isEmpty(); ++r) v << grid().Cell(2, r);
+        return v;
+    }
+    std::vector<std::string> Table(const std::string &name) {
+        return sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) { return q.State().tables[name]; });
+    }
+};
+
+}  // namespace
+
+TEST(PagesDevsim, TableByRowsAndBlocksEditedWrittenByBlocksAndReadAgain) {
+    Live c;
+    ASSERT_TRUE(c.sim);
+    std::vector<std::string> table;
+    for (int i = 0; i < 1500; ++i) table.push_back(QString::number(0x101 + i, 16).toUpper().toStdString());
+    c.sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) { q.State().tables["40"] = table; });
+
+    c.params->SetTable(QStringLiteral("40"));
+    c.params->ReadRows();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_EQ(c.grid().Cell(2, 1), QStringLiteral("40"));
+    EXPECT_TRUE(c.Values().isEmpty()) << "too long for a frame: the table item alone";
+
+    c.params->ReadBlocks();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    QStringList expected;
+    for (const std::string &v : table) expected << QString::fromStdString(v);
+    ASSERT_EQ(c.Values(), expected);
+    EXPECT_EQ(c.grid().Cell(1, 2), QStringLiteral("A相电压")) << "names looked up after the block read";
+
+    // Edit: change one, add three; the 0xF000 bits count apart.
+    c.grid().SetCell(2, 11, QStringLiteral("F00A"));
+    expected[9] = QStringLiteral("F00A");
+    for (const char *v : {"201", "1F001", "ABCDEF01"}) {
+        const int row = c.grid().RowCount();
+        c.grid().SetRowCount(row + 1);
+        c.grid().SetCell(2, row, QLatin1String(v));
+        expected << QLatin1String(v);
+    }
+    c.params->WriteBlocks();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_TRUE(c.exhausted.isEmpty()) << c.exhausted.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("块下载配置表成功")});
+    std::vector<std::string> written;
+    for (const QString &v : expected) written.push_back(v.toStdString());
+    EXPECT_EQ(c.Table("40"), written);
+
+    c.grid().SetRowCount(2);
+    c.params->ReadBlocks();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_EQ(c.Values(), expected);
+}
+
+TEST(PagesDevsim, ScaledTableByRowsBothWays) {
+    Live c;
+    ASSERT_TRUE(c.sim);
+    c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.State().tables["39"] = {"1250", "7"}; });
+    c.params->SetTable(QStringLiteral("39"));
+    c.params->ReadRows();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_EQ(c.Values(), (QStringList{"12.50", "0.07"}));
+    c.grid().SetCell(2, 2, QStringLiteral("13.5"));
+    c.params->WriteRows();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_TRUE(c.exhausted.isEmpty());
+    EXPECT_EQ(c.Table("39"), (std::vector<std::string>{"1350", "7"}));
+}
+
+TEST(PagesDevsim, BasicInformationThroughTheQueue) {
+    Live c;
+    ASSERT_TRUE(c.sim);
+    c.sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) {
+        q.State().info.remark = "机房A";
+        q.SetClock(devsim::ToSeconds({2014, 12, 2, 8, 5, 9, 0, 1}));
+        devsim::LoadOperationLog(q.State(), (c.bin + QStringLiteral("/Config/Config.ini")).toStdString(),
+                                 q.ClockSeconds());
+    });
+    c.basic->DeviceInfo();
+    ASSERT_TRUE(c.QueueDone());
+    EXPECT_EQ(c.basic->lblRemark, QStringLiteral("备注：机房A") + QString(15, QLatin1Char(' ')));
+    EXPECT_EQ(c.basic->lblSerial, QStringLiteral("序列号：000007DE000004B200000008"));
+
+    c.basic->ReadClock();
+    ASSERT_TRUE(c.QueueDone());
+    EXPECT_EQ(c.basic->DateTimePDate.date(), QDate(2014, 12, 2));
+
+    c.basic->cbbSetCheckNum = 5;
+    c.basic->SetCheckMode();
+    ASSERT_TRUE(c.QueueDone());
+    EXPECT_EQ(c.core->state.boxes.parity, QStringLiteral("O（奇数）"));
+    EXPECT_EQ(c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.State().checkChoice; }), 6);
+
+    c.basic->DeviceChanged(0);
+    c.basic->QueryAll();
+    ASSERT_TRUE(Until([&] { return c.basic->lvCvDevice->RowCount() == 1 + 5; }, 15000)) << c.Memo().toStdString();
+    EXPECT_EQ(c.basic->lvCvDevice->Row(1).mid(1, 3),
+              (QStringList{"有日志", "2014-12-2 7:5:9", "登录记录"}));
+    EXPECT_TRUE(c.basic->lvCvDevice->Cell(4, 1).startsWith(QStringLiteral("登录时间  2014-12-2 8:4:9;用户编号  102;")))
+        << c.basic->lvCvDevice->Cell(4, 1).toStdString();
+    EXPECT_EQ(c.basic->lvCvDevice->Cell(1, 5), QStringLiteral("无日志")) << "device 1, operation 3";
+}

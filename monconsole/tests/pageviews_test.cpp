@@ -1,0 +1,69 @@
+// The two page views forward to their logic and show what it holds.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
+#include "pagesfixture.h"
+#include "pageviews.h"
+
+using namespace contest;
+
+namespace {
+
+QApplication &Gui() {
+    static int argc = 1;
+    static char name[] = "pageviews_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QPushButton *ButtonOf(QWidget *w, const QString &text) {
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PageViews, ParametersViewFollowsTheTableAndForwardsItsButtons) {
+    Gui();
+    PagesConsole c;
+    std::unique_ptr<QWidget> view(console::MakeParametersView(*c.params, *c.core));
+    view->show();
+    auto *table = view->findChild<QComboBox *>(QStringLiteral("cbbParameterConfigure"));
+    auto *lookup = view->findChild<QPushButton *>(QStringLiteral("btnLookup"));
+    ASSERT_TRUE(table && lookup);
+    EXPECT_FALSE(lookup->isVisible());
+    table->setCurrentText(QStringLiteral("41"));
+    EXPECT_EQ(c.params->Table(), QStringLiteral("41"));
+    EXPECT_TRUE(lookup->isVisible());
+    ButtonOf(view.get(), QStringLiteral("读取参数"))->click();
+    EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0xFC00-获取配置表-0x41-34312C-;3-1-;"));
+}
+
+TEST(PageViews, BasicInfoViewShowsRepliesAndForwardsItsButtons) {
+    Gui();
+    PagesConsole c;
+    std::unique_ptr<QWidget> view(console::MakeBasicInfoView(*c.basic, *c.core));
+    auto *device = view->findChild<QComboBox *>(QStringLiteral("cbbCvDevice"));
+    auto *op = view->findChild<QComboBox *>(QStringLiteral("cbbCvDeviceOp"));
+    ASSERT_TRUE(device && op);
+    EXPECT_EQ(device->count(), 2);
+    EXPECT_EQ(op->count(), 5);
+    ButtonOf(view.get(), QStringLiteral("读"))->click();
+    c.Writes();
+    EXPECT_EQ(c.LastWrite(), Request(0x4D, "F2E000"));
+    c.tcp.Inject(ReplyFrame(0, "07DE0C0203080509"));
+    EXPECT_EQ(view->findChild<QDateEdit *>(QStringLiteral("DateTimePDate"))->date(), QDate(2014, 12, 2));
+    view->findChild<QComboBox *>(QStringLiteral("cbbSetCheckNum"))->setCurrentIndex(5);
+    QPushButton *set = nullptr;
+    for (QPushButton *b : view->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("设置")) set = b;  // the second: check mode
+    ASSERT_TRUE(set);
+    set->click();
+    c.Writes();
+    EXPECT_EQ(c.LastWrite(), Request(0xA2, "06"));
+}
