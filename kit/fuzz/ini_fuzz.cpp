@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ini.Write("Fuzz", "Key", "值=1");
     if (!ini.Save()) return 0;
     kit::IniFile again(path);
-    const std::string_view raw(reinterpret_cast<const char *>(data), size);
+    std::string_view raw(reinterpret_cast<const char *>(data), size);
+    if (raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);  // the reader drops a BOM
     const bool clean = kit::IsValidUtf8(raw) || kit::Utf8ToGbk(kit::GbkToUtf8(raw)) == raw;
     if (clean && again.Read("Fuzz", "Key", "") != "值=1") std::abort();
     return 0;

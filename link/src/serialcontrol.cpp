@@ -6,6 +6,28 @@
 
 namespace links {
 
+QString CommEventText(int code) {
+    switch (code) {
+    case comEvReceive: return QStringLiteral("收到数据");
+    case comEvCTS: return QStringLiteral("被检测的 CTS 改变");
+    case comEvDSR: return QStringLiteral("被检测的 DSR 改变");
+    case comEvCD: return QStringLiteral("被检测的 CD 改变");
+    case comEvRing: return QStringLiteral("电话铃响起");
+    case comEvEOF: return QStringLiteral("被检测的文件结尾");
+    case comEventBreak: return QStringLiteral("收到中断");
+    case comEventCTSTO: return QStringLiteral("CTS 超时");
+    case comEventDSRTO: return QStringLiteral("DSR 超时");
+    case comEventFrame: return QStringLiteral("帧错误");
+    case comEventOverrun: return QStringLiteral("超限错误");
+    case comEventCDTO: return QStringLiteral("运输检测超时");
+    case comEventRxOver: return QStringLiteral("接收缓冲区溢出");
+    case comEventRxParity: return QStringLiteral("奇偶校验错");
+    case comEventTxFull: return QStringLiteral("传送缓冲区满");
+    case comEventDCB: return QStringLiteral("检索 DCB 错误");
+    default: return QString();
+    }
+}
+
 std::optional<SerialSettings> SerialSettings::Parse(const QString &text) {
     const QStringList f = text.split(',');
     if (f.size() != 4) return std::nullopt;

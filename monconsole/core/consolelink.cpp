@@ -8,20 +8,8 @@
 namespace console {
 
 QString CommEventText(int code) {
-    switch (code) {
-    case 7: return QStringLiteral("被检测的文件结尾");
-    case 1001: return QStringLiteral("收到中断");
-    case 1002: return QStringLiteral("CTS 超时");
-    case 1003: return QStringLiteral("DSR 超时");
-    case 1004: return QStringLiteral("帧错误");
-    case 1006: return QStringLiteral("超限错误");
-    case 1007: return QStringLiteral("运输检测超时");
-    case 1008: return QStringLiteral("接收缓冲区溢出");
-    case 1009: return QStringLiteral("奇偶校验错");
-    case 1010: return QStringLiteral("传送缓冲区满");
-    case 1011: return QStringLiteral("检索 DCB 错误");
-    default: return {};
-    }
+    // Sends, receives and line changes write nothing here.
+    return code >= links::comEvEOF ? links::CommEventText(code) : QString();
 }
 
 QStringList SortPortNames(const QStringList &names) {

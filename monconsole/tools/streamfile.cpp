@@ -251,6 +251,10 @@ bool TimeStamp(const unsigned char *rec, const Layout &l, double &stamp) {
     // Collectors store two-digit years.
     if (part[kYear] < 1900) part[kYear] += 2000;
     if (!(part[kMonth] > 0.9 && part[kMonth] < 12.1 && part[kDay] > 0.9 && part[kDay] < 31.1)) return false;
+    // A record whose year is no calendar year (damaged or not a stamp at all).
+    if (!(part[kYear] >= 1900 && part[kYear] < 10000)) return false;
+    for (double p : part)
+        if (!std::isfinite(p) || std::fabs(p) > 1e6) return false;
     stamp = part[kYear] * 1e10 + part[kMonth] * 1e8 + part[kDay] * 1e6 + part[kHour] * 1e4 + part[kMinute] * 100 +
             part[kSecond];
     return true;
@@ -258,6 +262,7 @@ bool TimeStamp(const unsigned char *rec, const Layout &l, double &stamp) {
 
 namespace {
 QDate StampDate(double stamp) {
+    if (!std::isfinite(stamp) || stamp < 0 || stamp >= 1e16) return QDate();
     const qint64 d = static_cast<qint64>(std::floor(stamp / 1e6));
     return QDate(static_cast<int>(d / 10000), static_cast<int>(d / 100 % 100), static_cast<int>(d % 100));
 }

@@ -328,27 +328,7 @@ void PortProbeLogic::ClearAll() {
     emit view3Changed();
 }
 
-QString PortProbeLogic::CommEventText(int event) {
-    switch (event) {
-    case 2: return QStringLiteral("收到数据");
-    case 3: return QStringLiteral("被检测的 CTS 改变");
-    case 4: return QStringLiteral("被检测的 DSR 改变");
-    case 5: return QStringLiteral("被检测的 CD 改变");
-    case 6: return QStringLiteral("电话铃响起");
-    case 7: return QStringLiteral("被检测的文件结尾");
-    case 1001: return QStringLiteral("收到中断");
-    case 1002: return QStringLiteral("CTS 超时");
-    case 1003: return QStringLiteral("DSR 超时");
-    case 1004: return QStringLiteral("帧错误");
-    case 1006: return QStringLiteral("超限错误");
-    case 1007: return QStringLiteral("运输检测超时");
-    case 1008: return QStringLiteral("接收缓冲区溢出");
-    case 1009: return QStringLiteral("奇偶校验错");
-    case 1010: return QStringLiteral("传送缓冲区满");
-    case 1011: return QStringLiteral("检索 DCB 错误");
-    default: return QString();
-    }
-}
+QString PortProbeLogic::CommEventText(int event) { return links::CommEventText(event); }
 
 void PortProbeLogic::OnComm(int event) {
     AddNumbered(statusView, QStringLiteral("[CommEvent=%1]=%2").arg(event).arg(CommEventText(event)));

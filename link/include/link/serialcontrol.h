@@ -35,6 +35,10 @@ enum CommEvent {
     comEventDCB = 1011,
 };
 
+// The words for a CommEvent number ("帧错误" for 1004, ...); empty for the
+// send event and numbers without words.
+QString CommEventText(int code);
+
 class SerialError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
