@@ -23,18 +23,15 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "acquisition.h"
-#include "basicinfo.h"
 #include "channeltables.h"
 #include "channeltablesview.h"
 #include "commagent.h"
 #include "commpageview.h"
 #include "launch.h"
 #include "launcher.h"
+#include "pageset.h"
 #include "pageviews.h"
-#include "parameters.h"
 #include "streamfileview.h"
-#include "tools/fileoperate.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
@@ -85,11 +82,9 @@ int RunHeadless(int argc, char **argv) {
     deps.serial = &serial;
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
-    core.AddPage(std::make_unique<console::AcquisitionPage>());
     const QString appDir = QCoreApplication::applicationDirPath();
     console::TFileOperate store(appDir, prompts);
-    core.AddPage(std::make_unique<console::BasicInfoPage>(appDir, &store));
-    core.AddPage(std::make_unique<console::ParameterPage>(appDir, &store));
+    console::AddConsolePages(core, appDir, store);
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
@@ -151,17 +146,9 @@ int main(int argc, char **argv) {
     deps.serial = &serial;
     deps.tcp = &tcp;
     console::ConsoleCore core(std::move(deps));
-    core.AddPage(std::make_unique<console::AcquisitionPage>());
     console::TFileOperate store(appDir, prompts);
-    auto tablesPage = std::make_unique<console::ChannelTablesPage>(appDir, store);
-    console::ChannelTablesPage *tables = tablesPage.get();
-    core.AddPage(std::move(tablesPage));
-    auto basic = std::make_unique<console::BasicInfoPage>(appDir, &store);
-    auto params = std::make_unique<console::ParameterPage>(appDir, &store);
-    console::BasicInfoPage &basicPage = *basic;
-    console::ParameterPage &paramPage = *params;
-    core.AddPage(std::move(basic));
-    core.AddPage(std::move(params));
+    console::ConsolePages pages = console::AddConsolePages(core, appDir, store);
+    console::ChannelTablesPage *tables = pages.tables;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
@@ -200,11 +187,7 @@ int main(int argc, char **argv) {
         ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
     agent.AttachTo(*core.link);
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
-    hooks.pageContent = [&](const QString &page) -> QWidget * {
-        if (page == QStringLiteral("基本信息")) return console::MakeBasicInfoView(basicPage, core);
-        if (page == QStringLiteral("参数配置")) return console::MakeParametersView(paramPage, core);
-        return nullptr;
-    };
+    hooks.pageContent = [&](const QString &caption) { return console::MakePageView(caption, pages, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
     console::ChannelTablesView::Install(window, *tables, core.state);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "basicinfo.h"
+#include "pageset.h"
 #include "parameters.h"
 
 namespace console {
@@ -183,6 +184,12 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     QObject::connect(&page, &ParameterPage::changed, w, show);
     show();
     return w;
+}
+
+QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
+    if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
+    if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    return nullptr;
 }
 
 }  // namespace console

@@ -283,21 +283,24 @@ QWidget *TForm1::BuildPages() {
         QWidget *w = hooks_.pageContent ? hooks_.pageContent(page) : nullptr;
         return w ? w : fallback();
     };
-    PageAll->addTab(content(QStringLiteral("基本信息"), [&] { return shell(); }), QStringLiteral("基本信息"));
+    // Every page (and sub-page) asks the hook for its content first; a page
+    // without a view yet shows its main grid or nothing.
+    auto page = [&](QTabWidget *tabs, const QString &caption, const QString &gridName = QString()) {
+        tabs->addTab(content(caption, [&] { return shell(gridName.isEmpty() ? nullptr : GridView(gridName)); }), caption);
+    };
+    page(PageAll, QStringLiteral("基本信息"));
     collectionPages = new QTabWidget;
-    collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdcollection"))), QStringLiteral("基本命令 "));
-    collectionPages->addTab(shell(GridView(QStringLiteral("rzstrngrdHistoryR"))), QStringLiteral("获取历史数据  "));
-    collectionPages->addTab(shell(), QStringLiteral("用电量专用取历史数据"));
-    collectionPages->addTab(shell(), QStringLiteral("获取专用数据  "));
+    page(collectionPages, QStringLiteral("基本命令 "), QStringLiteral("rzstrngrdcollection"));
+    page(collectionPages, QStringLiteral("获取历史数据  "), QStringLiteral("rzstrngrdHistoryR"));
+    page(collectionPages, QStringLiteral("用电量专用取历史数据"));
+    page(collectionPages, QStringLiteral("获取专用数据  "));
     PageAll->addTab(collectionPages, QStringLiteral("采集信息"));
-    PageAll->addTab(content(QStringLiteral("参数配置"),
-                            [&] { return shell(GridView(QStringLiteral("rzstrngrdParameterConfigure"))); }),
-                    QStringLiteral("参数配置"));
-    PageAll->addTab(shell(GridView(QStringLiteral("rzstrngrdControl"))), QStringLiteral("遥控"));
-    PageAll->addTab(shell(), QStringLiteral("专用或特殊型命令"));
-    PageAll->addTab(shell(), QStringLiteral("开关量输入输出连动"));
-    PageAll->addTab(shell(), QStringLiteral("下载配置表"));
-    PageAll->addTab(shell(), QStringLiteral("布防操作"));
+    page(PageAll, QStringLiteral("参数配置"), QStringLiteral("rzstrngrdParameterConfigure"));
+    page(PageAll, QStringLiteral("遥控"), QStringLiteral("rzstrngrdControl"));
+    page(PageAll, QStringLiteral("专用或特殊型命令"));
+    page(PageAll, QStringLiteral("开关量输入输出连动"));
+    page(PageAll, QStringLiteral("下载配置表"));
+    page(PageAll, QStringLiteral("布防操作"));
     toolPages = new QTabWidget;
     toolPages->addTab(shell(), QStringLiteral("查看流文件"));
     auto *names = new QWidget;
@@ -306,7 +309,7 @@ QWidget *TForm1::BuildPages() {
     h->addWidget(GridView(QStringLiteral("rzstrngrdNameAndIDOut")));
     toolPages->addTab(names, QStringLiteral("通道号与通道名"));
     PageAll->addTab(toolPages, QStringLiteral("辅助工具"));
-    PageAll->addTab(shell(), QStringLiteral("数据块处理"));
+    page(PageAll, QStringLiteral("数据块处理"));
     PageAll->setCurrentIndex(0);
     collectionPages->setCurrentIndex(0);
     return PageAll;
