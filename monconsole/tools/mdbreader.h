@@ -1,12 +1,16 @@
 // Read-only access to legacy Access (Jet 3/4) files through mdbtools'
 // libmdb, for importing the parameter files of the Windows tools.
 //
-// libmdb is not hardened against damaged files: callers check the file's
-// first bytes (DatabaseKindOf) before opening it here.
+// libmdb is not hardened against damaged files: every read runs in a child
+// process with bounds on time and size, so a file that crashes or hangs the
+// library gives a message, never the program's end.
 #pragma once
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
+
+#include "kit/childrun.h"
 
 namespace console {
 
@@ -23,23 +27,29 @@ struct MdbTable {
 
 class MdbReader {
 public:
-    MdbReader();
-    ~MdbReader();
-    MdbReader(const MdbReader &) = delete;
-    MdbReader &operator=(const MdbReader &) = delete;
-
+    // Checks the file and reads its catalogue.
     bool Open(const QString &path);
     void Close();
-    bool IsOpen() const { return handle_ != nullptr; }
+    bool IsOpen() const { return !path_.isEmpty(); }
     // User tables, as the catalogue lists them.
-    QStringList Tables() const;
-    bool HasTable(const QString &name) const;
+    QStringList Tables() const { return tables_; }
+    bool HasTable(const QString &name) const { return tables_.contains(name, Qt::CaseInsensitive); }
     // False with Error() when the table is missing or cannot be read.
     bool ReadTable(const QString &name, MdbTable *out);
     const QString &Error() const { return error_; }
 
+    kit::ChildLimits limits;
+
+    // What the reading process hands back, checked as outside input: a
+    // table list ("L") or a table ("D"). False when damaged.
+    static bool DecodeTables(const std::string &stream, QStringList *tables);
+    static bool DecodeTable(const std::string &stream, MdbTable *table);
+
 private:
-    void *handle_ = nullptr;  // MdbHandle, kept out of this header
+    bool Run(const std::function<std::string()> &work, std::string *out);
+
+    QString path_;
+    QStringList tables_;
     QString error_;
 };
 

@@ -1,12 +1,12 @@
 #include "workbook/workbook.h"
 
+#include "kit/childrun.h"
+
 #include <freexl.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -367,46 +367,15 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
         if (error) *error = why;
         return nullptr;
     };
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return fail("cannot start the xls reader");
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return fail("cannot start the xls reader");
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string out = ReadXlsRecords(path);
-        size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
-            if (n <= 0) _exit(2);
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
+    // freexl is not hardened against damaged files: it reads in a child.
     std::string in;
-    char buf[65536];
-    bool tooBig = false;
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (in.size() > (256u << 20)) {
-            tooBig = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        in.append(buf, static_cast<size_t>(n));
+    switch (kit::RunInChild([&path] { return ReadXlsRecords(path); }, {}, &in)) {
+    case kit::ChildResult::Ok: break;
+    case kit::ChildResult::TooLarge: return fail(kTooLarge);
+    case kit::ChildResult::NoChild: return fail("cannot start the xls reader");
+    case kit::ChildResult::TimedOut:
+    case kit::ChildResult::Failed: return fail("xls workbook unreadable");
     }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (tooBig) return fail(kTooLarge);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("xls workbook unreadable");
     if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
 
     auto book = std::make_unique<Workbook>();
