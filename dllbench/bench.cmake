@@ -4,6 +4,7 @@ add_library(benchcore STATIC
   src/dvrsdk.h
   src/dvrlink.h src/dvrlink.cpp
   src/formtest.h src/formtest.cpp
+  src/channelnames.h src/channelnames.cpp
   src/paramsheet.h src/paramsheet.cpp
   src/controltest.h src/controltest.cpp
 )

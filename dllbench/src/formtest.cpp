@@ -1,5 +1,7 @@
 #include "formtest.h"
 
+#include "channelnames.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -298,44 +300,11 @@ void TFormTest::LabelChannels() {
     for (int i = 0; i < 1000; ++i) channels.SetCell(0, i, QString::number(i));
     channels.EndUpdate();
     const QString file = deps_.appDir + "/data/" + channelNameFile_.trimmed();
-    if (!QFileInfo::exists(file)) return;  // never create an empty database
-    const QString name = QUuid::createUuid().toString();
-    // Two libraries may number their commands alike: a row names the
-    // library it belongs to; a row without one (an older file) serves any.
-    QString library = QFileInfo(in.dllPath).baseName().toLower();
-    const QString bare = library.startsWith(QLatin1String("lib")) ? library.mid(3) : library;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("select ChannelNo, ShowName from cfgChannel where CodeNo=? and "
-                                     "(Library is null or Library='' or lower(Library)=? or lower(Library)=?) "
-                                     "order by Library is null or Library=''"));
-            q.addBindValue(currentCode_);
-            q.addBindValue(library);
-            q.addBindValue(bare);
-            bool ok = q.exec();
-            if (!ok) ok = q.exec(QStringLiteral("select ChannelNo, ShowName from cfgChannel where CodeNo=%1").arg(currentCode_));
-            if (ok) {
-                QSet<int> named;
-                channels.BeginUpdate();
-                while (q.next()) {
-                    bool isInt = false;
-                    const int ch = q.value(0).toInt(&isInt);
-                    // The library's own name wins over a shared one.
-                    if (isInt && ch >= 0 && ch < 1000 && !named.contains(ch)) {
-                        named.insert(ch);
-                        channels.SetCell(0, ch, q.value(1).toString());
-                    }
-                }
-                channels.EndUpdate();
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
+    const QMap<int, QString> names = ReadChannelNames(file, currentCode_, in.dllPath);
+    if (names.isEmpty()) return;
+    channels.BeginUpdate();
+    for (auto it = names.begin(); it != names.end(); ++it) channels.SetCell(0, it.key(), it.value());
+    channels.EndUpdate();
 }
 
 // --- send and receive ---------------------------------------------------------------
