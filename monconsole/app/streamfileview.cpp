@@ -225,7 +225,10 @@ bool StreamFileView::BuildIndex() {
         idx = stream::BuildIndex(v->File(), v->CurrentLayout(), p);
         return stream::JobResult{};
     });
-    if (!idx.done) return false;
+    if (!idx.done) {
+        if (idx.shortened) Report(QStringLiteral("文件已被改短，请重新载入"));
+        return false;
+    }
     viewer_->AdoptIndex(idx);
     if (idx.anyDated) {
         dtpStart->setDate(viewer_->dateFrom);

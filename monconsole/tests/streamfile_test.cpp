@@ -344,6 +344,23 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
     EXPECT_TRUE(r.stopped);
     EXPECT_FALSE(r.ok);
     EXPECT_LT(d.Read(QStringLiteral("m.txt")).count('\n'), 200000);
+
+    // Cut short during the export and the index: a message, no half file, no SIGBUS.
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("mid.HIS"), Records(200000)), err));
+    auto cutAt = [&](qint64 when) {
+        return [&d, when](qint64 done, qint64) {
+            if (done == when) QFile::resize(d.Path(QStringLiteral("mid.HIS")), 6 * 10);
+            return true;
+        };
+    };
+    const JobResult cut = ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("mid.txt")), {}, {}, cutAt(65536));
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.message, QStringLiteral("文件已被改短，请重新载入"));
+    EXPECT_FALSE(QFile::exists(d.Path(QStringLiteral("mid.txt"))));
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("mid.HIS"), Records(200000)), err));
+    const IndexResult idx = BuildIndex(v.File(), v.CurrentLayout(), cutAt(65536));
+    EXPECT_FALSE(idx.done);
+    EXPECT_TRUE(idx.shortened);
 }
 
 TEST(StreamFile, EveryShippedLayoutReadsAndEndsInACheckByte) {

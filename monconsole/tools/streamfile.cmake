@@ -4,7 +4,7 @@
 add_library(monconsole_streamfile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/streamfile.h ${CMAKE_CURRENT_LIST_DIR}/streamfile.cpp)
 target_include_directories(monconsole_streamfile PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(monconsole_streamfile PUBLIC monui_core Qt6::Core PRIVATE monworkbook)
+target_link_libraries(monconsole_streamfile PUBLIC monui_core Qt6::Core PRIVATE monworkbook monkit)
 
 add_executable(streamlayouts ${CMAKE_CURRENT_LIST_DIR}/streamlayouts.cpp)
 target_link_libraries(streamlayouts PRIVATE monworkbook)

@@ -1,5 +1,7 @@
 #include "streamfile.h"
 
+#include "kit/mapcopy.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <bit>
@@ -17,6 +19,8 @@ namespace {
 
 const QString kNoWorkbook = QStringLiteral("找不到“流文件结构”文件");
 constexpr qint64 kProgressEvery = 1 << 16;
+// Records copied out of the mapping at a time; divides kProgressEvery.
+constexpr qint64 kBlockRecords = 1 << 12;
 // Pieces appended to the file: bounded memory, few system calls.
 constexpr size_t kFlushAt = 1 << 16;
 
@@ -301,6 +305,11 @@ bool StreamFile::Reopen(QString &error) {
     return Open(path, error);
 }
 
+bool StreamFile::Read(qint64 offset, qint64 n, unsigned char *out) const {
+    if (offset < 0 || n < 0 || offset > size_ || n > size_ - offset) return false;
+    return kit::CopyFromMapping(out, data_ + offset, static_cast<size_t>(n));
+}
+
 void StreamFile::Close() {
     if (file_ && data_) file_->unmap(const_cast<uchar *>(data_));
     data_ = nullptr;
@@ -311,15 +320,24 @@ void StreamFile::Close() {
 IndexResult BuildIndex(const StreamFile &f, const Layout &l, const Progress &progress) {
     IndexResult r;
     const qint64 n = Records(f, l);
-    for (qint64 k = 0; k < n; ++k) {
-        if (progress && k % kProgressEvery == 0 && !progress(k, n)) return r;
-        double s = 0;
-        if (!TimeStamp(f.Data() + k * l.recordSize, l, s)) continue;
-        r.anyDated = true;
-        if (s > r.largest) r.largest = s;
-        if (s < r.smallest) {
-            r.smallest = s;
-            r.earliest = k + 1;
+    std::vector<unsigned char> block;
+    for (qint64 first = 0; first < n; first += kBlockRecords) {
+        if (progress && first % kProgressEvery == 0 && !progress(first, n)) return r;
+        const qint64 count = std::min(kBlockRecords, n - first);
+        block.resize(static_cast<size_t>(count * l.recordSize));
+        if (!f.Read(first * l.recordSize, count * l.recordSize, block.data())) {
+            r.shortened = true;
+            return r;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            double s = 0;
+            if (!TimeStamp(block.data() + i * l.recordSize, l, s)) continue;
+            r.anyDated = true;
+            if (s > r.largest) r.largest = s;
+            if (s < r.smallest) {
+                r.smallest = s;
+                r.earliest = first + i + 1;
+            }
         }
     }
     if (progress) progress(n, n);
@@ -359,6 +377,8 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         range.to.isValid() ? (range.to.year() * 10000.0 + range.to.month() * 100 + range.to.day()) * 1e6 + 235959 : 0;
     const qint64 start = range.byDate && index.earliest > 0 ? index.earliest - 1 : 0;
     const bool none = range.byDate && !index.anyDated;
+    std::vector<unsigned char> block;
+    qint64 blockFirst = 0, blockCount = 0;
     for (qint64 i = 0; i < n && !none; ++i) {
         if (progress && i % kProgressEvery == 0 && !progress(i, n)) {
             flush();
@@ -367,7 +387,18 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
             return r;
         }
         const qint64 k = (start + i) % n;  // ring order from the earliest record
-        const unsigned char *rec = f.Data() + k * l.recordSize;
+        if (k < blockFirst || k >= blockFirst + blockCount) {
+            blockFirst = k;
+            blockCount = std::min(kBlockRecords, n - k);
+            block.resize(static_cast<size_t>(blockCount * l.recordSize));
+            if (!f.Read(k * l.recordSize, blockCount * l.recordSize, block.data())) {
+                // Half a file is no export: the user would take it for whole.
+                out.remove();
+                r.message = QStringLiteral("文件已被改短，请重新载入");
+                return r;
+            }
+        }
+        const unsigned char *rec = block.data() + (k - blockFirst) * l.recordSize;
         if (range.byDate) {
             double s = 0;
             if (!TimeStamp(rec, l, s) || s < lo || s > hi) continue;
@@ -620,12 +651,21 @@ bool StreamViewer::ShowPage(qint64 n, QString &error) {
     const qint64 r = std::max(1, rowsPerPage);
     const qint64 last = std::min(n + r - 1, count);
     const int rows = count > 0 ? static_cast<int>(last - n + 1) : 0;
+    std::vector<unsigned char> page(static_cast<size_t>(rows) * layout_.recordSize);
+    if (rows > 0 && !file_.Read((n - 1) * layout_.recordSize, rows * layout_.recordSize, page.data())) {
+        index_ = IndexResult{};
+        indexBuilt_ = false;
+        QString ignored;
+        file_.Reopen(ignored);  // the next page reads what is left
+        error = QStringLiteral("文件已被改短，请重新载入");
+        return false;
+    }
     grid_.BeginUpdate();
     grid_.SetRowCount(rows + 1);
     std::string cell;
     for (int i = 0; i < rows; ++i) {
         const qint64 k = n + i;
-        const unsigned char *rec = file_.Data() + (k - 1) * layout_.recordSize;
+        const unsigned char *rec = page.data() + i * layout_.recordSize;
         grid_.SetCell(0, i + 1, QString::number(k));
         for (size_t c = 0; c < layout_.fields.size(); ++c) {
             cell.clear();

@@ -82,6 +82,7 @@ struct SaveRange {
 struct IndexResult {
     bool done = false;  // false when stopped
     bool anyDated = false;
+    bool shortened = false;  // the file was cut short while it was read
     double smallest = 21000101235959.0, largest = 0;
     qint64 earliest = 0;  // record number (from 1) of the smallest stamp; 0 none
     QDate FromDate() const;
@@ -99,6 +100,9 @@ public:
     // False when the file on disk became shorter than the mapping: reading
     // the lost pages would kill the process, so map it again first.
     bool StillWhole() const;
+    // Copies bytes [offset, offset + n) into out; false (instead of the
+    // process's end) when another program shortened the file meanwhile.
+    bool Read(qint64 offset, qint64 n, unsigned char *out) const;
     bool Reopen(QString &error);
 
 private:
