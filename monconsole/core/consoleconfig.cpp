@@ -1,5 +1,7 @@
 #include "consoleconfig.h"
 
+#include "commagent.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,10 +30,10 @@ ConsoleConfig ConsoleConfig::Read(const QString &appDir, const QString &setupIni
         const int count = Q(config.Read("DeviceNo", "Count")).trimmed().toInt(&ok);
         for (int i = 1; ok && i <= count; ++i) c.devices << Q(config.Read("DeviceNo", std::to_string(i)));
     }
-    kit::IniFile debug(S(dir.filePath(QStringLiteral("Config/Debug.ini"))));
-    for (const std::string &key : debug.Keys("ComInfo")) {
-        c.comTypes << Q(key);
-        c.comDlls << Q(debug.Read("ComInfo", key, ""));
+    const TComInfoList types = TComInfoList::Read(appDir);
+    for (int i = 0; i < types.Count(); ++i) {
+        c.comTypes << types.Item(i).name;
+        c.comDlls << types.Item(i).dll;
     }
     kit::IniFile setup(S(setupIni));
     auto installed = [&](const char *section) {
