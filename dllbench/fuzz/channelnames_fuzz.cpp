@@ -22,7 +22,6 @@ QString Scratch() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
-    std::atexit([] { QFile::remove(Scratch()); });
     return 0;
 }
 
@@ -35,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     f.write(reinterpret_cast<const char *>(data + 1), static_cast<qint64>(size - 1));
     f.close();
     const QMap<int, QString> names = bench::ReadChannelNames(Scratch(), code, library);
+    QFile::remove(Scratch());
     for (auto it = names.begin(); it != names.end(); ++it)
         if (it.key() < 0 || it.key() >= 1000) std::abort();
     return 0;

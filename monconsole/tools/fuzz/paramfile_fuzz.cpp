@@ -1,5 +1,5 @@
 // Parameter files as a user may pick them: any bytes, mostly damaged SQLite
-// or Access files, and what the Access reading process hands back. The
+// files, and what the Access reading process hands back. The
 // first byte picks the path: 0 the file, 1 a table stream, 2 a table list.
 #include <unistd.h>
 
@@ -24,7 +24,6 @@ QString Scratch() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     static QCoreApplication app(*argc, *argv);
-    std::atexit([] { QFile::remove(Scratch()); });
     return 0;
 }
 
@@ -33,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
     switch (data[0] % 3) {
     case 0: {
+        // Access files are read in a child process, which a fuzzer's own
+        // threads make unsafe to fork here; their stream is cases 1 and 2.
+        if (console::DatabaseKindOf(QByteArray::fromRawData(rest.data(), static_cast<qsizetype>(rest.size()))) ==
+            console::DatabaseKind::Access)
+            return 0;
         QFile f(Scratch());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
         f.write(rest.data(), static_cast<qint64>(rest.size()));
@@ -41,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         console::TFileOperate store(QStringLiteral("/nonexistent"), prompts);
         // A refusal must say why; a success keeps every row it read.
         if (!store.OpenParameterFile(Scratch()) && store.LastError().isEmpty()) std::abort();
+        QFile::remove(Scratch());
         break;
     }
     case 1: {
