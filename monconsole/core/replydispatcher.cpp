@@ -56,6 +56,12 @@ bool ReplyDispatcher::AddressFrom(const QByteArray &frame) {
     return true;
 }
 
+std::vector<int> ReplyDispatcher::Words() const {
+    std::vector<int> out;
+    for (const auto &d : decoders_) out.push_back(d.first);
+    return out;
+}
+
 bool ReplyDispatcher::Register(int word, Decoder decoder) {
     return decoders_.emplace(word, std::move(decoder)).second;
 }

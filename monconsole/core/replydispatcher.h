@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "consolestate.h"
 #include "steprunner.h"
@@ -31,6 +32,8 @@ public:
     // (the dispatcher's own words included).
     bool Register(int word, Decoder decoder);
     bool Has(int word) const { return decoders_.count(word) != 0; }
+    // The words with a decoder, ascending.
+    std::vector<int> Words() const;
 
     void HandleReplyFrame(const QByteArray &frame);
     bool DispatchReply(const QByteArray &frame);

@@ -1,13 +1,14 @@
 // Device bytes into the console: the ring and its assembler, the reply
-// dispatcher with the acquisition decoders, and the device-command queue's
-// own assembler. Frames with a good checksum are what a decoder must not
+// dispatcher with the decoders of every page, and the device-command
+// queue's own assembler. Frames with a good checksum are what a decoder must not
 // trust further than the frame reaches, so half the inputs get one.
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "acquisition.h"
 #include "consolecore.h"
+#include "pageset.h"
+#include "tools/fileoperate.h"
 #include "kit/frame.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
@@ -23,6 +24,8 @@ struct Rig {
     links::FakeLink tcp;
     std::vector<ui::ManualTimer *> timers;
     std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::TFileOperate> store;
+    std::vector<int> words;
     Rig() {
         console::CoreDeps d;
         d.timers = [this] {
@@ -34,7 +37,12 @@ struct Rig {
         d.serial = &serial;
         d.tcp = &tcp;
         core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->AddPage(std::make_unique<console::AcquisitionPage>());
+        // No program folder: pages run on their defaults.
+        store = std::make_unique<console::TFileOperate>(QStringLiteral("/nonexistent"), prompts);
+        console::AddConsolePages(*core, QStringLiteral("/nonexistent"), *store);
+        words = core->dispatcher->Words();
+        // And words nobody decodes.
+        words.insert(words.end(), {0x5000, 0xFE00, 0xFC002, 0xE300, 0x1234});
         core->link->OpenTcp();
     }
     void Idle() {
@@ -51,18 +59,18 @@ struct Rig {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     static Rig rig;
     rig.Idle();
     console::ConsoleCore &core = *rig.core;
     links::FakeLink &tcp = rig.tcp;
     auto &timers = rig.timers;
     const uint8_t mode = data[0];
-    static const int words[] = {0x4200, 0x4300, 0x5000, 0xFE00, 0xFC002, 0x4001, 0xE300, 0x1234};
-    core.state.PendingCommand = words[mode % 8];
+    // The second byte picks the decoder.
+    core.state.PendingCommand = rig.words[data[1] % rig.words.size()];
     core.runner->Replace(QStringLiteral("1-3-2-0x4200-a-;2-1-1-;5-b-;"));
-    ++data;
-    --size;
+    data += 2;
+    size -= 2;
 
     QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     if (mode & 0x80) {
