@@ -36,6 +36,9 @@ QTableView *List(ui::TextGrid *grid, const QString &name, const QVector<int> &wi
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Long captions over narrow number columns: two lines.
+    view->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter) | Qt::Alignment(Qt::TextWordWrap));
+    view->horizontalHeader()->setFixedHeight(40);
     return view;
 }
 
@@ -89,7 +92,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
     auto *lists = new QHBoxLayout;
     auto *inBox = new QGroupBox(QStringLiteral("开关量输入"));
     auto *il = new QVBoxLayout(inBox);
-    QTableView *in = List(page.lvListViewIn, QStringLiteral("lvListViewIn"), {62, 150, 110});
+    QTableView *in = List(page.lvListViewIn, QStringLiteral("lvListViewIn"), {60, 108, 70});
     in->setItemDelegate(new InCellEditor(page, in));
     in->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                         QAbstractItemView::EditKeyPressed);
@@ -102,12 +105,12 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
 
     auto *outBox = new QGroupBox(QStringLiteral("开关量输出"));
     auto *ol = new QVBoxLayout(outBox);
-    QTableView *out = List(page.lvListViewOut, QStringLiteral("lvListViewOut"), {62, 62, 84, 60, 84});
+    QTableView *out = List(page.lvListViewOut, QStringLiteral("lvListViewOut"), {60, 56, 50, 40, 84});
     out->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ol->addWidget(out);
     QObject::connect(out, &QTableView::clicked, w, [&ed](const QModelIndex &i) { ed.Select(i.row() + 1); });
-    lists->addWidget(inBox, 4);
-    lists->addWidget(outBox, 5);
+    lists->addWidget(inBox, 5);
+    lists->addWidget(outBox, 6);
     v->addLayout(lists, 1);
 
     auto *exprBox = new QGroupBox(QStringLiteral("输出表达式"));
@@ -133,6 +136,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
     choose->setHeaderLabels({QStringLiteral("路号"), QStringLiteral("名称")});
     choose->setColumnWidth(0, 70);
     choose->setContextMenuPolicy(Qt::ActionsContextMenu);
+    choose->setMaximumHeight(150);
     auto *del = new QAction(QStringLiteral("删除此路通道"), choose);
     choose->addAction(del);
     auto *chooseBox = new QGroupBox(QStringLiteral("选择关联输入"));
