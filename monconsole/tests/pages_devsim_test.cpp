@@ -255,9 +255,26 @@ TEST(PagesDevsim, ArmingPeriodsAndPasswordsWrittenAndReadBack) {
     for (int s = 16; s < 24; ++s) a.SetSlot(s, true);
     a.AllWeekDays();
     a.SetPeriodChecked(2, true);
+    // The reply to the first period reports a failure: the next is written all the same.
+    devsim::Fault refuse;
+    refuse.kind = devsim::FaultKind::ErrorRtn;
+    refuse.command = 0xF2;
+    refuse.rtn = 0xE3;
+    refuse.times = 1;
+    c.sim->Arm(refuse);
     a.WritePeriods();
     ASSERT_TRUE(c.QueueDone()) << c.Memo().toStdString();
+    EXPECT_TRUE(c.Memo().contains(QStringLiteral("修改工作参数不成功")));
+    auto periods = [&] { return c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.State().armingPeriods; }); };
+    ASSERT_EQ(periods().size(), 3u);
+    EXPECT_EQ(periods()[2], (std::array<uint8_t, 7>{0, 0, 0xFF, 0, 0, 0, 0x7F}));
 
+    // A reply spoilt on the line is asked for again at once.
+    devsim::Fault spoil;
+    spoil.kind = devsim::FaultKind::BadChecksum;
+    spoil.command = 0xF3;
+    spoil.times = 1;
+    c.sim->Arm(spoil);
     a.ReadPeriods();
     ASSERT_TRUE(c.QueueDone()) << c.Memo().toStdString();
     ASSERT_EQ(a.lvTimeList.size(), 3u) << c.Memo().toStdString();
