@@ -158,14 +158,17 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &) {
 
     auto show = [&page, list, config, days, up, down, refreshing] {
         *refreshing = true;
-        const int current = list->indexOfTopLevelItem(list->currentItem());
-        list->clear();
-        for (const ArmingPeriod &p : page.lvTimeList) {
-            auto *item = new QTreeWidgetItem(list, {p.number, p.name, p.mask, p.week});
+        // Rows change in place: a row may be the one whose signal got us here.
+        const int rows = static_cast<int>(page.lvTimeList.size());
+        while (list->topLevelItemCount() > rows) delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+        while (list->topLevelItemCount() < rows) new QTreeWidgetItem(list);
+        for (int r = 0; r < rows; ++r) {
+            const ArmingPeriod &p = page.lvTimeList[static_cast<size_t>(r)];
+            QTreeWidgetItem *item = list->topLevelItem(r);
+            for (int col = 0; col < 4; ++col) item->setText(col, QStringList{p.number, p.name, p.mask, p.week}[col]);
             item->setCheckState(0, p.checked ? Qt::Checked : Qt::Unchecked);
         }
-        const int sel = page.selected >= 0 ? page.selected : current;
-        if (sel >= 0 && sel < list->topLevelItemCount()) list->setCurrentItem(list->topLevelItem(sel));
+        if (page.selected >= 0 && page.selected < rows) list->setCurrentItem(list->topLevelItem(page.selected));
         for (int s = 0; s < 48; ++s)
             config->topLevelItem(s)->setCheckState(0, page.timeConfig[static_cast<size_t>(s)] ? Qt::Checked : Qt::Unchecked);
         for (int d = 0; d < 7; ++d) days[d]->setChecked(page.weekDays[static_cast<size_t>(d)]);

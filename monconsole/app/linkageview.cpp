@@ -171,13 +171,17 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
         outNo->setText(ed.edtEdtOutNo);
         outStat->setCurrentIndex(LinkagePage::kOutStates.indexOf(ed.cbbOutStat));
         op->setCurrentIndex(ExpressionEditor::kOperators.indexOf(ed.cbbOutConnection));
-        const int current = choose->indexOfTopLevelItem(choose->currentItem());
-        choose->clear();
-        for (const ChooseInRow &r : ed.lvChooseIn) {
-            auto *item = new QTreeWidgetItem(choose, {QString::number(r.number), r.name});
+        // Rows change in place: a row may be the one whose signal got us here.
+        const int rows = static_cast<int>(ed.lvChooseIn.size());
+        while (choose->topLevelItemCount() > rows) delete choose->takeTopLevelItem(choose->topLevelItemCount() - 1);
+        while (choose->topLevelItemCount() < rows) new QTreeWidgetItem(choose);
+        for (int i = 0; i < rows; ++i) {
+            const ChooseInRow &r = ed.lvChooseIn[static_cast<size_t>(i)];
+            QTreeWidgetItem *item = choose->topLevelItem(i);
+            item->setText(0, QString::number(r.number));
+            item->setText(1, r.name);
             item->setCheckState(0, r.checked ? Qt::Checked : Qt::Unchecked);
         }
-        if (current >= 0 && current < choose->topLevelItemCount()) choose->setCurrentItem(choose->topLevelItem(current));
         *refreshing = false;
     };
     auto showPage = [&page, table] {
