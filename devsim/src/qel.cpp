@@ -111,6 +111,7 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0x12, &QelDevice::DeviceInfoCmd}, {0xA1, &QelDevice::SetBaud},
         {0xA2, &QelDevice::SetCheckMode}, {0xE2, &QelDevice::OperationLogCmd},
         {0xFD, &QelDevice::ReadBlock},   {0xFE, &QelDevice::WriteBlock},
+        {0x13, &QelDevice::ReadPasswords}, {0x14, &QelDevice::SetPasswords},
     };
     return table;
 }
@@ -568,7 +569,8 @@ QelDevice::Reply QelDevice::SetClockCmd(const Request &r) {
     return Ok();
 }
 
-QelDevice::Reply QelDevice::ReadPeriods(const Request &) {
+QelDevice::Reply QelDevice::ReadPeriods(const Request &r) {
+    if (r.cid1 == 0xD0) return ReadArmingPeriod(r);
     std::string o;
     Put8(o, static_cast<unsigned>(state_.periods.size()));
     for (auto &p : state_.periods) {
@@ -581,6 +583,7 @@ QelDevice::Reply QelDevice::ReadPeriods(const Request &) {
 }
 
 QelDevice::Reply QelDevice::SetPeriods(const Request &r) {
+    if (r.cid1 == 0xD0) return SetArmingPeriod(r);
     if (r.info.empty()) return Err(kit::kRtnFormat);
     size_t n = U8(r.info, 0);
     if (n > 5) return Err(kit::kRtnData);
@@ -674,6 +677,7 @@ QelDevice::Reply QelDevice::ReadTable(const Request &r) {
         int sub = std::atoi(name.c_str());
         if (sub >= 0x81 && sub <= 0x8F) name = kit::ByteToHex2(static_cast<uint8_t>(sub));
     }
+    if (r.cid1 == 0xD0 && LinkageTableNumber(fields[0]) > 0) return ReadLinkage(LinkageTableNumber(fields[0]));
     auto it = state_.tables.find(name);
     if (it == state_.tables.end()) return Err(kit::kRtnData);
     std::string o;
@@ -720,6 +724,8 @@ QelDevice::Reply QelDevice::SetStrings(const Request &r) {
         if (r.info.size() < 3 || r.info[2] != ',') return Err(kit::kRtnFormat);
         auto fields = SplitFields(r.info.substr(3), ',');
         if (k < 1 || fields.size() < k) return Err(kit::kRtnFormat);
+        if (k == 29 && LinkageTableNumber(fields[0]) > 0)
+            return WriteLinkage(LinkageTableNumber(fields[0]), std::vector<std::string>(fields.begin() + 1, fields.begin() + 29));
         if (state_.tables.find(fields[0]) == state_.tables.end()) return Err(kit::kRtnData);
         std::vector<std::string> values;
         for (size_t i = 1; i < k; ++i) values.push_back(kit::GbkToUtf8(fields[i]));
@@ -908,6 +914,7 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     for (size_t i = 0; i < s.switches.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0201 + i)));
     s.tables["41"] = ids41;
     s.tables["1"] = {"Halvers QEL-8", "V2.50", "机房A"};
+    DefaultArmingAndLinkage(s);
     for (int i = 0; i < 15; ++i) {
         FloatSet &f = s.sub[i];
         f.flag = static_cast<uint8_t>(i);

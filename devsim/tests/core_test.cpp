@@ -539,3 +539,62 @@ TEST(QelConsole, TablesByBlocks) {
     EXPECT_EQ(s.tables["40"].size(), 3u);
     EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("0001", "00000101"), 0xD0))).rtn, 6) << "no first block";
 }
+
+TEST(QelConsole, ArmingPeriodsWalkAndWrite) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    s.armingPeriods = {{1, 0, 0, 0, 0, 0x80, 0x41}};
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xF3, "01", 0xD0))).info), "0101000000008041");
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xF3, "02", 0xD0))).info), "02") << "past the last: the number alone";
+    const struct {
+        std::string info;
+        int rtn;
+    } writes[] = {
+        {"030000FF0000007F", 0},
+        {"030000FF000000FF", 6},  // week-day bit 7
+        {"210000000000007F", 6},  // beyond the periods kept
+        {"0300", 5},
+    };
+    for (const auto &w : writes) EXPECT_EQ(Parse(rig.Ask(Request(1, 0xF2, w.info, 0xD0))).rtn, w.rtn) << w.info;
+    ASSERT_EQ(s.armingPeriods.size(), 3u) << "period 2 is kept empty";
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xF3, "03", 0xD0))).info), "030000FF0000007F");
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xF3, "02", 0xD0))).info), "0200000000000000");
+}
+
+TEST(QelConsole, PasswordGroups) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    s.disarmPasswords = {};
+    s.armPasswords = {"7", "12345678"};
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0x13, "", 0xD0))).info), "00" "02" "0000000000000007" "0102030405060708");
+    // One count for both groups: ten disarming ones, then the arming ones.
+    std::string info = "0B";
+    for (int k = 0; k < 11; ++k) info += "0000000000010" + std::to_string(k / 10) + "0" + std::to_string(k % 10);
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0x14, info, 0xD0))).rtn, 0);
+    EXPECT_EQ(s.disarmPasswords.size(), 10u);
+    EXPECT_EQ(s.disarmPasswords[0], "100");
+    EXPECT_EQ(s.armPasswords, std::vector<std::string>{"110"});
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0x14, "01000000000000000A", 0xD0))).rtn, 6) << "not a digit";
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0x14, "0200000000000000", 0xD0))).rtn, 5) << "count and length differ";
+    EXPECT_EQ(s.armPasswords, std::vector<std::string>{"110"}) << "a refused write changes nothing";
+}
+
+TEST(QelConsole, LinkageTables) {
+    Rig<QelDevice> rig;
+    const std::string zeros = std::string(48, '0') + "," + std::string(96, '0') + "," + std::string(48, '0') + "," +
+                              std::string(48, '0') + ",";
+    std::string text = "2," + zeros;
+    for (int k = 0; k < 24; ++k) text += "00,";
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("2,"), 0xD0))).info), "001D" + Hex("," + text));
+    // Codes the console does not offer are kept as they come.
+    std::string written = "2," + std::string(46, '0') + "32," + zeros.substr(49);
+    for (int k = 0; k < 23; ++k) written += "00,";
+    written += "03&020565,";
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFB, "001D" + Hex("," + written), 0xD0))).rtn, 0);
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("2,"), 0xD0))).info), "001D" + Hex("," + written));
+    std::string bad = written;
+    bad.replace(bad.size() - 10, 9, "04&020565");
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFB, "001D" + Hex("," + bad), 0xD0))).rtn, 6) << "count and inputs differ";
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("1,"), 0x90))).info).substr(0, 4), "0003")
+        << "the library's string table 1 stays apart";
+}

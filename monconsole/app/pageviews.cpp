@@ -13,7 +13,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "armingview.h"
 #include "basicinfo.h"
+#include "linkageview.h"
 #include "pageset.h"
 #include "parameters.h"
 
@@ -189,6 +191,8 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
 QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
     if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    if (caption == QStringLiteral("开关量输入输出连动")) return MakeLinkageView(*pages.linkage, core);
+    if (caption == QStringLiteral("布防操作")) return MakeArmingView(*pages.arming, core);
     return nullptr;
 }
 

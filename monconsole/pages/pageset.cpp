@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "acquisition.h"
+#include "arming.h"
 #include "basicinfo.h"
 #include "channeltables.h"
 #include "consolecore.h"
+#include "linkage.h"
 #include "parameters.h"
 
 namespace console {
@@ -28,6 +30,8 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.tables = Add<ChannelTablesPage>(core, programDir, store);
     p.basic = Add<BasicInfoPage>(core, programDir, &store);
     p.parameters = Add<ParameterPage>(core, programDir, &store);
+    p.linkage = Add<LinkagePage>(core, &store);
+    p.arming = Add<ArmingPage>(core);
     return p;
 }
 

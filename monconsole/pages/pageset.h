@@ -6,9 +6,11 @@
 namespace console {
 
 class AcquisitionPage;
+class ArmingPage;
 class BasicInfoPage;
 class ChannelTablesPage;
 class ConsoleCore;
+class LinkagePage;
 class ParameterPage;
 class TFileOperate;
 
@@ -17,6 +19,8 @@ struct ConsolePages {
     ChannelTablesPage *tables = nullptr;
     BasicInfoPage *basic = nullptr;
     ParameterPage *parameters = nullptr;
+    LinkagePage *linkage = nullptr;
+    ArmingPage *arming = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.

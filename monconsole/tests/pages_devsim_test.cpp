@@ -2,6 +2,7 @@
 // control, real timers; only answered exchanges are waited for.
 #include <QDir>
 
+#include "arming.h"
 #include "basicinfo.h"
 #include "devsim/calendar.h"
 #include "devsim/qel.h"
@@ -9,6 +10,7 @@
 #include "fixture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
+#include "linkage.h"
 #include "parameters.h"
 #include "tools/fileoperate.h"
 #include "ui/testloop.h"
@@ -28,6 +30,8 @@ struct Live {
     std::unique_ptr<console::TFileOperate> store;
     console::BasicInfoPage *basic = nullptr;
     console::ParameterPage *params = nullptr;
+    console::LinkagePage *linkage = nullptr;
+    console::ArmingPage *arming = nullptr;
     int idle = 0;
     QStringList exhausted;
     const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
@@ -61,6 +65,12 @@ struct Live {
         params = p.get();
         EXPECT_TRUE(core->AddPage(std::move(b)));
         EXPECT_TRUE(core->AddPage(std::move(p)));
+        auto l = std::make_unique<console::LinkagePage>(store.get());
+        auto a = std::make_unique<console::ArmingPage>();
+        linkage = l.get();
+        arming = a.get();
+        EXPECT_TRUE(core->AddPage(std::move(l)));
+        EXPECT_TRUE(core->AddPage(std::move(a)));
         if (sim) {
             sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
             core->state.boxes.port = QString::fromStdString(sim->PortPath());
@@ -179,4 +189,110 @@ TEST(PagesDevsim, BasicInformationThroughTheQueue) {
     EXPECT_TRUE(c.basic->lvCvDevice->Cell(4, 1).startsWith(QStringLiteral("登录时间  2014-12-2 8:4:9;用户编号  102;")))
         << c.basic->lvCvDevice->Cell(4, 1).toStdString();
     EXPECT_EQ(c.basic->lvCvDevice->Cell(1, 5), QStringLiteral("无日志")) << "device 1, operation 3";
+}
+
+TEST(PagesDevsim, LinkageTableWrittenAndReadBackEqual) {
+    Live c;
+    ASSERT_TRUE(c.sim);
+    c.linkage->SetTable(QStringLiteral("6"));
+    c.linkage->Read();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_EQ(c.linkage->lvListViewOut->Cell(5, 1), QStringLiteral("00")) << "a fresh table";
+
+    ui::TextGrid &in = *c.linkage->lvListViewIn;
+    ui::TextGrid &out = *c.linkage->lvListViewOut;
+    in.SetCell(1, 1, QStringLiteral("105:常开布防，常闭撤防(撤布防状态)"));
+    in.SetCell(1, 2, QStringLiteral("50"));  // not offered: sent and kept as it is
+    in.SetCell(2, 3, QStringLiteral("300"));
+    in.SetCell(3, 24, QStringLiteral("2:密码撤布防关联"));
+    out.SetCell(1, 2, QStringLiteral("动作"));
+    console::ExpressionEditor &e = *c.linkage->editor;
+    e.Select(2);
+    e.Add(QStringLiteral("101--温度过高告警"));
+    e.SetOperator(QStringLiteral("&"));
+    for (size_t i = 0; i < e.lvChooseIn.size(); ++i)
+        if (e.lvChooseIn[i].number == 2 || e.lvChooseIn[i].number == 5 || e.lvChooseIn[i].number == 101)
+            e.SetChecked(static_cast<int>(i), true);
+    ASSERT_EQ(out.Cell(5, 2), QStringLiteral("03&020565"));
+    QStringList sent;
+    QString why;
+    ASSERT_TRUE(c.linkage->BuildItems(sent, why)) << why.toStdString();
+
+    c.linkage->Write();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    EXPECT_TRUE(c.exhausted.isEmpty()) << c.exhausted.join(QLatin1Char('|')).toStdString();
+    std::vector<std::string> kept;
+    for (int i = 1; i < sent.size(); ++i) kept.push_back(sent[i].toStdString());
+    EXPECT_EQ(c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.State().linkage[6]; }), kept);
+
+    c.linkage->Read();
+    ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
+    QStringList read;
+    ASSERT_TRUE(c.linkage->BuildItems(read, why)) << why.toStdString();
+    EXPECT_EQ(read, sent);
+    EXPECT_EQ(in.Cell(1, 1), QStringLiteral("105"));
+    EXPECT_EQ(in.Cell(1, 2), QStringLiteral("50"));
+    EXPECT_EQ(out.Row(2).mid(1), (QStringList{"动作", "3", "&", "020565", "03&020565"}));
+    EXPECT_TRUE(c.prompts.Messages().isEmpty()) << c.prompts.Messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST(PagesDevsim, ArmingPeriodsAndPasswordsWrittenAndReadBack) {
+    Live c;
+    ASSERT_TRUE(c.sim);
+    c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) {
+        q.State().armingPeriods.clear();
+        q.State().disarmPasswords.clear();
+        q.State().armPasswords.clear();
+    });
+    console::ArmingPage &a = *c.arming;
+    a.SelectPeriod(0);
+    a.SetSlot(0, true);
+    a.SetSlot(47, true);
+    a.SetWeekDay(0, true);
+    a.SetWeekDay(6, true);
+    a.SetPeriodChecked(0, true);
+    a.SelectPeriod(2);
+    for (int s = 16; s < 24; ++s) a.SetSlot(s, true);
+    a.AllWeekDays();
+    a.SetPeriodChecked(2, true);
+    // The reply to the first period reports a failure: the next is written all the same.
+    devsim::Fault refuse;
+    refuse.kind = devsim::FaultKind::ErrorRtn;
+    refuse.command = 0xF2;
+    refuse.rtn = 0xE3;
+    refuse.times = 1;
+    c.sim->Arm(refuse);
+    a.WritePeriods();
+    ASSERT_TRUE(c.QueueDone()) << c.Memo().toStdString();
+    EXPECT_TRUE(c.Memo().contains(QStringLiteral("修改工作参数不成功")));
+    auto periods = [&] { return c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.State().armingPeriods; }); };
+    ASSERT_EQ(periods().size(), 3u);
+    EXPECT_EQ(periods()[2], (std::array<uint8_t, 7>{0, 0, 0xFF, 0, 0, 0, 0x7F}));
+
+    // A reply spoilt on the line is asked for again at once.
+    devsim::Fault spoil;
+    spoil.kind = devsim::FaultKind::BadChecksum;
+    spoil.command = 0xF3;
+    spoil.times = 1;
+    c.sim->Arm(spoil);
+    a.ReadPeriods();
+    ASSERT_TRUE(c.QueueDone()) << c.Memo().toStdString();
+    ASSERT_EQ(a.lvTimeList.size(), 3u) << c.Memo().toStdString();
+    EXPECT_EQ(a.lvTimeList[0].mask + a.lvTimeList[0].week, QStringLiteral("01-00-00-00-00-8041"));
+    EXPECT_EQ(a.lvTimeList[1].mask + a.lvTimeList[1].week, QStringLiteral("00-00-00-00-00-0000"))
+        << "the period between, kept empty by the device";
+    EXPECT_EQ(a.lvTimeList[2].mask + a.lvTimeList[2].week, QStringLiteral("00-00-FF-00-00-007F"));
+
+    a.chkFixDownPassword[0] = true;
+    a.edtFixDownPassword[0] = QStringLiteral("20141202");
+    a.chkFixDownPassword[1] = true;
+    a.edtFixDownPassword[1] = QStringLiteral("7");
+    a.WritePasswords();
+    const int replies = c.idle;
+    ASSERT_TRUE(Until([&] { return c.idle > replies; }, 15000)) << c.Memo().toStdString();
+    a.ReadPasswords();
+    ASSERT_TRUE(Until([&] { return a.chkFixDownPassword[1]; }, 15000)) << c.Memo().toStdString();
+    EXPECT_EQ(a.edtFixDownPassword[0], QStringLiteral("20141202"));
+    EXPECT_EQ(a.edtFixDownPassword[1], QStringLiteral("7"));
+    EXPECT_FALSE(a.chkFixUpPassword[0]);
 }

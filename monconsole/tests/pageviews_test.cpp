@@ -16,8 +16,12 @@ QApplication &Gui() {
     static int argc = 1;
     static char name[] = "pageviews_test";
     static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a keyboard device made by a key event outlives a
+    // static application and crashes at exit.
+    static QApplication *app = qobject_cast<QApplication *>(QApplication::instance())
+                                   ? qobject_cast<QApplication *>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
 }
 
 QPushButton *ButtonOf(QWidget *w, const QString &text) {

@@ -90,6 +90,13 @@ struct QelState {
     std::vector<uint8_t> unifiedSwitch;
     std::vector<float> longFloats;
     std::vector<Period> periods;
+    // What the console's arming and linkage pages keep (qel_arming.cpp):
+    // arming periods by number (six slot-mask bytes, then the week-day
+    // mask), the disarming and arming password groups (digits), and the
+    // switch linkage tables 1-9 (items 2-29 of the linkage text).
+    std::vector<std::array<uint8_t, 7>> armingPeriods;
+    std::vector<std::string> disarmPasswords, armPasswords;
+    std::map<int, std::vector<std::string>> linkage;
     // Tables read with 0xFC by name: "40", "41" (hex names of the channel-ID
     // tables), "1" ... (string tables), "81" ... "8F" (sub-command tables).
     std::map<std::string, std::vector<std::string>> tables;
@@ -214,6 +221,12 @@ private:
     Reply OperationLogCmd(const Request &);
     Reply ReadBlock(const Request &);
     Reply WriteBlock(const Request &);
+    Reply ReadArmingPeriod(const Request &);
+    Reply SetArmingPeriod(const Request &);
+    Reply ReadPasswords(const Request &);
+    Reply SetPasswords(const Request &);
+    Reply ReadLinkage(int table);
+    Reply WriteLinkage(int table, const std::vector<std::string> &items);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;
@@ -230,5 +243,9 @@ private:
 
 // Fills a state with a plausible small collector.
 void DefaultQelState(QelState &s, int64_t deviceSeconds);
+// The arming periods, passwords and linkage tables of a fresh device.
+void DefaultArmingAndLinkage(QelState &s);
+// A linkage table number 1-9 from a table item ("1" ... "9"); 0 otherwise.
+int LinkageTableNumber(const std::string &item);
 
 }  // namespace devsim
