@@ -14,8 +14,12 @@
 #include <QVBoxLayout>
 
 #include "basicinfo.h"
+#include "blocks.h"
+#include "blocksview.h"
 #include "pageset.h"
 #include "parameters.h"
+#include "special.h"
+#include "specialview.h"
 
 namespace console {
 
@@ -189,6 +193,9 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
 QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
     if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    if (caption == QStringLiteral("专用或特殊型命令")) return MakeSpecialView(*pages.special, core);
+    if (caption == QStringLiteral("数据块处理")) return MakeDataBlockView(*pages.blocks, core);
+    if (caption == QStringLiteral("遥控")) return MakeRemoteControlView(*pages.control, core);
     return nullptr;
 }
 

@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include <QDir>
+
 #include "acquisition.h"
 #include "basicinfo.h"
+#include "blocks.h"
 #include "channeltables.h"
 #include "consolecore.h"
 #include "parameters.h"
+#include "special.h"
 
 namespace console {
 
@@ -28,6 +32,9 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.tables = Add<ChannelTablesPage>(core, programDir, store);
     p.basic = Add<BasicInfoPage>(core, programDir, &store);
     p.parameters = Add<ParameterPage>(core, programDir, &store);
+    p.special = Add<SpecialPage>(core, programDir, &store);
+    p.blocks = Add<DataBlockPage>(core);
+    p.control = Add<RemoteControlPage>(core, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
     return p;
 }
 

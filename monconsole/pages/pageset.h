@@ -9,7 +9,10 @@ class AcquisitionPage;
 class BasicInfoPage;
 class ChannelTablesPage;
 class ConsoleCore;
+class DataBlockPage;
 class ParameterPage;
+class RemoteControlPage;
+class SpecialPage;
 class TFileOperate;
 
 struct ConsolePages {
@@ -17,6 +20,9 @@ struct ConsolePages {
     ChannelTablesPage *tables = nullptr;
     BasicInfoPage *basic = nullptr;
     ParameterPage *parameters = nullptr;
+    SpecialPage *special = nullptr;
+    DataBlockPage *blocks = nullptr;
+    RemoteControlPage *control = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.
