@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTest>
 
 #include "blocks.h"
 #include "fixture.h"
@@ -25,6 +24,12 @@ QApplication &Gui() {
     static char *argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     return app;
+}
+
+// As typed: the text and the edit signal.
+void Type(QLineEdit *box, const QString &text) {
+    box->setText(text);
+    emit box->textEdited(text);
 }
 
 template <class B>
@@ -70,8 +75,8 @@ TEST(SpecialViews, ChoiceShowsItsControlsAndTheChannelGroupWrites) {
     EXPECT_TRUE(channel->isVisible());
     EXPECT_FALSE(write->isVisible());
     EXPECT_EQ(grid->columnWidth(0), 100);
-    QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("edt1SpecialChannels")), QStringLiteral("300"));
-    QTest::keyClicks(view->findChild<QLineEdit *>(QStringLiteral("edt2edt1SpecialValue")), QStringLiteral("1234"));
+    Type(view->findChild<QLineEdit *>(QStringLiteral("edt1SpecialChannels")), QStringLiteral("300"));
+    Type(view->findChild<QLineEdit *>(QStringLiteral("edt2edt1SpecialValue")), QStringLiteral("1234"));
     ByText<QPushButton>(view.get(), QStringLiteral("配置参数"))->click();
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0xF000-配置INT型参数-2C04D2-;"));
 
@@ -89,7 +94,7 @@ TEST(SpecialViews, BlockAndRemoteControlViewsForwardAndShow) {
     Views c;
     auto blocks = c.View("数据块处理");
     ASSERT_TRUE(blocks);
-    QTest::keyClicks(blocks->findChild<QPlainTextEdit *>(QStringLiteral("mmoPieceDataW")), QStringLiteral("0A0B"));
+    blocks->findChild<QPlainTextEdit *>(QStringLiteral("mmoPieceDataW"))->setPlainText(QStringLiteral("0A0B"));
     EXPECT_EQ(c.blocks.mmoPieceDataW, QStringLiteral("0A0B"));
     ByText<QPushButton>(blocks.get(), QStringLiteral("读块数据"))->click();
     c.Writes();
