@@ -102,7 +102,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     rb->addWidget(Button(QStringLiteral("保存Excel"), QStringLiteral("btnrzstrngrdSpecialS"), w, [&page] { page.SaveRecordWorkbook(); }));
     auto *keep = new QCheckBox(QStringLiteral("保存数据"));
     keep->setObjectName(QStringLiteral("schckbxrzstrngrdSpecial"));
-    QObject::connect(keep, &QCheckBox::toggled, w, [&page](bool on) { page.schckbxrzstrngrdSpecial = on; });
+    QObject::connect(keep, &QCheckBox::toggled, w, [&page](bool on) { page.SetRecordTicked(on); });
     rb->addWidget(keep);
     rb->addWidget(Button(QStringLiteral("清除"), QStringLiteral("btnrzstrngrdSpecialC"), w, [&page] { page.ClearRecord(); }));
     rb->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btn14"), w, [&page] { page.SaveRecordText(); }));
@@ -137,7 +137,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
         if (channelBox->text() != page.edt1SpecialChannels) channelBox->setText(page.edt1SpecialChannels);
         if (valueBox->text() != page.edt2edt1SpecialValue) valueBox->setText(page.edt2edt1SpecialValue);
         const QSignalBlocker b(keep);
-        keep->setChecked(page.schckbxrzstrngrdSpecial);
+        keep->setChecked(page.RecordTicked());
     };
     QObject::connect(&page, &SpecialPage::changed, w, show);
     show();

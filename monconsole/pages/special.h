@@ -40,7 +40,11 @@ public:
     int rgSpecialConfigure = -1;   // none chosen
     QString edt1SpecialChannels;   // "通道号："
     QString edt2edt1SpecialValue;  // "通道值："
-    bool schckbxrzstrngrdSpecial = false;  // "保存数据" of the record grid
+    // "保存数据" of the record grid. The decoders that fill the record grid
+    // read the tick; ShareRecordTick points this page at theirs.
+    bool RecordTicked() const { return *recordTick_; }
+    void SetRecordTicked(bool on) { *recordTick_ = on; }
+    void ShareRecordTick(bool *tick) { recordTick_ = tick ? tick : &ownTick_; }
 
     // What the view shows for the chosen item.
     bool GridVisible() const;
@@ -97,6 +101,8 @@ private:
     ui::TextGrid *grid_ = nullptr;
     ui::TextGrid *record_ = nullptr;
     QVector<int> widths_{60, 120, 80};
+    bool ownTick_ = false;
+    bool *recordTick_ = &ownTick_;
 };
 
 }  // namespace console

@@ -1,6 +1,7 @@
 // The views of the special-command, data-block and remote-control pages
 // forward to their logic and show what it holds.
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,6 +89,12 @@ TEST(SpecialViews, ChoiceShowsItsControlsAndTheChannelGroupWrites) {
     pc->click();
     write->click();
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0x9900-CDMA通信口连接方式设置-01-;"));
+
+    // "保存数据" ticks the flag the record-keeping decoders read.
+    bool decodersTick = false;
+    c.special.ShareRecordTick(&decodersTick);
+    view->findChild<QCheckBox *>(QStringLiteral("schckbxrzstrngrdSpecial"))->click();
+    EXPECT_TRUE(decodersTick);
 }
 
 TEST(SpecialViews, BlockAndRemoteControlViewsForwardAndShow) {
