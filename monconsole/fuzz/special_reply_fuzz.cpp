@@ -21,6 +21,7 @@ struct Rig {
     links::FakeLink tcp;
     std::vector<ui::ManualTimer *> timers;
     std::unique_ptr<console::ConsoleCore> core;
+    console::DataBlockPage *blocks = nullptr;
     Rig() {
         console::CoreDeps d;
         d.timers = [this] {
@@ -33,7 +34,9 @@ struct Rig {
         d.tcp = &tcp;
         core = std::make_unique<console::ConsoleCore>(std::move(d));
         core->AddPage(std::make_unique<console::SpecialPage>(QString(), nullptr));
-        core->AddPage(std::make_unique<console::DataBlockPage>());
+        auto b = std::make_unique<console::DataBlockPage>();
+        blocks = b.get();
+        core->AddPage(std::move(b));
         core->link->OpenTcp();
     }
 };
@@ -46,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     core.runner->Terminate();
     core.link->ResetAssembler();
     core.state.memo.Clear();
+    rig.blocks->ClearReceived();
     rig.tcp.writes.clear();
     const uint8_t mode = data[0];
     static const int words[] = {0xF100, 0x6000, 0xF900, 0xFD00};
