@@ -112,6 +112,7 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0xA2, &QelDevice::SetCheckMode}, {0xE2, &QelDevice::OperationLogCmd},
         {0xFD, &QelDevice::ReadBlock},   {0xFE, &QelDevice::WriteBlock},
         {0x13, &QelDevice::ReadPasswords}, {0x14, &QelDevice::SetPasswords},
+        {0x11, &QelDevice::SerialState}, {0x99, &QelDevice::CdmaWiring},
     };
     return table;
 }
@@ -756,6 +757,8 @@ uint32_t BlockValue(const std::string &item) {
 }
 
 QelDevice::Reply QelDevice::ReadBlock(const Request &r) {
+    // Type, FF, 00 and a block size: a raw data block.
+    if (r.info.size() == 5) return DataBlockRead(r);
     if (r.info.size() < 2) return Err(kit::kRtnFormat);
     const std::string name = std::to_string(U8(r.info, 0));
     auto it = state_.tables.find(name);
@@ -776,7 +779,8 @@ QelDevice::Reply QelDevice::WriteBlock(const Request &r) {
     const int table = static_cast<int>(U8(r.info, 0));
     const bool first = U8(r.info, 1) == 0xFF, last = U8(r.info, 2) == 0x01;
     const size_t chars = U16(r.info, 3);
-    if (chars % 2 != 0 || r.info.size() != 5 + chars / 2) return Err(kit::kRtnFormat);
+    // Type, FF, a length and the data: a raw data block.
+    if (chars % 2 != 0 || r.info.size() != 5 + chars / 2) return DataBlockWrite(r);
     if (first) {
         state_.blockWrite.clear();
         state_.blockWriteTable = table;
@@ -973,6 +977,7 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     }
     s.readSeq = s.history.front().seq;
     s.nextRecordAt = deviceSeconds + s.historyIntervalS;
+    DefaultDataBlocks(s);
 }
 
 }  // namespace devsim

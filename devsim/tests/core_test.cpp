@@ -131,7 +131,7 @@ TEST(QelRequest, ChecksAnswerWithReturnCodes) {
         {"checksum", badSum, 0x02},
         {"lchksum", badLen, 0x03},
         {"version", Request(1, 0x42, "", 0x90, 0x21), 0x01},
-        {"cid2", Request(1, 0x99), 0x04},
+        {"cid2", Request(1, 0x9A), 0x04},
         {"cid1", Request(1, 0x42, "", 0x40), 0x04},
         {"short info", shortInfo, 0x05},
         {"bad value", Request(1, 0x45, "6301"), 0x06},
@@ -597,4 +597,35 @@ TEST(QelConsole, LinkageTables) {
     EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFB, "001D" + Hex("," + bad), 0xD0))).rtn, 6) << "count and inputs differ";
     EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFC, Hex("1,"), 0x90))).info).substr(0, 4), "0003")
         << "the library's string table 1 stays apart";
+}
+
+TEST(QelConsole, RawDataBlocksSerialStateAndCdmaWiring) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    ASSERT_EQ(s.dataBlocks[1].size(), 4 * s.tables["40"].size()) << "the channel-ID table as longs";
+    s.dataBlocks[0] = std::string("\x01\x02\x03\x04\x05", 5);
+    // Type, FF00, the most bytes wanted: the count and as many bytes.
+    struct Case { const char *ask; std::string info; };
+    for (const Case &c : {Case{"00FF000003", "0003" "010203"}, Case{"0000000010", "0002" "0405"},
+                          Case{"0000000010", "0000"}, Case{"00FF000100", "0005" "0102030405"}}) {
+        const ParsedReply r = Parse(rig.Ask(Request(1, 0xFD, c.ask, 0xD0)));
+        ASSERT_EQ(r.rtn, 0) << c.ask;
+        EXPECT_EQ(Hex(r.info), c.info) << c.ask;
+    }
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFD, "07FF000010", 0xD0))).rtn, 6) << "no such type";
+
+    // Type, FF, the length in characters, the data; a length that does not
+    // match the data changes nothing.
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, "00FF000A" "A1B2C3D4E5", 0xD0))).rtn, 0);
+    EXPECT_EQ(Hex(s.dataBlocks[0]), "A1B2C3D4E5");
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xFE, "00FF000C" "A1B2C3D4E5", 0xD0))).rtn, 5);
+    EXPECT_EQ(Hex(s.dataBlocks[0]), "A1B2C3D4E5");
+    EXPECT_EQ(Hex(Parse(rig.Ask(Request(1, 0xFD, "00FF000400", 0xD0))).info), "0005" "A1B2C3D4E5");
+
+    struct Choice { int cid2; const char *info; int rtn; int QelState::*field; int value; };
+    for (const Choice &c : {Choice{0x11, "02", 0, &QelState::serialState, 2}, Choice{0x11, "03", 6, &QelState::serialState, 2},
+                            Choice{0x99, "01", 0, &QelState::cdmaWiring, 1}, Choice{0x99, "", 5, &QelState::cdmaWiring, 1}}) {
+        EXPECT_EQ(Parse(rig.Ask(Request(1, c.cid2, c.info, 0xD0))).rtn, c.rtn) << c.cid2 << " " << c.info;
+        EXPECT_EQ(s.*c.field, c.value) << c.cid2 << " " << c.info;
+    }
 }

@@ -246,7 +246,7 @@ int main(int argc, char **argv) {
                     if (auto *c = shown->findChild<QComboBox *>(action.left(eq))) c->setCurrentText(action.mid(eq + 1));
                     return;
                 }
-                for (QPushButton *b : shown->findChildren<QPushButton *>())
+                for (QAbstractButton *b : shown->findChildren<QAbstractButton *>())
                     if (b->text() == action) {
                         b->click();
                         return;

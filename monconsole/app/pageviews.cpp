@@ -16,8 +16,12 @@
 #include "armingview.h"
 #include "basicinfo.h"
 #include "linkageview.h"
+#include "blocks.h"
+#include "blocksview.h"
 #include "pageset.h"
 #include "parameters.h"
+#include "special.h"
+#include "specialview.h"
 
 namespace console {
 
@@ -193,6 +197,9 @@ QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
     if (caption == QStringLiteral("开关量输入输出连动")) return MakeLinkageView(*pages.linkage, core);
     if (caption == QStringLiteral("布防操作")) return MakeArmingView(*pages.arming, core);
+    if (caption == QStringLiteral("专用或特殊型命令")) return MakeSpecialView(*pages.special, core);
+    if (caption == QStringLiteral("数据块处理")) return MakeDataBlockView(*pages.blocks, core);
+    if (caption == QStringLiteral("遥控")) return MakeRemoteControlView(*pages.control, core);
     return nullptr;
 }
 

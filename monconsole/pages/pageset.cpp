@@ -2,13 +2,17 @@
 
 #include <memory>
 
+#include <QDir>
+
 #include "acquisition.h"
 #include "arming.h"
 #include "basicinfo.h"
+#include "blocks.h"
 #include "channeltables.h"
 #include "consolecore.h"
 #include "linkage.h"
 #include "parameters.h"
+#include "special.h"
 
 namespace console {
 
@@ -32,6 +36,9 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.parameters = Add<ParameterPage>(core, programDir, &store);
     p.linkage = Add<LinkagePage>(core, &store);
     p.arming = Add<ArmingPage>(core);
+    p.special = Add<SpecialPage>(core, programDir, &store);
+    p.blocks = Add<DataBlockPage>(core);
+    p.control = Add<RemoteControlPage>(core, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
     return p;
 }
 

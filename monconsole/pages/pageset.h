@@ -11,7 +11,10 @@ class BasicInfoPage;
 class ChannelTablesPage;
 class ConsoleCore;
 class LinkagePage;
+class DataBlockPage;
 class ParameterPage;
+class RemoteControlPage;
+class SpecialPage;
 class TFileOperate;
 
 struct ConsolePages {
@@ -21,6 +24,9 @@ struct ConsolePages {
     ParameterPage *parameters = nullptr;
     LinkagePage *linkage = nullptr;
     ArmingPage *arming = nullptr;
+    SpecialPage *special = nullptr;
+    DataBlockPage *blocks = nullptr;
+    RemoteControlPage *control = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.

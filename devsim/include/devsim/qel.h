@@ -129,6 +129,13 @@ struct QelState {
     std::map<std::string, size_t> blockCursor;
     std::string blockWrite;
     int blockWriteTable = -1;
+    // Raw data blocks by type (0 history data, 1 history channel-ID table),
+    // read and written whole by the console's block page.
+    std::map<int, std::string> dataBlocks;
+    std::map<int, size_t> dataBlockCursor;
+    // Serial-port state (0x11) and CDMA wiring (0x99), as last chosen.
+    int serialState = 0;
+    int cdmaWiring = 0;
 };
 
 // The operation log a catalogue file describes (Config.ini: DeviceNo,
@@ -227,6 +234,10 @@ private:
     Reply SetPasswords(const Request &);
     Reply ReadLinkage(int table);
     Reply WriteLinkage(int table, const std::vector<std::string> &items);
+    Reply DataBlockRead(const Request &);
+    Reply DataBlockWrite(const Request &);
+    Reply SerialState(const Request &);
+    Reply CdmaWiring(const Request &);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;
@@ -247,5 +258,8 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds);
 void DefaultArmingAndLinkage(QelState &s);
 // A linkage table number 1-9 from a table item ("1" ... "9"); 0 otherwise.
 int LinkageTableNumber(const std::string &item);
+// The raw data blocks of a state: history data from its records, the
+// channel-ID table from its table "40".
+void DefaultDataBlocks(QelState &s);
 
 }  // namespace devsim
