@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "basicinfo.h"
+#include "deployview.h"
 #include "pageset.h"
 #include "parameters.h"
 
@@ -189,6 +190,7 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
 QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
     if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    if (caption == QStringLiteral("下载配置表")) return MakeDeployView(*pages.deploy, core);
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "basicinfo.h"
 #include "channeltables.h"
 #include "consolecore.h"
+#include "deploy.h"
 #include "parameters.h"
 
 namespace console {
@@ -28,6 +29,7 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.tables = Add<ChannelTablesPage>(core, programDir, store);
     p.basic = Add<BasicInfoPage>(core, programDir, &store);
     p.parameters = Add<ParameterPage>(core, programDir, &store);
+    p.deploy = Add<DeployPage>(core, programDir);
     return p;
 }
 

@@ -122,6 +122,9 @@ struct QelState {
     std::map<std::string, size_t> blockCursor;
     std::string blockWrite;
     int blockWriteTable = -1;
+    // The block request taken last: the same request again is the host
+    // resending after a lost reply, answered without taking it twice.
+    std::string lastBlockRequest;
 };
 
 // The operation log a catalogue file describes (Config.ini: DeviceNo,
