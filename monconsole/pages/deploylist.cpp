@@ -41,6 +41,14 @@ bool AppendUnique(kit::IniFile &f, const QString &section, const QString &value)
     return true;
 }
 
+// A section a rename may take: absent, or left with no key by a deleted
+// version. One that still holds keys would merge two lists.
+bool SectionFree(const kit::IniFile &f, const QString &name) {
+    for (const std::string &s : f.Sections())
+        if (Q(s) == name && !f.Keys(s).empty()) return false;
+    return true;
+}
+
 // Keys 1 ... Count, Count and RepeatTime of a list, from one file into another.
 void CopyList(const kit::IniFile &from, kit::IniFile &to, const QString &section) {
     const std::string s = S(section);
@@ -212,6 +220,13 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
         error_ = QStringLiteral("设备已存在");
         return false;
     }
+    QStringList targets{newName};
+    for (const QString &v : ListOf(f, old)) targets << Section(newName, v);
+    for (const QString &t : targets)
+        if (!SectionFree(f, t)) {
+            error_ = QStringLiteral("已有同名的段：[") + t + QLatin1Char(']');
+            return false;
+        }
     f.Write("ProductType", std::to_string(index + 1), S(newName));
     if (!f.Save()) {
         error_ = QStringLiteral("写入失败，文件未改动：") + path_;
@@ -241,6 +256,10 @@ bool DeployList::RenameVersion(const QString &equipment, int index, const QStrin
         error_ = QStringLiteral("版本已存在");
         return false;
     }
+    if (!SectionFree(f, Section(equipment, newName))) {
+        error_ = QStringLiteral("已有同名的段：[") + Section(equipment, newName) + QLatin1Char(']');
+        return false;
+    }
     f.Write(S(equipment), std::to_string(index + 1), S(newName));
     if (!f.Save()) {
         error_ = QStringLiteral("写入失败，文件未改动：") + path_;
@@ -263,19 +282,12 @@ bool DeployList::ReplaceHeader(const QString &oldName, const QString &newName) {
     const QString oldHeader = QLatin1Char('[') + oldName + QLatin1Char(']');
     const QString newHeader = QLatin1Char('[') + newName + QLatin1Char(']');
     if (!text.contains(oldHeader)) return true;
-    // An emptied section of the new name (a deleted version) is dropped.
-    const kit::IniFile f(S(path_));
-    bool present = false;
-    for (const std::string &s : f.Sections()) present = present || Q(s) == newName;
-    if (present && f.Keys(S(newName)).empty()) {
-        const QRegularExpression stale(QStringLiteral("(^|\\n)[ \\t]*") + QRegularExpression::escape(newHeader) +
-                                       QStringLiteral("[ \\t]*\\r?(\\n|$)"));
-        const QRegularExpressionMatch m = stale.match(text);
-        if (m.hasMatch()) text.replace(m.capturedStart(), m.capturedLength(), m.captured(1));
-    } else if (present) {
-        error_ = QStringLiteral("已有同名的段：") + newHeader;
-        return false;
-    }
+    // An emptied section of the new name (a deleted version) is dropped;
+    // the callers made sure it holds no key.
+    const QRegularExpression stale(QStringLiteral("(^|\\n)[ \\t]*") + QRegularExpression::escape(newHeader) +
+                                   QStringLiteral("[ \\t]*\\r?(\\n|$)"));
+    const QRegularExpressionMatch m = stale.match(text);
+    if (m.hasMatch()) text.replace(m.capturedStart(), m.capturedLength(), m.captured(1));
     const qsizetype at = text.indexOf(oldHeader);
     if (at < 0) return true;
     text.replace(at, oldHeader.size(), newHeader);
