@@ -79,8 +79,8 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
     rl->addWidget(new QLabel(QStringLiteral("配置说明：")), 1, 0, Qt::AlignTop);
     rl->addWidget(note, 1, 1, 1, 7);
     rl->setColumnStretch(8, 1);
-    QObject::connect(equipment, &QComboBox::activated, w, [&page](int i) { page.EquipmentChosen(i); });
-    QObject::connect(version, &QComboBox::activated, w, [&page](int i) { page.VersionChosen(i); });
+    QObject::connect(equipment, &QComboBox::currentIndexChanged, w, [&page](int i) { page.EquipmentChosen(i); });
+    QObject::connect(version, &QComboBox::currentIndexChanged, w, [&page](int i) { page.VersionChosen(i); });
 
     // Editing group.
     auto *edit = new QGroupBox(QStringLiteral("一键操作配置"));
@@ -177,9 +177,9 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
     el->setColumnStretch(0, 3);
     el->setColumnStretch(1, 2);
 
-    QObject::connect(equipment1, &QComboBox::activated, w, [&page](int i) { page.EditEquipmentChosen(i); });
-    QObject::connect(version1, &QComboBox::activated, w, [&page](int i) { page.EditVersionChosen(i); });
-    QObject::connect(order, &QComboBox::activated, w, [&page](int i) { page.OrderChosen(i); });
+    QObject::connect(equipment1, &QComboBox::currentIndexChanged, w, [&page](int i) { page.EditEquipmentChosen(i); });
+    QObject::connect(version1, &QComboBox::currentIndexChanged, w, [&page](int i) { page.EditVersionChosen(i); });
+    QObject::connect(order, &QComboBox::currentIndexChanged, w, [&page](int i) { page.OrderChosen(i); });
     QObject::connect(next, &QComboBox::activated, w, [&page](int i) { page.cbbDeployNextTime = i; });
     QObject::connect(repeat, &QComboBox::activated, w, [&page](int i) { page.cbbDeployTime = i; });
     QObject::connect(lock, &QCheckBox::toggled, w, [&page](bool on) { page.locked = on; });
