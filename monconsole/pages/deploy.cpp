@@ -107,7 +107,7 @@ void DeployPage::Run() {
     // The runner's tick is the re-send period: never shorter than the list asks.
     const int repeat = list_.Read(s, QStringLiteral("RepeatTime")).toInt();
     qint64 box = 0;
-    if (!ReadNumber(core_->state.boxes.interval, box) || box < repeat) {
+    if (repeat > 0 && (!ReadNumber(core_->state.boxes.interval, box) || box < repeat)) {
         core_->state.boxes.interval = QString::number(repeat);
         core_->state.NotifyBoxes();
     }
@@ -215,7 +215,8 @@ void DeployPage::ChooseFile() {
         Message(QStringLiteral("请将文件放在Config下，便于管理"));
         return;
     }
-    edtDeployPam = path.mid(at + marker.size() + 1) + QStringLiteral("--");
+    // Stored the Windows way: the file is shared with the tools there.
+    edtDeployPam = path.mid(at + marker.size() + 1).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("--");
     emit changed();
 }
 

@@ -437,3 +437,23 @@ TEST(Deploy, SetAddressRetriesAlsoAtTheNewAddress) {
     c.Tick();
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("一键配置成功")});
 }
+
+TEST(Deploy, TableFileMustLieUnderConfig) {
+    DeployConsole c;
+    const struct {
+        const char *chosen, *param;
+    } cases[] = {
+        {"/site/Config/Table/a.mdb", "Table\\a.mdb--"},
+        {"/site/tables/a.mdb", ""},
+        {"Config/a.mdb", ""},  // must not start the path
+    };
+    for (const auto &k : cases) {
+        c.deploy->edtDeployPam.clear();
+        c.prompts.shown.clear();
+        c.prompts.files.push_back(QString::fromUtf8(k.chosen));
+        c.deploy->ChooseFile();
+        EXPECT_EQ(c.deploy->edtDeployPam, QString::fromUtf8(k.param)) << k.chosen;
+        EXPECT_EQ(c.prompts.Messages().isEmpty(), *k.param != 0) << k.chosen;
+    }
+    EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("请将文件放在Config下，便于管理")});
+}
