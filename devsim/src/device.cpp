@@ -139,6 +139,7 @@ void Device::Deliver(const std::string &frame, const std::vector<Fault> &faults,
         default: break;
         }
     }
+    ++sent_;
     for (const Fault &f : faults)
         if (f.kind == FaultKind::Noise) line_->Send(at, f.noise, "noise");
     auto sendOnce = [&](int64_t start) {

@@ -781,6 +781,10 @@ QelDevice::Reply QelDevice::WriteBlock(const Request &r) {
     const size_t chars = U16(r.info, 3);
     // Type, FF, a length and the data: a raw data block.
     if (chars % 2 != 0 || r.info.size() != 5 + chars / 2) return DataBlockWrite(r);
+    // Blocks carry no sequence number, so two equal blocks in a row cannot
+    // be told from a resend; a host's table never repeats a whole block.
+    if (r.info == state_.lastBlockRequest) return Ok();
+    state_.lastBlockRequest.clear();
     if (first) {
         state_.blockWrite.clear();
         state_.blockWriteTable = table;
@@ -789,7 +793,10 @@ QelDevice::Reply QelDevice::WriteBlock(const Request &r) {
     }
     state_.blockWrite += r.info.substr(5);
     if (state_.blockWrite.size() > 6 + 4 * 0xFFFF) return Err(kit::kRtnData);
-    if (!last) return Ok();
+    if (!last) {
+        state_.lastBlockRequest = r.info;
+        return Ok();
+    }
     const std::string &d = state_.blockWrite;
     if (d.size() < 6) return Err(kit::kRtnData);
     const size_t total = U16(d, 0), plain = U16(d, 2), flagged = U16(d, 4);
@@ -807,6 +814,7 @@ QelDevice::Reply QelDevice::WriteBlock(const Request &r) {
     state_.tables[std::to_string(table)] = values;
     state_.blockWrite.clear();
     state_.blockWriteTable = -1;
+    state_.lastBlockRequest = r.info;
     return Ok();
 }
 

@@ -629,3 +629,21 @@ TEST(QelConsole, RawDataBlocksSerialStateAndCdmaWiring) {
         EXPECT_EQ(s.*c.field, c.value) << c.cid2 << " " << c.info;
     }
 }
+
+// The host resends a block whose reply it lost: answered, taken once.
+TEST(QelConsole, ResentBlocksAreTakenOnce) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    const std::string data = "000300020001" "00000101" "0000F001" "00000203";
+    auto block = [](const std::string &sel, const std::string &part) {
+        return "29" + sel + kit::WordToHex4(uint16_t(part.size())) + part;
+    };
+    const std::string blocks[] = {block("FF00", data.substr(0, 20)), block("0000", data.substr(20, 8)),
+                                  block("0001", data.substr(28))};
+    for (const std::string &b : blocks)
+        for (int send = 0; send < 2; ++send) ASSERT_EQ(Parse(rig.Ask(Request(1, 0xFE, b, 0xD0))).rtn, 0) << b;
+    EXPECT_EQ(s.tables["41"], (std::vector<std::string>{"101", "F001", "203"}));
+    // A new write of the same table starts over.
+    ASSERT_EQ(Parse(rig.Ask(Request(1, 0xFE, block("FF01", "000100010000" "00000777"), 0xD0))).rtn, 0);
+    EXPECT_EQ(s.tables["41"], (std::vector<std::string>{"777"}));
+}

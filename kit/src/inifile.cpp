@@ -198,8 +198,12 @@ bool IniFile::Save() const {
         for (const Line &l : sections_[i].lines) text += l.text + eol;
     }
     std::string bytes = gbk_ ? Utf8ToGbk(text) : text;
-    // Never create: the file must still be there.
-    int fd = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Never create: the file must still be there. Written beside it and
+    // renamed over it, so a write that fails leaves the old file whole.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::string tmp = path_ + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
     if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;
@@ -212,8 +216,13 @@ bool IniFile::Save() const {
         }
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
-    return ok;
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string IniRead(const std::string &file, const std::string &section, const std::string &key) {

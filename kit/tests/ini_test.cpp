@@ -45,6 +45,21 @@ TEST_F(Ini, MissingFileIsNeverCreated) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(Ini, AFailedSaveLeavesTheFileWhole) {
+    const std::string before = "[Set]\r\nPort=3\r\n";
+    Write(before);
+    // The temporary file beside it cannot be made.
+    const fs::path tmp = file.string() + ".tmp";
+    fs::create_directory(tmp);
+    EXPECT_FALSE(IniWrite(f(), "Set", "Port", "4"));
+    EXPECT_FALSE(IniAppendUnique(f(), "List", "x"));
+    EXPECT_EQ(ReadFile(file), before);
+    fs::remove(tmp);
+    EXPECT_TRUE(IniWrite(f(), "Set", "Port", "4"));
+    EXPECT_EQ(IniRead(f(), "Set", "Port"), "4");
+    EXPECT_FALSE(fs::exists(tmp));
+}
+
 TEST_F(Ini, CaseInsensitiveAndUntouchedLinesKept) {
     Write("; comment\r\n[Set]\r\nPort = 3\r\nBaud=9600\r\n\r\n[Other]\r\nA=1\r\n");
     EXPECT_EQ(IniRead(f(), "set", "PORT"), "3");

@@ -18,6 +18,7 @@
 #include "linkageview.h"
 #include "blocks.h"
 #include "blocksview.h"
+#include "deployview.h"
 #include "pageset.h"
 #include "parameters.h"
 #include "special.h"
@@ -200,6 +201,7 @@ QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &
     if (caption == QStringLiteral("专用或特殊型命令")) return MakeSpecialView(*pages.special, core);
     if (caption == QStringLiteral("数据块处理")) return MakeDataBlockView(*pages.blocks, core);
     if (caption == QStringLiteral("遥控")) return MakeRemoteControlView(*pages.control, core);
+    if (caption == QStringLiteral("下载配置表")) return MakeDeployView(*pages.deploy, core);
     return nullptr;
 }
 

@@ -51,9 +51,26 @@ void StepRunner::RegisterBuiltins() {
     for (int w : {0x1200, 0x4100, 0x4200, 0x4300, 0x4400, 0x4800, 0x4D00, 0x5000, 0x5100, 0x5200, 0x5300, 0x5400,
                   0x6000, 0x6100, 0x6200, 0xF100, 0xF900})
         rules_[w] = plain(w);
-    for (int w : {0x1100, 0x3000, 0x4000, 0x4500, 0x4E00, 0x6101, 0x9900, 0xA100, 0xA200, 0xE300, 0xF000, 0xFA00,
+    for (int w : {0x1100, 0x3000, 0x4000, 0x4500, 0x4E00, 0x6101, 0x9900, 0xA100, 0xA200, 0xF000, 0xFA00,
                   0xFB0F, 0xFC0F, 0xFE01})
         rules_[w] = withInfo(w);
+    rules_[0xE300] = [this](const StepFields &s) {
+        // When the reply is lost the device already answers at its new
+        // address only: every other try of the same step asks there.
+        const QString key = s.f.mid(2).join(QLatin1Char('-'));
+        addressTries_ = key == addressStep_ ? addressTries_ + 1 : 0;
+        addressStep_ = key;
+        bool hex = false;
+        const int target = s.Field(6).toInt(&hex, 16);
+        if (addressTries_ % 2 == 1 && hex && target >= 0 && target <= 0xFF) {
+            const QString box = state_.boxes.address;
+            state_.boxes.address = QString::number(target);
+            const bool sent = link_.SendCommand(0xE3, s.Field(6));
+            state_.boxes.address = box;
+            return sent ? SendOutcome::Sent : SendOutcome::NotSent;
+        }
+        return link_.SendCommand(0xE3, s.Field(6)) ? SendOutcome::Sent : SendOutcome::NotSent;
+    };
     rules_[0x4101] = [this](const StepFields &s) {
         return link_.SendCommand(s.Number(6, 0) & 0xFF, QString()) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
@@ -129,6 +146,7 @@ void StepRunner::Append(const QString &steps) {
 
 void StepRunner::Replace(const QString &steps) {
     state_.StepScript = steps;
+    addressStep_.clear();
     Restart(2);
 }
 
@@ -203,7 +221,7 @@ void StepRunner::Tick() {
     case 6:
     case 7: {
         auto it = actions_.find(step.Number(1, 0));
-        if (it != actions_.end()) it->second(step.Number(2, 0), step.Field(3));
+        if (it != actions_.end()) it->second(step.Number(2, 0), step.Rest(3));
         Restart(2);
         return;
     }
@@ -218,6 +236,7 @@ void StepRunner::Tick() {
 
 void StepRunner::Send(const StepFields &step) {
     state_.PendingCommand = step.Number(4, 0);
+    if (state_.PendingCommand != 0xE300) addressStep_.clear();
     state_.AppendInfoLine(step.Field(5));
     SendOutcome outcome = SendOutcome::NotSent;
     auto it = rules_.find(state_.PendingCommand);
@@ -227,6 +246,7 @@ void StepRunner::Send(const StepFields &step) {
 }
 
 void StepRunner::AdvanceOnSuccess() {
+    addressStep_.clear();
     timer_->Stop();
     timer_->SetInterval(2);
     QString &script = state_.StepScript;

@@ -25,6 +25,8 @@ struct StepFields {
     static StepFields Parse(const QString &step);
     QString Field(int i) const { return i >= 1 && i <= f.size() ? f[i - 1] : QString(); }
     int Number(int i, int fallback) const { return NumberOr(Field(i), fallback); }
+    // Field i and everything after it, hyphens included (a path may hold them).
+    QString Rest(int i) const { return i >= 1 && i <= f.size() ? f.mid(i - 1).join(QLatin1Char('-')) : QString(); }
 };
 
 // What a command rule did.
@@ -88,6 +90,9 @@ private:
     std::unique_ptr<ui::ITimer> timer_;
     std::map<int, CommandRule> rules_;
     std::map<int, Action> actions_;
+    // The set-address step last sent and how often in a row.
+    QString addressStep_;
+    int addressTries_ = 0;
 };
 
 }  // namespace console

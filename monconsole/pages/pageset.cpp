@@ -11,6 +11,7 @@
 #include "channeltables.h"
 #include "consolecore.h"
 #include "linkage.h"
+#include "deploy.h"
 #include "parameters.h"
 #include "special.h"
 
@@ -39,6 +40,7 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.special = Add<SpecialPage>(core, programDir, &store);
     p.blocks = Add<DataBlockPage>(core);
     p.control = Add<RemoteControlPage>(core, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
+    p.deploy = Add<DeployPage>(core, programDir);
     return p;
 }
 

@@ -12,6 +12,7 @@ class ChannelTablesPage;
 class ConsoleCore;
 class LinkagePage;
 class DataBlockPage;
+class DeployPage;
 class ParameterPage;
 class RemoteControlPage;
 class SpecialPage;
@@ -27,6 +28,7 @@ struct ConsolePages {
     SpecialPage *special = nullptr;
     DataBlockPage *blocks = nullptr;
     RemoteControlPage *control = nullptr;
+    DeployPage *deploy = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.

@@ -4,7 +4,10 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
+#include "deploy.h"
+#include "deployview.h"
 #include "pagesfixture.h"
 #include "pageviews.h"
 
@@ -70,4 +73,30 @@ TEST(PageViews, BasicInfoViewShowsRepliesAndForwardsItsButtons) {
     set->click();
     c.Writes();
     EXPECT_EQ(c.LastWrite(), Request(0xA2, "06"));
+}
+
+TEST(PageViews, DeployViewRunsTheChosenListOfTheShippedFile) {
+    Gui();
+    PagesConsole c;
+    QFile::copy(qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin/Config/DeployConfig.ini"),
+                c.Path(QStringLiteral("Config/DeployConfig.ini")));
+    auto owned = std::make_unique<console::DeployPage>(c.dir.path());
+    console::DeployPage &page = *owned;
+    ASSERT_TRUE(c.core->AddPage(std::move(owned)));
+    std::unique_ptr<QWidget> view(console::MakeDeployView(page, *c.core));
+    view->show();
+    auto combo = [&](const char *name) { return view->findChild<QComboBox *>(QLatin1String(name)); };
+    ASSERT_EQ(combo("cbbDeployEquipment")->count(), 2);
+    combo("cbbDeployEquipment")->setCurrentIndex(0);
+    combo("cbbDeployVersion")->setCurrentIndex(0);
+    EXPECT_EQ(page.edtDeployListNum, QStringLiteral("6"));
+    combo("cbbDeployEquipment1")->setCurrentIndex(0);
+    combo("cbbDeployVersion1")->setCurrentIndex(1);
+    EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("grpDeployConfig"))->isVisible());
+    EXPECT_EQ(view->findChild<QTableView *>(QStringLiteral("rzstrngrdDeploy"))->model()->rowCount(), 2);
+    ButtonOf(view.get(), QStringLiteral("一键操作"))->click();
+    EXPECT_TRUE(c.st().StepScript.startsWith(QStringLiteral("1-200-502-0x5000-获取主机地址-;1-200-502-0xE300-设置主机地址-02-;")))
+        << c.st().StepScript.toStdString();
+    ButtonOf(view.get(), QStringLiteral("停止操作"))->click();
+    EXPECT_TRUE(c.st().StepScript.isEmpty());
 }

@@ -95,6 +95,8 @@ public:
     const std::vector<Received> &ReceivedFrames() const { return received_; }
     // Frames heard since the start, never dropped.
     uint64_t FramesHeard() const { return heard_; }
+    // Replies that went out on the line (a withheld one does not count).
+    uint64_t RepliesSent() const { return sent_; }
     void ClearReceived() { received_.clear(); }
 
 protected:
@@ -109,6 +111,7 @@ protected:
     std::mt19937 rng_{1};
     std::vector<Received> received_;
     uint64_t heard_ = 0;
+    uint64_t sent_ = 0;
 };
 
 // Readable form of line bytes: printable ASCII as is, CR as "<CR>", other

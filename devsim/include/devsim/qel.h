@@ -136,6 +136,9 @@ struct QelState {
     // Serial-port state (0x11) and CDMA wiring (0x99), as last chosen.
     int serialState = 0;
     int cdmaWiring = 0;
+    // The block request taken last: the same request again is the host
+    // resending after a lost reply, answered without taking it twice.
+    std::string lastBlockRequest;
 };
 
 // The operation log a catalogue file describes (Config.ini: DeviceNo,
