@@ -24,7 +24,7 @@ Page *Add(ConsoleCore &core, Args &&...args) {
 
 ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFileOperate &store) {
     ConsolePages p;
-    p.acquisition = Add<AcquisitionPage>(core);
+    p.acquisition = Add<AcquisitionPage>(core, programDir, &store);
     p.tables = Add<ChannelTablesPage>(core, programDir, store);
     p.basic = Add<BasicInfoPage>(core, programDir, &store);
     p.parameters = Add<ParameterPage>(core, programDir, &store);
