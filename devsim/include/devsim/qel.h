@@ -122,6 +122,12 @@ struct QelState {
     std::map<std::string, size_t> blockCursor;
     std::string blockWrite;
     int blockWriteTable = -1;
+    // Real-time values take a step on every poll of them (0x41-0x44, 0x48),
+    // so a polling host sees them change without waiting for the drift.
+    bool movePerPoll = false;
+    uint32_t polls = 0;
+    // Special values (0x15) by kind 1 (DS18B20 serial number) and channel.
+    std::map<int, std::string> ds18b20;
 };
 
 // The operation log a catalogue file describes (Config.ini: DeviceNo,
@@ -214,6 +220,14 @@ private:
     Reply OperationLogCmd(const Request &);
     Reply ReadBlock(const Request &);
     Reply WriteBlock(const Request &);
+    // Integrated-host data sets and the special value (qel_host.cpp).
+    Reply HostIntegrated(const Request &);
+    Reply UlongOrAcHistory(const Request &);
+    Reply DcHistory(const Request &);
+    Reply SpecialValue(const Request &);
+    std::string AcInfo(const AcData &d) const;
+    std::string DcInfo(const DcData &d) const;
+    void MoveOnPoll(uint8_t cid2);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;
