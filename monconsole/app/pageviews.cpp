@@ -13,6 +13,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "acquisition.h"
+#include "acquisitionview.h"
 #include "basicinfo.h"
 #include "pageset.h"
 #include "parameters.h"
@@ -189,6 +191,8 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
 QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
     if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    if (caption == QStringLiteral("基本命令 ")) return MakeAcquisitionView(*pages.acquisition, core);
+    if (caption == QStringLiteral("获取专用数据  ")) return MakeSpecialValueView(*pages.acquisition);
     return nullptr;
 }
 
