@@ -92,7 +92,7 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0x51, &QelDevice::AcReply},     {0x52, &QelDevice::DcReply},
         {0x53, &QelDevice::AcReply},     {0x54, &QelDevice::DcReply},
         {0x55, &QelDevice::MeterReply},  {0x60, &QelDevice::ReadUlongs},
-        {0x61, &QelDevice::SetUlong},    {0x70, &QelDevice::LongFloats},
+        {0x61, &QelDevice::UlongOrAcHistory},    {0x70, &QelDevice::LongFloats},
         {0x71, &QelDevice::IntegratedClock}, {0x72, &QelDevice::LatestRecord},
         {0x73, &QelDevice::Restart},     {0x81, &QelDevice::SubCommand},
         {0x82, &QelDevice::SubCommand},  {0x83, &QelDevice::SubCommand},
@@ -113,6 +113,8 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0xFD, &QelDevice::ReadBlock},   {0xFE, &QelDevice::WriteBlock},
         {0x13, &QelDevice::ReadPasswords}, {0x14, &QelDevice::SetPasswords},
         {0x11, &QelDevice::SerialState}, {0x99, &QelDevice::CdmaWiring},
+        {0x48, &QelDevice::HostIntegrated}, {0x62, &QelDevice::DcHistory},
+        {0x15, &QelDevice::SpecialValue},
     };
     return table;
 }
@@ -190,6 +192,7 @@ void QelDevice::HandleFrame(const std::string &frame, int64_t nowMs) {
         SendReply(req, Err(rtn), faults);
         return;
     }
+    MoveOnPoll(req.cid2);
     Reply reply = (this->*(cmd->second))(req);
     if (!reply.silent) SendReply(req, reply, faults);
 }
@@ -483,7 +486,10 @@ void QelDevice::PutStamp(std::string &o, float version) const {
 }
 
 QelDevice::Reply QelDevice::AcReply(const Request &r) {
-    const AcData &d = r.cid2 == 0x51 ? state_.ac : state_.meterAc;
+    return Ok(AcInfo(r.cid2 == 0x51 ? state_.ac : state_.meterAc));
+}
+
+std::string QelDevice::AcInfo(const AcData &d) const {
     std::string o;
     PutStamp(o, d.version);
     auto unit = [&](const AcUnit &u, bool tail) {
@@ -497,11 +503,14 @@ QelDevice::Reply QelDevice::AcReply(const Request &r) {
     for (auto &u : d.first) unit(u, false);
     PutFloat(o, static_cast<float>(d.second.size()));
     for (auto &u : d.second) unit(u, true);
-    return Ok(o);
+    return o;
 }
 
 QelDevice::Reply QelDevice::DcReply(const Request &r) {
-    const DcData &d = r.cid2 == 0x52 ? state_.dc : state_.meterDc;
+    return Ok(DcInfo(r.cid2 == 0x52 ? state_.dc : state_.meterDc));
+}
+
+std::string QelDevice::DcInfo(const DcData &d) const {
     std::string o;
     PutStamp(o, d.version);
     PutFloat(o, static_cast<float>(d.groups.size()));
@@ -514,7 +523,7 @@ QelDevice::Reply QelDevice::DcReply(const Request &r) {
     size_t j = std::min<size_t>(d.bytes.size(), 255);
     Put8(o, static_cast<unsigned>(j));
     o.append(reinterpret_cast<const char *>(d.bytes.data()), j);
-    return Ok(o);
+    return o;
 }
 
 QelDevice::Reply QelDevice::MeterReply(const Request &) {
@@ -962,11 +971,14 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
         d.mid = {25.5f, 60.0f, 1.0f};
         d.singles = {4.5f, 5.5f, 6.5f};
         d.pairs = {{1.0f, 2.0f}, {3.0f, 4.0f}};
-        d.bytes = {0, 1, 0, 1};
+        // Switch part: one mains circuit with two breakers, one generator
+        // with one, two devices' communication states, no custom inputs.
+        d.bytes = {1, 2, 1, 0, 1, 1, 1, 2, 1, 1, 0};
         return d;
     };
     s.dc = dcData(53.5f);
     s.meterDc = dcData(48.0f);
+    s.ds18b20 = {{1, "28FF6A3B01160321"}, {2, "28FF0C4D71160412"}};
     s.meter.flag = 1;
     s.meter.values = {220.1f, 5.2f, 1.1f, 0.98f, 50.0f, 12345.5f};
     s.history.clear();

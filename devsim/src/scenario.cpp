@@ -313,6 +313,17 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
     }
     r.Int("device", "data_flag", s.dataFlag, 0, 255);
     r.Int("device", "report_table", s.reportTable, 1, 10);
+    r.Int("device", "move_per_poll", s.movePerPoll, 0, 1);
+    for (auto &key : ini->Keys("special")) {
+        double channel = 0;
+        std::string serial = r.Text("special", key, "");
+        if (!r.Number(key, channel) || channel != std::floor(channel) || channel < 0 || channel > 9999)
+            r.Fail("special", key, "is not a channel number from 0 to 9999");
+        else if (serial.empty() || serial.size() > 64 || serial.find(',') != std::string::npos)
+            r.Fail("special", key, "\"" + serial + "\" is not a value of 1 to 64 characters without \",\"");
+        else
+            s.ds18b20[static_cast<int>(channel)] = serial;
+    }
     r.List("analog", "values", s.analog, -1e6, 1e6, 255, true);
     s.analogBase = s.analog;
     r.Real("analog", "scale", s.analogScale);

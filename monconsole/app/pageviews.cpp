@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "armingview.h"
+#include "acquisition.h"
+#include "acquisitionview.h"
 #include "basicinfo.h"
 #include "linkageview.h"
 #include "blocks.h"
@@ -202,6 +204,8 @@ QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &
     if (caption == QStringLiteral("数据块处理")) return MakeDataBlockView(*pages.blocks, core);
     if (caption == QStringLiteral("遥控")) return MakeRemoteControlView(*pages.control, core);
     if (caption == QStringLiteral("下载配置表")) return MakeDeployView(*pages.deploy, core);
+    if (caption == QStringLiteral("基本命令 ")) return MakeAcquisitionView(*pages.acquisition, core);
+    if (caption == QStringLiteral("获取专用数据  ")) return MakeSpecialValueView(*pages.acquisition);
     return nullptr;
 }
 

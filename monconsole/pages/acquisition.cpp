@@ -1,17 +1,52 @@
 #include "acquisition.h"
 
+#include "channeltablefiles.h"
 #include "kit/frame.h"
+#include "tools/exports.h"
+#include "tools/fileoperate.h"
+#include "ui/text.h"
 
 namespace console {
 
+namespace {
+
+const QString kGrid = QStringLiteral("rzstrngrdcollection");
+
+int ByteAt(const QByteArray &frame, int at) {
+    uint8_t v = 0;
+    if (at < 0 || at + 2 > frame.size() || !kit::HexPairToByte(frame[at], frame[at + 1], v)) return -1;
+    return v;
+}
+QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString CharsHex(const QString &text) { return QString::fromLatin1(ui::ToGbk(text).toHex().toUpper()); }
+
+}  // namespace
+
+const QStringList AcquisitionPage::kSubCommands = [] {
+    QStringList l;
+    for (int s = 0x81; s <= 0x8F; ++s) l << QStringLiteral("0x") + Hex2(s);
+    return l;
+}();
+const QStringList AcquisitionPage::kSpecialKinds{QStringLiteral("1-温度 DS18B20 序列号"), QStringLiteral("2-备用")};
+
+AcquisitionPage::AcquisitionPage(QString programDir, TFileOperate *store)
+    : programDir_(std::move(programDir)), store_(store) {}
+
 bool AcquisitionPage::Attach(ConsoleCore &core) {
-    ui::TextGrid *grid = core.state.Grid(QStringLiteral("rzstrngrdcollection"));
+    core_ = &core;
+    grid_ = core.state.Grid(kGrid);
+    if (!grid_) return false;
+    ui::TextGrid *grid = grid_;
     bool ok = core.dispatcher->Register(0x4200, [grid](const QByteArray &f) {
         return DecodeValues(*grid, f, 4, QStringLiteral("模拟量输入通道数量"));
     });
     ok = core.dispatcher->Register(0x4300, [grid](const QByteArray &f) {
         return DecodeValues(*grid, f, 2, QStringLiteral("开关量输入通道数量"));
     }) && ok;
+    for (int w : {0x4100, 0x4101})
+        ok = core.dispatcher->Register(w, [grid](const QByteArray &f) { return DecodeIntegratedData(*grid, f); }) && ok;
+    ok = core.queueDecoders->Register(0x15u << 16, [this](const QByteArray &b) { return DecodeSpecialValue(b); }) && ok;
+    ok = host.Attach(core) && ok;
     return ok;
 }
 
@@ -49,6 +84,157 @@ bool AcquisitionPage::DecodeValues(ui::TextGrid &grid, const QByteArray &frame, 
     grid.SetRowCount(rows + 2);
     grid.EndUpdate();
     return true;
+}
+
+bool AcquisitionPage::DecodeIntegratedData(ui::TextGrid &grid, const QByteArray &frame) {
+    if (frame.size() < kit::kFrameOverhead) return false;
+    const int stop = static_cast<int>(frame.size()) - 5;
+    auto byteAt = [&](int at) { return at + 2 <= stop ? ByteAt(frame, at) : -1; };
+    grid.BeginUpdate();
+    grid.SetRowCount(std::max(grid.RowCount(), 2));
+    grid.SetCell(0, 1, QStringLiteral("0"));
+    grid.SetCell(1, 1, QStringLiteral("采集器状态"));
+    grid.SetCell(2, 1, QString::number(byteAt(15)));
+    int row = 1;
+    auto put = [&](const QString &value) {
+        ++row;
+        grid.SetRowCount(std::max(grid.RowCount(), row + 1));
+        grid.SetCell(0, row, QString::number(row - 1));
+        grid.SetCell(2, row, value);
+    };
+    // Each count is trusted only as far as the frame reaches.
+    const int floats = byteAt(17);
+    int at = 19;
+    bool whole = floats >= 0;
+    for (int i = 0; i < floats; ++i, at += 8) {
+        if (at + 8 > stop) {
+            whole = false;
+            break;
+        }
+        put(FloatText(FloatAt(frame, at)));
+    }
+    if (whole) {
+        const int bytes = byteAt(at);
+        at += 2;
+        for (int j = 0; j < bytes && at + 2 <= stop; ++j, at += 2) put(QString::number(ByteAt(frame, at)));
+    }
+    grid.SetRowCount(row + 1);
+    grid.EndUpdate();
+    return true;
+}
+
+int AcquisitionPage::DecodeSpecialValue(const QByteArray &bytes) {
+    // VER ADR CID1 RTN LENGTH(2), then INFO: the kind, the value's characters, ",".
+    QByteArray value = bytes.mid(7);
+    const qsizetype comma = value.indexOf(',');
+    if (comma >= 0) value.truncate(comma);
+    edtGetDataValue = ui::FromGbk(value);
+    emit changed();
+    return 1;
+}
+
+void AcquisitionPage::GetAnalog() { core_->runner->Append(QStringLiteral("1-1-2-0x4200-获取定点数模拟量数据-;")); }
+void AcquisitionPage::GetSwitches() { core_->runner->Append(QStringLiteral("1-1-2-0x4300-获取开关量状态-;")); }
+void AcquisitionPage::GetAlarms() { core_->runner->Append(QStringLiteral("1-1-2-0x4400-获取告警状态-;")); }
+
+void AcquisitionPage::ClearGrid(const QVector<int> &columns) {
+    ui::TextGrid &g = *grid_;
+    g.BeginUpdate();
+    g.SetRowCount(1000);
+    for (int r = 1; r <= 999; ++r) {
+        g.SetCell(0, r, QString::number(r - 1));
+        for (int c : columns) g.SetCell(c, r, QString());
+    }
+    g.EndUpdate();
+}
+
+QString AcquisitionPage::IntegratedScript(int attemptsOfLast) const {
+    return QStringLiteral("1-2-2-0xFC00-获取配置表-0x41-34312C-;"
+                          "2-1-1-;"
+                          "1-2-2-0xFD10-块获取配置表-0x41-29FF-;"
+                          "3-1-;"
+                          "4-2-;") +
+           QStringLiteral("1-%1-2-0x4100-获取综合数据-;").arg(attemptsOfLast);
+}
+
+void AcquisitionPage::GetIntegrated() {
+    ClearGrid({1, 2, 3, 5});
+    core_->runner->Replace(IntegratedScript(2));
+}
+
+void AcquisitionPage::PollIntegrated() {
+    ClearGrid({1, 2, 3});
+    core_->runner->Replace(IntegratedScript(255));
+}
+
+int AcquisitionPage::SubCommand() {
+    qint64 v = 0;
+    if (!ReadNumber(suiComboBox1.trimmed(), v)) {
+        core_->Prompts().Message(QStringLiteral("请正确填写"));
+        return 0;
+    }
+    if (v < 0x81 || v > 0x8F) {
+        core_->Prompts().Message(QStringLiteral("请正确选择"));
+        return 0;
+    }
+    return static_cast<int>(v);
+}
+
+void AcquisitionPage::GetSubTable() {
+    const int sub = SubCommand();
+    if (sub == 0) return;
+    const QString nn = suiComboBox1.trimmed();
+    const QString t = CharsHex(Hex2(sub) + QLatin1Char(','));
+    ClearGrid({1, 2, 3});
+    core_->runner->Replace(QStringLiteral("1-1-2-0xFC00-获取配置表-") + nn + QLatin1Char('-') + t +
+                           QStringLiteral("-;2-1-1-;1-1-2-0xFD10-块获取配置表-") + nn + QLatin1Char('-') + t +
+                           QStringLiteral("-;3-1-;4-2-;"));
+}
+
+void AcquisitionPage::GetSubData() {
+    const int sub = SubCommand();
+    if (sub == 0) return;
+    core_->runner->Replace(QStringLiteral("1-1-2-0x4101-获取次命令数据-%1-;").arg(sub));
+}
+
+void AcquisitionPage::ToggleProfessional() {
+    basicButtonsVisible = !basicButtonsVisible;
+    professionalCaption = basicButtonsVisible ? QStringLiteral("返回") : QStringLiteral("专业功能");
+    emit changed();
+}
+
+void AcquisitionPage::SaveExcel() {
+    if (store_) ExportGridToWorkbook(*store_, core_->Prompts(), *grid_, 1, 1, true);
+}
+
+void AcquisitionPage::LoadChannelTable() {
+    ChannelTableFiles(programDir_, core_->Prompts()).LoadGrid(*grid_, [](int row) { return QString::number(row - 1); });
+}
+
+void AcquisitionPage::SaveChannelTable() { ChannelTableFiles(programDir_, core_->Prompts()).SaveAcquisitionGrid(*grid_); }
+
+void AcquisitionPage::GetSpecialValue() {
+    const QString kind = cbbGetDataType.section(QLatin1Char('-'), 0, 0).trimmed();
+    bool ok = false;
+    const int number = kind.toInt(&ok, 10);
+    if (!ok || number < 0 || number > 255) {
+        core_->Prompts().Message(QStringLiteral("请正确选择"));
+        return;
+    }
+    // A value left from an earlier read would pass for this one's answer.
+    edtGetDataValue.clear();
+    emit changed();
+    TCommonDebug &q = *core_->queue;
+    q.Clear();
+    TSOrder e;
+    e.code = 0x15u << 16;
+    e.attempts = 1;
+    e.info = Hex2(number) + CharsHex(edtGetDataChannel) + QStringLiteral("2C");
+    e.onResult0 = 0;
+    e.onResult1 = 0;
+    e.onExhausted = 0;
+    q.entries.push_back(e);
+    q.Start();
 }
 
 }  // namespace console

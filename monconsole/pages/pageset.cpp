@@ -1,6 +1,7 @@
 #include "pageset.h"
 
 #include <memory>
+#include <typeinfo>
 
 #include <QDir>
 
@@ -19,11 +20,13 @@ namespace console {
 
 namespace {
 
+// A page whose word or grid another page took is a wiring fault: it
+// must show in the tests, not as a button that silently decodes nothing.
 template <class Page, class... Args>
-Page *Add(ConsoleCore &core, Args &&...args) {
+Page *Add(ConsoleCore &core, QStringList &clashes, Args &&...args) {
     auto page = std::make_unique<Page>(std::forward<Args>(args)...);
     Page *raw = page.get();
-    core.AddPage(std::move(page));
+    if (!core.AddPage(std::move(page))) clashes << QString::fromLatin1(typeid(Page).name());
     return raw;
 }
 
@@ -31,16 +34,18 @@ Page *Add(ConsoleCore &core, Args &&...args) {
 
 ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFileOperate &store) {
     ConsolePages p;
-    p.acquisition = Add<AcquisitionPage>(core);
-    p.tables = Add<ChannelTablesPage>(core, programDir, store);
-    p.basic = Add<BasicInfoPage>(core, programDir, &store);
-    p.parameters = Add<ParameterPage>(core, programDir, &store);
-    p.linkage = Add<LinkagePage>(core, &store);
-    p.arming = Add<ArmingPage>(core);
-    p.special = Add<SpecialPage>(core, programDir, &store);
-    p.blocks = Add<DataBlockPage>(core);
-    p.control = Add<RemoteControlPage>(core, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
-    p.deploy = Add<DeployPage>(core, programDir);
+    p.acquisition = Add<AcquisitionPage>(core, p.clashes, programDir, &store);
+    p.tables = Add<ChannelTablesPage>(core, p.clashes, programDir, store);
+    p.basic = Add<BasicInfoPage>(core, p.clashes, programDir, &store);
+    p.parameters = Add<ParameterPage>(core, p.clashes, programDir, &store);
+    p.linkage = Add<LinkagePage>(core, p.clashes, &store);
+    p.arming = Add<ArmingPage>(core, p.clashes);
+    p.special = Add<SpecialPage>(core, p.clashes, programDir, &store);
+    // One "保存数据" tick for the special grid, read by the decoders that keep its records.
+    p.special->ShareRecordTick(&p.acquisition->host.schckbxrzstrngrdSpecial);
+    p.blocks = Add<DataBlockPage>(core, p.clashes);
+    p.control = Add<RemoteControlPage>(core, p.clashes, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
+    p.deploy = Add<DeployPage>(core, p.clashes, programDir);
     return p;
 }
 

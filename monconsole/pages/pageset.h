@@ -2,6 +2,7 @@
 // headless run build the same set; a new page adds one member and one line.
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace console {
 
@@ -29,6 +30,8 @@ struct ConsolePages {
     DataBlockPage *blocks = nullptr;
     RemoteControlPage *control = nullptr;
     DeployPage *deploy = nullptr;
+    // Pages that could not register all their words or grids; empty when wired right.
+    QStringList clashes;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.

@@ -1,5 +1,7 @@
 #include "special.h"
 
+#include "hostlayouts.h"
+
 #include <QDir>
 #include <algorithm>
 
@@ -98,13 +100,9 @@ SpecialPage::SpecialPage(QString programDir, TFileOperate *store) : programDir_(
 bool SpecialPage::Attach(ConsoleCore &core) {
     core_ = &core;
     // The acquisition page's integrated-host decoders write into the same
-    // grid: whichever page comes first makes it.
-    const QString name = QLatin1String(kGridName);
-    grid_ = core.state.Grid(name);
-    if (!grid_) grid_ = core.state.AddGrid(name, 3, 2, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("数据")});
-    const QString recordName = QLatin1String(kRecordGridName);
-    record_ = core.state.Grid(recordName);
-    if (!record_) record_ = core.state.AddGrid(recordName, 2, 2, {});
+    // grids; whichever page comes first makes them.
+    grid_ = HostLayouts::SpecialGrid(core.state);
+    record_ = HostLayouts::SpecialRecordGrid(core.state);
     if (!grid_ || !record_) return false;
     grid_->SetEditableColumns({1, 2});
     bool ok = core.dispatcher->Register(0xF100, [this](const QByteArray &f) { return DecodeInts(f); });

@@ -139,6 +139,12 @@ struct QelState {
     // The block request taken last: the same request again is the host
     // resending after a lost reply, answered without taking it twice.
     std::string lastBlockRequest;
+    // Real-time values take a step on every poll of them (0x41-0x44, 0x48),
+    // so a polling host sees them change without waiting for the drift.
+    bool movePerPoll = false;
+    uint32_t polls = 0;
+    // Special values (0x15) by kind 1 (DS18B20 serial number) and channel.
+    std::map<int, std::string> ds18b20;
 };
 
 // The operation log a catalogue file describes (Config.ini: DeviceNo,
@@ -241,6 +247,14 @@ private:
     Reply DataBlockWrite(const Request &);
     Reply SerialState(const Request &);
     Reply CdmaWiring(const Request &);
+    // Integrated-host data sets and the special value (qel_host.cpp).
+    Reply HostIntegrated(const Request &);
+    Reply UlongOrAcHistory(const Request &);
+    Reply DcHistory(const Request &);
+    Reply SpecialValue(const Request &);
+    std::string AcInfo(const AcData &d) const;
+    std::string DcInfo(const DcData &d) const;
+    void MoveOnPoll(uint8_t cid2);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;

@@ -1,0 +1,131 @@
+#include "acquisitionview.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "acquisition.h"
+
+namespace console {
+
+namespace {
+
+QPushButton *Button(const QString &text, QWidget *ctx, AcquisitionPage &page, void (AcquisitionPage::*press)()) {
+    auto *b = new QPushButton(text);
+    QObject::connect(b, &QPushButton::clicked, ctx, [&page, press] { (page.*press)(); });
+    return b;
+}
+
+}  // namespace
+
+QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+
+    auto *commands = new QGroupBox(QStringLiteral("实时数据"));
+    auto *cl = new QHBoxLayout(commands);
+    QPushButton *basic[3] = {
+        Button(QStringLiteral("获取模拟量量化数据(定点数)"), w, page, &AcquisitionPage::GetAnalog),
+        Button(QStringLiteral("获取开关量状态"), w, page, &AcquisitionPage::GetSwitches),
+        Button(QStringLiteral("获取告警状态"), w, page, &AcquisitionPage::GetAlarms),
+    };
+    for (QPushButton *b : basic) cl->addWidget(b);
+    cl->addWidget(Button(QStringLiteral("获取综合数据"), w, page, &AcquisitionPage::GetIntegrated));
+    cl->addWidget(Button(QStringLiteral("连续获取综合数据"), w, page, &AcquisitionPage::PollIntegrated));
+    auto *professional = Button(page.professionalCaption, w, page, &AcquisitionPage::ToggleProfessional);
+    professional->setObjectName(QStringLiteral("btnProfessional"));
+    cl->addWidget(professional);
+    cl->addStretch();
+
+    auto *sub = new QGroupBox(QStringLiteral("次命令"));
+    auto *sl = new QHBoxLayout(sub);
+    auto *choice = new QComboBox;
+    choice->setObjectName(QStringLiteral("suiComboBox1"));
+    choice->setEditable(true);
+    choice->addItems(AcquisitionPage::kSubCommands);
+    choice->setCurrentText(page.suiComboBox1);
+    sl->addWidget(new QLabel(QStringLiteral("次命令：")));
+    sl->addWidget(choice);
+    sl->addWidget(Button(QStringLiteral("获取次命令表配置"), w, page, &AcquisitionPage::GetSubTable));
+    sl->addWidget(Button(QStringLiteral("次命令取实时数据"), w, page, &AcquisitionPage::GetSubData));
+    sl->addStretch();
+    QObject::connect(choice, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.suiComboBox1 = t; });
+
+    auto *files = new QGroupBox(QStringLiteral("文件"));
+    auto *fl = new QHBoxLayout(files);
+    fl->addWidget(Button(QStringLiteral("保存EXCEL"), w, page, &AcquisitionPage::SaveExcel));
+    fl->addWidget(Button(QStringLiteral("载入EXCEL通道表"), w, page, &AcquisitionPage::LoadChannelTable));
+    fl->addWidget(Button(QStringLiteral("保存EXCEL通道表"), w, page, &AcquisitionPage::SaveChannelTable));
+    fl->addStretch();
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(sub);
+    top->addWidget(files);
+    v->addWidget(commands);
+    v->addLayout(top);
+
+    const QString name = QStringLiteral("rzstrngrdcollection");
+    auto *table = new QTableView;
+    table->setObjectName(name);
+    table->setModel(core.state.Grid(name));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(22);
+    const QVector<int> widths = core.state.Widths(name);
+    for (int c = 0; c < widths.size(); ++c) table->setColumnWidth(c, widths[c]);
+    table->horizontalHeader()->setStretchLastSection(true);
+    v->addWidget(table, 1);
+
+    auto show = [&page, basic, professional, choice] {
+        for (QPushButton *b : basic) b->setVisible(page.basicButtonsVisible);
+        professional->setText(page.professionalCaption);
+        if (choice->currentText() != page.suiComboBox1) {
+            const QSignalBlocker block(choice);
+            choice->setCurrentText(page.suiComboBox1);
+        }
+    };
+    QObject::connect(&page, &AcquisitionPage::changed, w, show);
+    show();
+    return w;
+}
+
+QWidget *MakeSpecialValueView(AcquisitionPage &page) {
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    auto *box = new QGroupBox(QStringLiteral("专用数据"));
+    auto *l = new QHBoxLayout(box);
+    auto *kind = new QComboBox;
+    kind->setObjectName(QStringLiteral("cbbGetDataType"));
+    kind->addItems(AcquisitionPage::kSpecialKinds);
+    kind->setCurrentText(page.cbbGetDataType);
+    auto *channel = new QLineEdit(page.edtGetDataChannel);
+    channel->setObjectName(QStringLiteral("edtGetDataChannel"));
+    channel->setMaximumWidth(80);
+    auto *value = new QLineEdit;
+    value->setObjectName(QStringLiteral("edtGetDataValue"));
+    value->setReadOnly(true);
+    value->setMinimumWidth(220);
+    l->addWidget(new QLabel(QStringLiteral("类型：")));
+    l->addWidget(kind);
+    l->addWidget(new QLabel(QStringLiteral("通道：")));
+    l->addWidget(channel);
+    l->addWidget(Button(QStringLiteral("获取数据"), w, page, &AcquisitionPage::GetSpecialValue));
+    l->addWidget(new QLabel(QStringLiteral("数值：")));
+    l->addWidget(value);
+    l->addStretch();
+    v->addWidget(box);
+    v->addStretch();
+    QObject::connect(kind, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.cbbGetDataType = t; });
+    QObject::connect(channel, &QLineEdit::textChanged, w, [&page](const QString &t) { page.edtGetDataChannel = t; });
+    auto show = [&page, value] { value->setText(page.edtGetDataValue); };
+    QObject::connect(&page, &AcquisitionPage::changed, w, show);
+    show();
+    return w;
+}
+
+}  // namespace console
