@@ -6,6 +6,7 @@
 #include "basicinfo.h"
 #include "channeltables.h"
 #include "consolecore.h"
+#include "history.h"
 #include "parameters.h"
 
 namespace console {
@@ -28,6 +29,8 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.tables = Add<ChannelTablesPage>(core, programDir, store);
     p.basic = Add<BasicInfoPage>(core, programDir, &store);
     p.parameters = Add<ParameterPage>(core, programDir, &store);
+    p.history = Add<HistoryPage>(core, programDir, &store);
+    p.parameters->otherLookupAction = [h = p.history](int f2) { if (f2 == 2) h->SetSaveHistory(true); };
     return p;
 }
 

@@ -9,6 +9,7 @@ class AcquisitionPage;
 class BasicInfoPage;
 class ChannelTablesPage;
 class ConsoleCore;
+class HistoryPage;
 class ParameterPage;
 class TFileOperate;
 
@@ -17,6 +18,7 @@ struct ConsolePages {
     ChannelTablesPage *tables = nullptr;
     BasicInfoPage *basic = nullptr;
     ParameterPage *parameters = nullptr;
+    HistoryPage *history = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.
