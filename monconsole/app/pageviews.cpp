@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "basicinfo.h"
+#include "historyview.h"
 #include "pageset.h"
 #include "parameters.h"
 
@@ -189,6 +190,8 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
 QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
     if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
     if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
+    if (caption == QStringLiteral("获取历史数据  ")) return MakeHistoryView(*pages.history, core);
+    if (caption == QStringLiteral("用电量专用取历史数据")) return MakePowerHistoryView(*pages.history, core);
     return nullptr;
 }
 
