@@ -214,6 +214,13 @@ TEST(HistoryRecord, SavingClearingAndTheFirstRowAfterClear) {
     EXPECT_EQ(c.h->records->RowCount(), 3);
     EXPECT_EQ(c.RecordRow(1), (QStringList{"1", "1.000"}));
 
+    // Workbook export: written without a message.
+    const int messages = c.prompts.Messages().size();
+    c.prompts.files.push_back(c.Path(QStringLiteral("h.xlsx")));
+    c.h->SaveExcel();
+    EXPECT_TRUE(QFileInfo::exists(c.Path(QStringLiteral("h.xlsx"))));
+    EXPECT_EQ(c.prompts.Messages().size(), messages);
+
     // Text export: tab after every cell, CR LF after every row.
     c.prompts.files.push_back(c.Path(QStringLiteral("h.txt")));
     c.h->SaveText();
