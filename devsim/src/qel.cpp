@@ -115,6 +115,7 @@ const std::map<uint8_t, QelDevice::Handler> &QelDevice::Commands() {
         {0x11, &QelDevice::SerialState}, {0x99, &QelDevice::CdmaWiring},
         {0x48, &QelDevice::HostIntegrated}, {0x62, &QelDevice::DcHistory},
         {0x15, &QelDevice::SpecialValue},
+        {0xF7, &QelDevice::PowerHistory},
     };
     return table;
 }
@@ -354,13 +355,13 @@ QelDevice::Reply QelDevice::History(const Request &r) {
         return n;
     };
     auto send = [&](const HistoryRecord *rec, uint16_t remaining) {
-        if (rec) {
-            s.lastSent = *rec;
-            s.haveLastSent = true;
-        }
+        // A re-fetch repeats the last reply, also one without a record: a
+        // lost "no more" must not hand out the record before it again.
+        if (rec) s.lastSent = *rec;
+        s.haveLastSent = rec != nullptr;
         return Ok(RecordInfo(rec, remaining));
     };
-    if (flags & 2) {  // re-fetch the record sent last
+    if (flags & 2) {  // re-fetch the reply sent last
         return send(s.haveLastSent ? &s.lastSent : nullptr, unreadFrom(s.readSeq));
     }
     switch (pointer) {
@@ -934,6 +935,7 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     for (size_t i = 0; i < s.analog.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0101 + i)));
     for (size_t i = 0; i < s.switches.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0201 + i)));
     s.tables["41"] = ids41;
+    s.tables["50"] = {"0501", "0502", "0503", "0504", "0601", "0602", "0603", "0604"};  // power records
     s.tables["1"] = {"Halvers QEL-8", "V2.50", "机房A"};
     DefaultArmingAndLinkage(s);
     for (int i = 0; i < 15; ++i) {

@@ -334,6 +334,7 @@ bool LoadQelScenario(const std::string &path, QelDevice &device, int64_t nowMs, 
     r.Int("switch", "outputs", outputs, 1, 255);
     s.outputs.resize(outputs);
     r.List("energy", "values", s.energy, -1e9, 1e9, 255);
+    r.List("power", "hourly", s.power.hourly, 0, 1e6, 250);
     r.List("params", "int", s.intParams, 0, 65535, 1000);
     r.List("params", "ulong", s.ulongParams, -2147483647.0, 2147483647.0, 500);
     r.List("params", "unified_analog", s.unifiedAnalog, -32767, 32767, 1000);

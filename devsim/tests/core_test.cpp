@@ -236,6 +236,62 @@ TEST(QelHistory, PointerNextOldestRefetchSpanAndPosition) {
     EXPECT_EQ(s.history.size(), 3u);
 }
 
+TEST(QelHistory, RefetchAfterTheLastRecordRepeatsTheEmptyReply) {
+    Rig<QelDevice> rig;
+    QelState &s = rig.dev.State();
+    s.history.resize(1);
+    s.readSeq = s.history.front().seq;
+    auto flag = [&](const std::string &infoHex) {
+        ParsedReply r = Parse(rig.Ask(Request(1, 0x40, infoHex)));
+        return r.info.size() >= 3 ? r.info[2] & 1 : -1;
+    };
+    EXPECT_EQ(flag("00000000"), 1);
+    EXPECT_EQ(flag("00000000"), 0);
+    EXPECT_EQ(flag("00000002"), 0) << "the reply lost was the empty one";
+}
+
+TEST(QelPower, DayMonthYearRecordsOneRequestAtATime) {
+    Rig<QelDevice> rig;
+    rig.dev.State().power.hourly = {10, 1};
+    struct Case {
+        std::string info;
+        size_t records;
+        float firstValue;  // the first meter's consumption of the first record
+    };
+    // Hour 0 of the 2nd: 10 * (1 + 2 % 5 * 0.1). The 1st of a month: 10 per
+    // hour, plus 10 % for every step of (day + hour) % 5 over 24 hours: 290.
+    const Case cases[] = {
+        {"07DE00030002" "01", 24, 12.0f},
+        {"07DE00020001" "02", 28, 290.0f},
+        {"07DC00010001" "03", 12, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<float> first;
+        size_t n = 0;
+        for (;;) {
+            ParsedReply r = Parse(rig.Ask(Request(1, 0xF7, c.info, 0xD0)));
+            ASSERT_EQ(r.rtn, 0) << c.info;
+            ASSERT_GE(r.info.size(), 3u);
+            if (!(r.info[2] & 1)) break;
+            ASSERT_EQ(uint8_t(r.info[3]), 4 + 2) << "year, month, day, hour and the two meters";
+            if (n == 0) first = {FloatAt(r.info, 4 + 4 * 1), FloatAt(r.info, 4 + 4 * 2), FloatAt(r.info, 4 + 4 * 4)};
+            ++n;
+            ASSERT_LE(n, 400u);
+        }
+        EXPECT_EQ(n, c.records) << c.info;
+        if (c.firstValue > 0) {
+            EXPECT_NEAR(first[2], c.firstValue, 0.01) << c.info;
+        }
+        // Done: the same request starts the set again.
+        ParsedReply again = Parse(rig.Ask(Request(1, 0xF7, c.info, 0xD0)));
+        EXPECT_EQ(again.info[2] & 1, 1) << c.info;
+        Parse(rig.Ask(Request(1, 0xF7, "07DE00010001" "01", 0xD0)));  // another request resets it
+    }
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xF7, "07DE000D0001" "02", 0xD0))).rtn, 6);  // month 13
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xF7, "07DE00010001" "04", 0xD0))).rtn, 6);  // no such span
+    EXPECT_EQ(Parse(rig.Ask(Request(1, 0xF7, "07DE", 0xD0))).rtn, 5);
+}
+
 TEST(QelDelivery, FaultsShapeWhatLeavesAndWhen) {
     const std::string ask = Request(1, 0x42);
     struct Case {

@@ -21,6 +21,7 @@
 #include "blocks.h"
 #include "blocksview.h"
 #include "deployview.h"
+#include "historyview.h"
 #include "pageset.h"
 #include "parameters.h"
 #include "special.h"
@@ -206,6 +207,8 @@ QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &
     if (caption == QStringLiteral("下载配置表")) return MakeDeployView(*pages.deploy, core);
     if (caption == QStringLiteral("基本命令 ")) return MakeAcquisitionView(*pages.acquisition, core);
     if (caption == QStringLiteral("获取专用数据  ")) return MakeSpecialValueView(*pages.acquisition);
+    if (caption == QStringLiteral("获取历史数据  ")) return MakeHistoryView(*pages.history, core);
+    if (caption == QStringLiteral("用电量专用取历史数据")) return MakePowerHistoryView(*pages.history, core);
     return nullptr;
 }
 

@@ -278,7 +278,7 @@ void ConsoleLink::SendRaw(const QByteArray &block) {
 
 void ConsoleLink::Enqueue(const QByteArray &bytes, bool raw) {
     writes_.push_back({bytes, raw});
-    if (!pause_->IsActive()) pause_->Start(kWritePauseMs);
+    if (!pause_->IsActive()) pause_->Start(writePauseMs);
 }
 
 void ConsoleLink::WriteNext() {
@@ -296,7 +296,7 @@ void ConsoleLink::WriteNext() {
     } else {
         WriteFailed(w.raw, error);
     }
-    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(kWritePauseMs);
+    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(writePauseMs);
 }
 
 bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
@@ -358,7 +358,7 @@ void ConsoleLink::AssembleTick() {
     const QByteArray bytes = st_.RxRing.TakeAll();
     for (char c : bytes) Assemble(c);
     tmr1_->Stop();
-    tmr1_->SetInterval(10);
+    tmr1_->SetInterval(assembleTickMs);
 }
 
 void ConsoleLink::ResetAssembler() {

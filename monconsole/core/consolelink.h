@@ -90,6 +90,10 @@ public:
     links::SerialLink &Serial() { return serialLink_; }
 
     static constexpr int kWritePauseMs = 100;
+    // The pause before each write and the assembler's tick once data flows;
+    // long runs against a simulator shorten them.
+    int writePauseMs = kWritePauseMs;
+    int assembleTickMs = 10;
 
 private:
     // Accepts the packet writers' blocks into the write queue.

@@ -13,6 +13,7 @@
 #include "consolecore.h"
 #include "linkage.h"
 #include "deploy.h"
+#include "history.h"
 #include "parameters.h"
 #include "special.h"
 
@@ -46,6 +47,11 @@ ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFile
     p.blocks = Add<DataBlockPage>(core, p.clashes);
     p.control = Add<RemoteControlPage>(core, p.clashes, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
     p.deploy = Add<DeployPage>(core, p.clashes, programDir);
+    p.history = Add<HistoryPage>(core, p.clashes, programDir, &store);
+    // Step "3-2-;" of the history scripts ticks "保存数据".
+    p.parameters->otherLookupAction = [h = p.history](int f2) {
+        if (f2 == 2) h->SetSaveHistory(true);
+    };
     return p;
 }
 

@@ -14,6 +14,7 @@ class ConsoleCore;
 class LinkagePage;
 class DataBlockPage;
 class DeployPage;
+class HistoryPage;
 class ParameterPage;
 class RemoteControlPage;
 class SpecialPage;
@@ -32,6 +33,7 @@ struct ConsolePages {
     DeployPage *deploy = nullptr;
     // Pages that could not register all their words or grids; empty when wired right.
     QStringList clashes;
+    HistoryPage *history = nullptr;
 };
 
 // programDir holds Config/ and Templet/. The core owns the pages.

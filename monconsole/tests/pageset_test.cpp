@@ -16,5 +16,5 @@ TEST(PageSet, EveryPageAttachesWithoutAClash) {
     const console::ConsolePages pages = console::AddConsolePages(*c.core, dir.path(), store);
     EXPECT_TRUE(pages.clashes.isEmpty()) << pages.clashes.join(QStringLiteral(", ")).toStdString();
     // The words the acquisition and history pages share with nobody.
-    for (int word : {0x4100, 0x4200, 0x4800, 0x5100, 0x6200, 0xF100}) EXPECT_TRUE(c.core->dispatcher->Has(word)) << std::hex << word;
+    for (int word : {0x4000, 0x40F0, 0x4100, 0x4200, 0x4800, 0x5100, 0x6200, 0xF100}) EXPECT_TRUE(c.core->dispatcher->Has(word)) << std::hex << word;
 }

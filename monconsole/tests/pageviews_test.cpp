@@ -1,6 +1,7 @@
 // The two page views forward to their logic and show what it holds.
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,8 @@
 
 #include "deploy.h"
 #include "deployview.h"
+#include "history.h"
+#include "historyview.h"
 #include "pagesfixture.h"
 #include "pageviews.h"
 
@@ -99,4 +102,35 @@ TEST(PageViews, DeployViewRunsTheChosenListOfTheShippedFile) {
         << c.st().StepScript.toStdString();
     ButtonOf(view.get(), QStringLiteral("停止操作"))->click();
     EXPECT_TRUE(c.st().StepScript.isEmpty());
+}
+
+TEST(PageViews, HistoryViewShowsItsPanelsAndForwardsModesAndButtons) {
+    Gui();
+    PagesConsole c;
+    auto page = std::make_unique<console::HistoryPage>(c.dir.path(), c.store.get());
+    console::HistoryPage &h = *page;
+    ASSERT_TRUE(c.core->AddPage(std::move(page)));
+    std::unique_ptr<QWidget> view(console::MakeHistoryView(h, *c.core));
+    view->show();
+    auto *advanced = view->findChild<QPushButton *>(QStringLiteral("btnHistoryHC"));
+    auto *layout = view->findChild<QWidget *>(QStringLiteral("rzstrngrdHistoryR"));
+    auto *position = view->findChild<QWidget *>(QStringLiteral("edtNotePosition"));
+    ASSERT_TRUE(advanced && layout && position);
+    EXPECT_FALSE(layout->isVisible());
+    advanced->click();
+    EXPECT_EQ(advanced->text(), QStringLiteral("关闭高级项"));
+    EXPECT_TRUE(layout->isVisible());
+    EXPECT_FALSE(position->isEnabled());
+    view->findChild<QAbstractButton *>(QStringLiteral("rbfixupNote"))->click();
+    EXPECT_EQ(h.mode, console::HistoryPage::FixupNote);
+    EXPECT_TRUE(position->isEnabled());
+    view->findChild<QAbstractButton *>(QStringLiteral("chknewly"))->click();
+    ButtonOf(view.get(), QStringLiteral("读取参数"))->click();
+    EXPECT_TRUE(c.st().StepScript.startsWith(QStringLiteral("1-1-2-0x4000-获历史数据-00000102")))
+        << c.st().StepScript.toStdString();
+
+    std::unique_ptr<QWidget> power(console::MakePowerHistoryView(h, *c.core));
+    power->findChild<QAbstractButton *>(QStringLiteral("rbHistoryYDLyear"))->click();
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(power->findChild<QDateEdit *>(QStringLiteral("dtpHistoryYDL"))->date(), QDate(today.year(), today.month(), 1));
 }

@@ -58,6 +58,14 @@ struct HistoryRecord {
     std::vector<uint8_t> bytes;
 };
 
+// The power-consumption unit (0xF7): kWh per hour of each meter, and which
+// request the next record continues.
+struct PowerLog {
+    std::vector<double> hourly = {12.5, 3.2, 0.8, 0.25};
+    std::string request;
+    size_t next = 0;
+};
+
 // Identification of "设备信息" (0x12), sent as characters, each field
 // filled to its width with spaces.
 struct DeviceInfo {
@@ -106,6 +114,7 @@ struct QelState {
     MeterData meter;               // 0x55
     // History ring.
     std::deque<HistoryRecord> history;
+    PowerLog power;
     size_t historyCapacity = 200;
     uint32_t nextSeq = 1;
     uint32_t readSeq = 1;  // next record "next record" hands out
@@ -152,6 +161,9 @@ struct QelState {
 // values of each field's type at the device time. Every fourth operation
 // has no log. False when the file cannot be read.
 bool LoadOperationLog(QelState &s, const std::string &catalogue, int64_t deviceSeconds);
+// The records of a power request: floats year, month, day, hour, then one
+// consumption per meter; span 1 day (hourly), 2 month (daily), 3 year.
+std::vector<std::vector<float>> PowerRecords(const PowerLog &p, int year, int month, int day, int span);
 // A table value as blocks carry it: the item read as hex (0 when it is not).
 uint32_t BlockValue(const std::string &item);
 
@@ -255,6 +267,7 @@ private:
     std::string AcInfo(const AcData &d) const;
     std::string DcInfo(const DcData &d) const;
     void MoveOnPoll(uint8_t cid2);
+    Reply PowerHistory(const Request &);
 
     void PutStamp(std::string &o, float version) const;
     std::string RecordInfo(const HistoryRecord *rec, uint16_t remaining) const;

@@ -1,0 +1,170 @@
+// Reading history records from devsim at 115200 baud over a pseudo-terminal
+// with the console's own timings, through the unread-records loop of the
+// history page. The peer of the speed figure is the limit the line and the
+// console's pauses allow per record: the 100 ms before each write, the
+// request at line speed, the reply at line speed counted to the assembler
+// tick that completes it (ticks every 10 ms from its first bytes) and the
+// step's 2 ms pause. ratio near 1: no time lost beyond the designed pauses.
+// The record grid's memory per record is weighed against the record's own
+// bytes on the line (INFO bytes), measured as live heap growth.
+//   MON_BENCH_RECORDS=N (default 5000) records in the device's ring.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+#include <cstdlib>
+
+#include "consolecore.h"
+#include "devsim/qel.h"
+#include "devsim/simulator.h"
+#include "history.h"
+#include "historyrecord.h"
+#include "link/serialcontrol.h"
+#include "link/tcplink.h"
+#include "parameters.h"
+#include "tools/fileoperate.h"
+#include "ui/scriptedprompts.h"
+#include "ui/testloop.h"
+#include "ui/textgrid.h"
+
+namespace {
+
+template <class F>
+bool Wait(F cond, int ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cond() || t.elapsed() > ms) loop.quit();
+    });
+    poll.start(5);
+    if (!cond()) loop.exec();
+    return cond();
+}
+
+long Records() { return std::getenv("MON_BENCH_RECORDS") ? std::atol(std::getenv("MON_BENCH_RECORDS")) : 5000; }
+
+// A record as devsim's default collector keeps it: time and eight analog
+// values as floats, sixteen switch states.
+devsim::HistoryRecord Sample(uint32_t seq) {
+    devsim::HistoryRecord r;
+    r.seq = seq;
+    r.floats = {2014.f, 12.f, 2.f, float(seq % 24), 0.f, 0.f, 220.5f, 221.3f, 219.8f, 49.98f, 53.6f, 12.4f, 25.4f, 55.f};
+    r.floats[7] += float(seq % 10) * 0.1f;
+    r.bytes = {0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
+    return r;
+}
+
+void BM_HistoryRead(benchmark::State &state) {
+    ui::testloop::App();
+    devsim::Options o;
+    o.device = "qel";
+    o.transport = devsim::TransportKind::Pty;
+    o.baud = 115200;
+    o.paceLine = true;
+    o.log = [](const std::string &) {};
+    std::string err;
+    auto sim = devsim::Simulator::Start(o, &err);
+    if (!sim) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    const long n = Records();
+    sim->With<devsim::QelDevice>([n](devsim::QelDevice &q) {
+        q.SetDriftInterval(0, 0);
+        devsim::QelState &s = q.State();
+        s.history.clear();
+        s.historyCapacity = static_cast<size_t>(n);
+        for (long i = 1; i <= n; ++i) s.history.push_back(Sample(static_cast<uint32_t>(i)));
+        s.nextSeq = static_cast<uint32_t>(n + 1);
+        s.readSeq = 1;
+    });
+    ui::ScriptedPrompts prompts;
+    links::SerialControl serial;
+    links::TcpLink tcp;
+    console::CoreDeps d;
+    d.timers = ui::QtTimerFactory();
+    d.prompts = &prompts;
+    d.serial = &serial;
+    d.tcp = &tcp;
+    console::ConsoleCore core(std::move(d));
+    core.state.boxes.port = QString::fromStdString(sim->PortPath());
+    core.state.boxes.baud = QStringLiteral("115200");
+    core.state.boxes.address = QStringLiteral("1");
+    core.state.boxes.interval = QStringLiteral("1000");
+    core.AddressChanged();
+    console::TFileOperate store(QString(), prompts);
+    auto page = std::make_unique<console::HistoryPage>(QString(), &store);
+    console::HistoryPage &h = *page;
+    core.AddPage(std::move(page));
+    if (!core.link->OpenSerial()) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    // A known channel list: the loop alone is measured.
+    h.records->SetColCount(6);
+    h.records->SetCell(5, 0, QStringLiteral("x"));
+    h.SetSaveHistory(true);
+    int lastRequest = 0, lastReply = 0;
+    long replies = 0;
+    core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f) {
+        lastReply = std::max(lastReply, static_cast<int>(f.size()));  // a record's, not the closing empty reply
+        inner(f);
+    };
+    core.dispatcher->onReply = [&](int, bool) {
+        ++replies;
+        if (replies % 50 == 0) sim->With([](devsim::Device &dev) { dev.ClearReceived(); });
+    };
+    lastRequest = 18 + 24;
+
+    for (auto _ : state) {
+        QElapsedTimer t;
+        h.SetClientMode(console::HistoryPage::ClientNoReadNote);
+        h.ClientRead();
+        // From the first record, so the first write's pause is not counted twice.
+        Wait([&] { return h.records->RowCount() > 2; }, 60000);
+        t.start();
+        const int first = h.records->RowCount() - 1;
+        Wait([&] { return prompts.Messages().contains(QStringLiteral("获取历史完成")); }, static_cast<int>(n) * 1000);
+        const double seconds = t.elapsed() / 1000.0;
+        const long got = h.records->RowCount() - 1 - first;
+        const double requestMs = lastRequest * 10.0 * 1000.0 / 115200.0;
+        const double replyMs = lastReply * 10.0 * 1000.0 / 115200.0;
+        const double tick = 10.0;
+        const double limitMs =
+            console::ConsoleLink::kWritePauseMs + requestMs + std::max(tick, std::ceil(replyMs / tick) * tick) + 2;
+        state.counters["records"] = static_cast<double>(h.records->RowCount() - 1);
+        state.counters["records_per_s"] = got / seconds;
+        state.counters["limit_per_s"] = 1000.0 / limitMs;
+        state.counters["ratio"] = (got / seconds) / (1000.0 / limitMs);
+    }
+
+    // Memory: the same rows built again into a fresh grid, live heap growth
+    // per record against the record's INFO bytes on the line.
+    ui::TextGrid layout(5, 2, 1);
+    const int values = h.layout->RowCount() - 1;
+    layout.SetRowCount(values + 1);
+    for (int r = 1; r <= values; ++r) layout.SetCell(1, r, h.layout->Cell(1, r));
+    const size_t before = mallinfo2().uordblks;
+    auto grid = std::make_unique<ui::TextGrid>(2, 2, 1);
+    for (int row = 1; row < h.records->RowCount(); ++row) {
+        for (int r = 1; r <= values; ++r) layout.SetCell(2, r, h.records->Cell(r, row));
+        console::history::AppendRecord(layout, *grid);
+    }
+    const size_t after = mallinfo2().uordblks;
+    const double perRecord = double(after - before) / std::max(1, grid->RowCount() - 1);
+    const double infoBytes = (lastReply - 18) / 2.0;
+    state.counters["grid_bytes_per_record"] = perRecord;
+    state.counters["info_bytes_per_record"] = infoBytes;
+    state.counters["memory_ratio"] = perRecord / infoBytes;
+    core.link->CloseSerial();
+}
+
+}  // namespace
+
+BENCHMARK(BM_HistoryRead)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,340 @@
+#include "history.h"
+
+#include "channelnames.h"
+#include "kit/datachange.h"
+#include "kit/frame.h"
+#include "replydispatcher.h"
+#include "tools/exports.h"
+#include "ui/text.h"
+
+namespace console {
+
+namespace {
+
+const QString kFetch = QStringLiteral("获历史数据");
+const QString kDone = QStringLiteral("5-获取历史完成-;");
+const QString kLayoutSteps = QStringLiteral(
+    "1-2-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-2-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
+const QString kTable40Steps = QStringLiteral(
+    "1-1-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-1-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
+
+QString Step(int tries, int word, const QString &info) {
+    return QStringLiteral("1-%1-2-0x").arg(tries) + QString::number(word, 16).toUpper() + QLatin1Char('-') + kFetch +
+           QLatin1Char('-') + info + QStringLiteral("-;");
+}
+
+// Column 0 numbered, names and values gone: a fresh layout for the
+// channel list the preparation copies in.
+void BlankLayout(ui::TextGrid &g) {
+    g.BeginUpdate();
+    g.SetRowCount(1000);
+    for (int r = 1; r < 1000; ++r) {
+        g.SetCell(0, r, QString::number(r));
+        g.SetCell(1, r, QString());
+        g.SetCell(2, r, QString());
+    }
+    g.EndUpdate();
+}
+
+// The first step of a script, ";" included; empty when there is none.
+QString HeadStep(const QString &script) {
+    const qsizetype end = script.indexOf(QLatin1Char(';'));
+    return end < 0 ? QString() : script.left(end + 1);
+}
+
+}  // namespace
+
+HistoryPage::HistoryPage(QString programDir, TFileOperate *store, std::function<QDate()> today)
+    : programDir_(std::move(programDir)), store_(store), today_(std::move(today)) {
+    const QDate d = Today();
+    dtpfixupTimeNoteStart = dtpfixupTimeNoteEnd = dtpclientNoteStart = dtpclientNoteEnd = dtpHistoryYDL = d;
+    powerLayout_ = std::make_unique<ui::TextGrid>(5, 2, 1);
+}
+
+HistoryPage::~HistoryPage() = default;
+
+QDate HistoryPage::Today() const { return today_ ? today_() : QDate::currentDate(); }
+
+bool HistoryPage::Attach(ConsoleCore &core) {
+    core_ = &core;
+    layout = core.state.Grid(QStringLiteral("rzstrngrdHistoryR"));
+    records = core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {});
+    power = core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {});
+    if (!layout || !records || !power) return false;
+    bool ok = true;
+    for (int w : {0x4000, 0x40F0, 0x40F1, 0xF700})
+        ok = core.dispatcher->Register(w, [this, w](const QByteArray &f) { return DecodeReply(f, w); }) && ok;
+    ok = core.dispatcher->Register(0x4021, [this](const QByteArray &) {
+             SetMode(AllNote);
+             chkTime = chknewly = false;
+             ReadRecords();
+             // The press put a new script in place: success must not remove
+             // its first step before it was sent.
+             return false;
+         }) && ok;
+    ok = core.queueDecoders->Register(0xF70000, [this](const QByteArray &b) { return DecodePower(b); }) && ok;
+    ok = core.queueDecoders->Register(0xFC0000, [this](const QByteArray &b) { return DecodePowerNames(b); }) && ok;
+    return ok;
+}
+
+void HistoryPage::SetMode(Mode m) {
+    mode = m;
+    emit changed();
+}
+
+void HistoryPage::SetClientMode(ClientMode m) {
+    clientMode = m;
+    emit changed();
+}
+
+void HistoryPage::SetSaveHistory(bool on) {
+    schckbxSaveHistory = on;
+    emit changed();
+}
+
+QString HistoryPage::Layout() const {
+    if (!records->Cell(5, 0).isEmpty()) return QString();
+    BlankLayout(*layout);
+    return kLayoutSteps;
+}
+
+QString HistoryPage::DeviceAndPosition(const QString &position) const {
+    return history::DeviceNumber(cbbEquipmentList) + position;
+}
+
+QString HistoryPage::RecordSteps() {
+    const QString flags = history::Flags(chkTime, chknewly);
+    const QString now = QString::fromStdString(kit::NowAsHex());
+    switch (mode) {
+    case NextNote: return Step(1, 0x4000, DeviceAndPosition(history::kNext) + flags + now);
+    case NewNote: return Step(1, 0x4000, DeviceAndPosition(history::kNewest) + flags + now);
+    case OldNote: return Step(1, 0x4000, DeviceAndPosition(history::kOldest) + flags + now);
+    case FixupNote: {
+        QString code;
+        if (!history::PositionCode(edtNotePosition, code)) {
+            core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数值").arg(edtNotePosition));
+            return QString();
+        }
+        return Step(1, 0x4000, DeviceAndPosition(code) + flags + now);
+    }
+    case AllNote:
+        return Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kNext) + flags) +
+               kDone;
+    case FixupTimeNote:
+        return Layout() +
+               Step(3, 0x4000,
+                    DeviceAndPosition(history::kSetSpan) + flags +
+                        history::SpanField(dtpfixupTimeNoteStart, dtpfixupTimeNoteEnd)) +
+               QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kInSpan) + flags) + kDone;
+    }
+    return QString();
+}
+
+void HistoryPage::ReadRecords() {
+    const QString steps = RecordSteps();
+    if (!steps.isEmpty()) core_->runner->Replace(steps);
+}
+
+void HistoryPage::ReadTable40() {
+    core_->state.boxes.tableCombo = QStringLiteral("40");
+    core_->state.NotifyBoxes();
+    BlankLayout(*layout);
+    if (ui::TextGrid *a = core_->state.Grid(QStringLiteral("rzstrngrdcollection"))) a->SetRowCount(1000);
+    core_->runner->Replace(kTable40Steps);
+}
+
+void HistoryPage::ClientRead() {
+    const QString dd = history::DeviceNumber(cbbEquipmentList);
+    switch (clientMode) {
+    case ClientNoReadNote:
+        core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, dd + QStringLiteral("000000")) +
+                               kDone);
+        return;
+    case ClientAllNote:
+        core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(2, 0x4000, dd + QStringLiteral("FFF100")) +
+                               Step(255, 0x40F0, dd + QStringLiteral("000000")) + kDone);
+        return;
+    case ClientNoteTime:
+        dtpfixupTimeNoteStart = dtpclientNoteStart;
+        dtpfixupTimeNoteEnd = dtpclientNoteEnd;
+        mode = FixupTimeNote;
+        chkTime = chknewly = false;
+        emit changed();
+        ReadRecords();
+        return;
+    }
+}
+
+void HistoryPage::ToggleAdvanced() {
+    const bool open = btnHistoryHCCaption == QStringLiteral("高级项");
+    btnHistoryHCCaption = open ? QStringLiteral("关闭高级项") : QStringLiteral("高级项");
+    advancedVisible = open;
+    simpleVisible = false;
+    emit changed();
+}
+
+void HistoryPage::ShowSimple() {
+    advancedVisible = false;
+    simpleVisible = true;
+    emit changed();
+}
+
+void HistoryPage::EndPickerClosed(bool client) {
+    QDate &start = client ? dtpclientNoteStart : dtpfixupTimeNoteStart;
+    QDate &end = client ? dtpclientNoteEnd : dtpfixupTimeNoteEnd;
+    if (start <= end) return;
+    core_->Prompts().Message(QStringLiteral("请正确填写时间！"));
+    end = start;
+    emit changed();
+}
+
+void HistoryPage::SaveExcel() {
+    if (store_) ExportGridToWorkbook(*store_, core_->Prompts(), *records, 1, 1, false);
+}
+
+void HistoryPage::SaveText() {
+    if (store_) ExportGridToText(*store_, core_->Prompts(), *records);
+}
+
+void HistoryPage::Clear() { history::ClearGrid(*records); }
+
+// ---- replies -------------------------------------------------------------
+
+bool HistoryPage::DecodeReply(const QByteArray &frame, int word) {
+    return TakeRecord(Reply::Info(frame), word == 0xF700);
+}
+
+bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower) {
+    const history::Record rec = history::ReadRecord(info);
+    if (!rec.readable) return false;
+    if (!rec.present) {
+        NoRecord(toPower ? 0xF700 : 0x4000);
+        return true;
+    }
+    ui::TextGrid &target = toPower ? *powerLayout_ : *layout;
+    history::PutLayout(target, rec);
+    // A record cut short is not kept: the runner asks for it again.
+    if (!rec.complete) return false;
+    if (toPower) history::AppendRecord(*powerLayout_, *power);
+    else if (schckbxSaveHistory) history::AppendRecord(*layout, *records);
+    return true;
+}
+
+void HistoryPage::NoRecord(int word) {
+    if (word == 0xF700) {
+        core_->runner->StopTimedSend();
+        return;
+    }
+    QString &script = core_->state.StepScript;
+    QString head = HeadStep(script);
+    if (head.contains(QStringLiteral("-0x40F1-"))) {
+        script.remove(0, head.size());
+        head = HeadStep(script);
+    }
+    // Only a command step has tries to end; a message or action at the
+    // head (a late reply) stays as it is.
+    const StepFields s = StepFields::Parse(head);
+    if (head.isEmpty() || s.Number(1, 0) != 1) return;
+    qsizetype from = 0;
+    for (int dashes = 0; dashes < 3 && from >= 0; ++dashes) {
+        const qsizetype dash = head.indexOf(QLatin1Char('-'), from);
+        from = dash < 0 ? -1 : dash + 1;
+    }
+    const QString rest = from > 0 ? head.mid(from) : QStringLiteral(";");
+    script.replace(0, head.size(), QStringLiteral("1-0-%1-").arg(s.Field(3)) + rest);
+}
+
+// ---- power consumption ---------------------------------------------------
+
+void HistoryPage::SetPowerSpan(PowerSpan span) {
+    powerSpan = span;
+    if (span != PowerDay) {
+        const QDate t = Today();
+        dtpHistoryYDL = QDate(t.year(), t.month(), 1);
+    }
+    emit changed();
+}
+
+void HistoryPage::ReadPower() {
+    TCommonDebug &q = *core_->queue;
+    q.Clear();
+    if (power->Cell(5, 0).isEmpty()) {
+        TSOrder names;
+        names.code = 0xFC0000;
+        names.info = QStringLiteral("35302C");
+        names.attempts = 2;
+        names.onResult0 = 0;
+        names.onResult1 = 1;
+        names.onResult2 = 1;
+        names.onExhausted = 0;
+        names.pause = 500;
+        q.entries.push_back(names);
+    }
+    TSOrder read;
+    read.code = 0xF70000;
+    read.info = history::PowerInfo(dtpHistoryYDL, powerSpan);
+    read.attempts = 2;
+    read.onResult0 = 0;
+    read.onResult1 = 0;
+    read.onResult2 = 2;
+    read.onExhausted = 0;
+    read.pause = 0;
+    q.entries.push_back(read);
+    q.Start();
+}
+
+void HistoryPage::SavePowerText() {
+    if (store_) ExportGridToText(*store_, core_->Prompts(), *power);
+}
+
+void HistoryPage::ClearPower() { history::ClearGrid(*power); }
+
+int HistoryPage::DecodePower(const QByteArray &bytes) {
+    // bytes: VER, ADR, CID1, RTN, LENGTH (2), INFO.
+    if (bytes.size() < 6) return 1;
+    const QByteArray info = bytes.mid(6).toHex().toUpper();
+    const history::Record rec = history::ReadRecord(info);
+    if (!rec.readable || !rec.present) return 1;
+    history::PutLayout(*powerLayout_, rec);
+    if (!rec.complete) return 0;
+    history::AppendRecord(*powerLayout_, *power);
+    return 2;
+}
+
+int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
+    // INFO: a count (2 bytes), then items as characters each ended by ",":
+    // the table, then the channel IDs.
+    if (bytes.size() < 8) return 1;
+    QByteArray text = bytes.mid(8);
+    if (text.startsWith(',')) text.remove(0, 1);
+    QList<QByteArray> items = text.split(',');
+    if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
+    const int count = (static_cast<unsigned char>(bytes[6]) << 8) | static_cast<unsigned char>(bytes[7]);
+    const int n = std::min<int>({count, static_cast<int>(items.size()), 1000}) - 1;
+    if (n < 1) return 1;
+    const ChannelNameLookup lookup(programDir_);
+    const bool haveNames = lookup.ConfigExists();
+    if (!haveNames) core_->Prompts().Message(ChannelNameLookup::kMissingConfig);
+    ui::TextGrid &l = *powerLayout_;
+    l.BeginUpdate();
+    l.SetRowCount(std::max(l.RowCount(), n + 1));
+    power->BeginUpdate();
+    power->SetColCount(std::max(power->ColCount(), n + 1));
+    power->SetCell(0, 0, QStringLiteral("序号"));
+    for (int i = 1; i <= n; ++i) {
+        const QString id = ui::FromGbk(items[i]).trimmed();
+        QString name;
+        if (haveNames)
+            if (const auto found = lookup.Find(id)) name = found->name;
+        // A channel without a name is still told apart by its ID.
+        if (name.isEmpty()) name = id;
+        l.SetCell(0, i, QString::number(i));
+        l.SetCell(1, i, name);
+        power->SetCell(i, 0, name);
+    }
+    power->EndUpdate();
+    l.EndUpdate();
+    return 1;
+}
+
+}  // namespace console

@@ -1,0 +1,103 @@
+// The pages "获取历史数据" and "用电量专用取历史数据": history records
+// fetched one at a time or in loops through the step runner, decoded into
+// the layout grid and appended to the record grid; the power-consumption
+// unit's day, month and year records through the device-command queue.
+#pragma once
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "consolecore.h"
+#include "historyrecord.h"
+
+namespace console {
+
+class TFileOperate;
+
+class HistoryPage : public QObject, public IPage {
+    Q_OBJECT
+public:
+    // programDir holds Config/Config.ini (channel names) and Templet/.
+    HistoryPage(QString programDir, TFileOperate *store, std::function<QDate()> today = {});
+    ~HistoryPage() override;
+    bool Attach(ConsoleCore &core) override;
+
+    // "获取记录方式" of the advanced group.
+    enum Mode { NextNote, NewNote, OldNote, FixupNote, AllNote, FixupTimeNote };
+    // The simple group.
+    enum ClientMode { ClientNoReadNote, ClientAllNote, ClientNoteTime };
+
+    // Controls.
+    Mode mode = NextNote;
+    ClientMode clientMode = ClientNoteTime;
+    QString cbbEquipmentList = QStringLiteral("0");  // "设备序号", items 0-9
+    bool chkTime = false;                            // "是否校正时间"
+    bool chknewly = false;                           // "是否重取"
+    QString edtNotePosition = QStringLiteral("1");
+    QDate dtpfixupTimeNoteStart, dtpfixupTimeNoteEnd;
+    QDate dtpclientNoteStart, dtpclientNoteEnd;
+    bool schckbxSaveHistory = false;  // "保存数据"
+    // The advanced panel.
+    QString btnHistoryHCCaption = QStringLiteral("高级项");
+    bool advancedVisible = false;  // "高级操作" and the layout grid
+    bool simpleVisible = false;    // "获取记录方式"
+    // The power tab.
+    enum PowerSpan { PowerDay = 1, PowerMonth = 2, PowerYear = 3 };
+    PowerSpan powerSpan = PowerDay;
+    QDate dtpHistoryYDL;
+
+    bool PositionEnabled() const { return mode == FixupNote || mode == FixupTimeNote; }
+    bool ClientPickersEnabled() const { return clientMode == ClientNoteTime; }
+
+    void SetMode(Mode m);
+    void SetClientMode(ClientMode m);
+    void SetSaveHistory(bool on);
+    void ReadRecords();       // btnHistoryR "读取参数"
+    void ReadTable40();       // btn9 "获取40表配置"
+    void ClientRead();        // btnclientNote "确定"
+    void ToggleAdvanced();    // btnHistoryHC "高级项" / "关闭高级项"
+    void ShowSimple();        // btnHistoryCR "读取历史数据"
+    // The drop-down of an end picker closed: start must not be after end.
+    void EndPickerClosed(bool client);
+    void SaveExcel();         // btnSaveHistoryNote "保存Excel"
+    void SaveText();          // btn15 "保存Txt"
+    void Clear();             // btnClearHistoryNote "清除"
+
+    void SetPowerSpan(PowerSpan span);
+    void ReadPower();         // btnHistoryYDLRead "读取"
+    void SavePowerText();     // btnHistoryYDL "保存Txt"
+    void ClearPower();        // btnHistoryYDLClear "清除"
+
+    ui::TextGrid *layout = nullptr;   // rzstrngrdHistoryR
+    ui::TextGrid *records = nullptr;  // rzstrngrdHistory
+    ui::TextGrid *power = nullptr;    // rzstrngrdHistoryYDL
+
+    // The steps "读取参数" queues for the current choices; empty after a
+    // refused position (the message is shown).
+    QString RecordSteps();
+
+signals:
+    void changed();
+
+private:
+    QString Layout() const;  // the preparation, when the record grid has no header
+    QString DeviceAndPosition(const QString &position) const;
+    bool DecodeReply(const QByteArray &frame, int word);
+    bool TakeRecord(const QByteArray &info, bool toPower);
+    void NoRecord(int word);
+    int DecodePower(const QByteArray &bytes);
+    int DecodePowerNames(const QByteArray &bytes);
+    QDate Today() const;
+
+    QString programDir_;
+    TFileOperate *store_;
+    std::function<QDate()> today_;
+    ConsoleCore *core_ = nullptr;
+    // The power records' own layout: the names of table 50, the values
+    // of the last reply; the history layout keeps its channels.
+    std::unique_ptr<ui::TextGrid> powerLayout_;
+};
+
+}  // namespace console

@@ -1,0 +1,58 @@
+// The history request's INFO pieces and the record a history or power
+// reply carries. Pure functions: the page builds steps and fills grids
+// from them.
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace ui {
+class TextGrid;
+}
+
+namespace console::history {
+
+// Position codes.
+inline const QString kNext = QStringLiteral("0000");
+inline const QString kNewest = QStringLiteral("FFFF");
+inline const QString kOldest = QStringLiteral("FFF1");
+inline const QString kSetSpan = QStringLiteral("FFF2");
+inline const QString kInSpan = QStringLiteral("FFF3");
+
+// "设备序号" as 2 hex digits: decimal, low byte; unreadable counts as 0.
+QString DeviceNumber(const QString &text);
+// Bit 0 "是否校正时间", bit 1 "是否重取".
+QString Flags(bool correctTime, bool refetch);
+// A fixed position as 4 hex digits; false when the text is no integer
+// or does not fit the field.
+bool PositionCode(const QString &text, QString &code);
+// Start and end date, each year - 2000 (4 hex), month, day.
+QString SpanField(const QDate &start, const QDate &end);
+// The power-consumption request: year, month and day (4 hex each), then
+// 01 day, 02 month, 03 year.
+QString PowerInfo(const QDate &date, int span);
+
+// What one reply carries, read from its INFO (hex text): byte 2 bit 0 says
+// whether there is a record; byte 3 is N, then N floats (lowest byte
+// first, shown "0.000", -1.000 when not hex), then M and M state bytes
+// (their two hex characters).
+struct Record {
+    bool readable = false;  // the flag byte was there and hex
+    bool present = false;   // bit 0 of the flag
+    bool complete = false;  // every announced value was there
+    QStringList values;     // as many as were read
+};
+Record ReadRecord(const QByteArray &infoHex);
+
+// The decoded values into column 2 of the layout rows 1, 2, ...; complete
+// records also get their row numbers and the layout its row count.
+void PutLayout(ui::TextGrid &layout, const Record &record);
+// One record row: the layout's column 2 into a new row of target (row 1
+// when target holds only an empty first row), the layout's names as its
+// header.
+void AppendRecord(const ui::TextGrid &layout, ui::TextGrid &target);
+// "清除": no cells, 2 columns, 2 rows.
+void ClearGrid(ui::TextGrid &grid);
+
+}  // namespace console::history

@@ -1,0 +1,176 @@
+// The history page against devsim over a pseudo-terminal: real serial
+// control, real timers; only answered exchanges are waited for. The
+// console's write pause and reply time-out are shortened through its
+// settings so that a long lossy read stays short.
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "devsim/qel.h"
+#include "devsim/simulator.h"
+#include "fixture.h"
+#include "history.h"
+#include "link/serialcontrol.h"
+#include "link/tcplink.h"
+#include "parameters.h"
+#include "tools/fileoperate.h"
+#include "ui/testloop.h"
+
+using namespace contest;
+
+namespace {
+
+// Waits in the event loop without spinning: a long run leaves the CPU to
+// the console and the device.
+template <class F>
+bool Until(F cond, int ms) {
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (cond()) loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    if (!cond()) loop.exec();
+    return cond();
+}
+
+struct LiveHistory {
+    std::unique_ptr<devsim::Simulator> sim;
+    ui::ScriptedPrompts prompts;
+    links::SerialControl serial;
+    links::TcpLink tcp;
+    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::TFileOperate> store;
+    console::HistoryPage *h = nullptr;
+    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
+
+    explicit LiveHistory(uint32_t seed) {
+        ui::testloop::App();
+        devsim::Options o;
+        o.device = "qel";
+        o.transport = devsim::TransportKind::Pty;
+        o.baud = 115200;
+        o.log = [](const std::string &) {};
+        std::string err;
+        sim = devsim::Simulator::Start(o, &err);
+        EXPECT_TRUE(sim) << err;
+        console::CoreDeps d;
+        d.timers = ui::QtTimerFactory();
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.tcp = &tcp;
+        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        core->state.boxes.baud = QStringLiteral("115200");
+        core->state.boxes.address = QStringLiteral("1");
+        core->AddressChanged();
+        store = std::make_unique<console::TFileOperate>(bin, prompts);
+        auto p = std::make_unique<console::ParameterPage>(bin, store.get());
+        auto page = std::make_unique<console::HistoryPage>(bin, store.get());
+        p->otherLookupAction = [hp = page.get()](int f2) {
+            if (f2 == 2) hp->SetSaveHistory(true);
+        };
+        h = page.get();
+        EXPECT_TRUE(core->AddPage(std::move(p)));
+        EXPECT_TRUE(core->AddPage(std::move(page)));
+        if (sim) {
+            sim->With<devsim::QelDevice>([seed](devsim::QelDevice &q) {
+                q.SetDriftInterval(0, 0);
+                q.Seed(seed);
+            });
+            core->state.boxes.port = QString::fromStdString(sim->PortPath());
+            EXPECT_TRUE(core->link->OpenSerial());
+        }
+    }
+    bool Done(int ms) {
+        return Until([&] { return prompts.Messages().contains(QStringLiteral("获取历史完成")); }, ms);
+    }
+    QString Memo() const { return core->state.memo.Text().right(3000); }
+};
+
+// A ring of n records whose first value is its sequence number.
+void Ring(devsim::QelState &s, int n, int64_t start, int64_t step) {
+    s.history.clear();
+    s.historyCapacity = static_cast<size_t>(n);
+    s.nextSeq = 1;
+    for (int i = 0; i < n; ++i) {
+        devsim::HistoryRecord r;
+        r.seq = s.nextSeq++;
+        r.time = start + i * step;
+        r.floats = {float(r.seq), 0.5f};
+        r.bytes = {static_cast<uint8_t>(r.seq & 0xFF)};
+        s.history.push_back(r);
+    }
+    s.readSeq = s.spanSeq = 1;
+}
+
+}  // namespace
+
+TEST(HistoryDevsim, EveryUnreadRecordOnceAndInOrderWithTenPercentOfRepliesLost) {
+    const uint32_t seed = 20141202;
+    LiveHistory c(seed);
+    ASSERT_TRUE(c.sim);
+    const int n = 5000;
+    c.sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) { Ring(q.State(), n, 0, 60); });
+    devsim::Fault lost;
+    lost.kind = devsim::FaultKind::NoReply;
+    lost.command = 0x40;
+    lost.rate = 0.1;
+    c.sim->Arm(lost);
+    // The 100 ms before each write, the 10 ms assembler tick and the 5 s
+    // reply wait would make this a quarter of an hour: all shortened. The
+    // wait stays far above a reply's round trip (a few ms): a reply later
+    // than the wait would be taken for the re-fetch's and kept twice.
+    c.core->link->writePauseMs = 1;
+    c.core->link->assembleTickMs = 2;
+    c.core->state.boxes.interval = QStringLiteral("200");
+
+    c.h->SetClientMode(console::HistoryPage::ClientNoReadNote);
+    c.h->ClientRead();
+    ASSERT_TRUE(c.Done(240000)) << c.Memo().toStdString();
+    const ui::TextGrid &g = *c.h->records;
+    EXPECT_EQ(g.RowCount(), n + 1) << "seed " << seed;
+    int wrong = 0;
+    for (int r = 1; r <= n && wrong < 5; ++r) {
+        if (g.Cell(0, r) != QString::number(r) || g.Cell(1, r) != QString::number(r) + QStringLiteral(".000") ||
+            g.Cell(3, r) != QStringLiteral("%1").arg(r & 0xFF, 2, 16, QLatin1Char('0')).toUpper()) {
+            ADD_FAILURE() << "row " << r << ": " << g.Row(r).join(QLatin1Char('|')).toStdString();
+            ++wrong;
+        }
+    }
+    const uint64_t heard = c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.FramesHeard(); });
+    EXPECT_GT(heard, uint64_t(n + n / 20)) << "replies were lost and asked for again";
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("系统状态")) << "the header names table 40's channels";
+}
+
+TEST(HistoryDevsim, TimeSpanFetchesTheRecordsOfItsDays) {
+    LiveHistory c(1);
+    ASSERT_TRUE(c.sim);
+    // Four days of records, six hours apart: 2014-03-01 ... 2014-03-04.
+    const int64_t start = int64_t(16130) * 86400;  // 2014-03-01
+    c.sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) { Ring(q.State(), 16, start, 6 * 3600); });
+    c.core->link->writePauseMs = 1;
+    c.h->dtpclientNoteStart = QDate(2014, 3, 2);
+    c.h->dtpclientNoteEnd = QDate(2014, 3, 3);
+    c.h->ClientRead();
+    ASSERT_TRUE(c.Done(30000)) << c.Memo().toStdString();
+    QStringList firsts;
+    for (int r = 1; r < c.h->records->RowCount(); ++r) firsts << c.h->records->Cell(1, r);
+    EXPECT_EQ(firsts, (QStringList{"5.000", "6.000", "7.000", "8.000", "9.000", "10.000", "11.000", "12.000"}));
+}
+
+TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
+    LiveHistory c(1);
+    ASSERT_TRUE(c.sim);
+    c.h->SetPowerSpan(console::HistoryPage::PowerMonth);
+    c.h->dtpHistoryYDL = QDate(2014, 2, 1);
+    c.h->ReadPower();
+    ASSERT_TRUE(Until([&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); }, 60000))
+        << c.Memo().toStdString();
+    const ui::TextGrid &p = *c.h->power;
+    EXPECT_EQ(p.RowCount(), 1 + 28) << "one record a day of February";
+    EXPECT_EQ(p.Row(28).mid(0, 4), (QStringList{"28", "2014.000", "2.000", "28.000"}));
+    EXPECT_EQ(p.Cell(1, 0), QStringLiteral("0501")) << "IDs without a name stand for themselves";
+}

@@ -1,0 +1,385 @@
+// The history page on the fake link: the INFO each mode sends, the record
+// decoder, the unread-records loop with a lost reply, and the power
+// records through the device-command queue.
+#include "history.h"
+#include "kit/clock.h"
+#include "pagesfixture.h"
+#include "tools/fileoperate.h"
+
+using namespace contest;
+using console::HistoryPage;
+
+namespace {
+
+// Wednesday 2014-03-05 10:20:30: the time field 07DE0305030A141E.
+kit::LocalTime Fixed() { return {2014, 3, 5, 10, 20, 30, 0, 3}; }
+const std::string kNow = "07DE0305030A141E";
+const QString kNowQ = QString::fromStdString(kNow);
+const QString kPrep = QStringLiteral(
+    "1-2-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-2-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
+
+struct Clock {
+    Clock() { kit::SetWallClock(&Fixed); }
+    ~Clock() { kit::SetWallClock(nullptr); }
+};
+
+// A history reply's INFO: two bytes the console skips, the flag, N floats
+// (hex as sent), M state bytes.
+std::string Record(const std::vector<std::string> &floats, const std::vector<std::string> &states) {
+    std::string s = "000201" + kit::ByteToHex2(uint8_t(floats.size()));
+    for (const auto &f : floats) s += f;
+    s += kit::ByteToHex2(uint8_t(states.size()));
+    for (const auto &b : states) s += b;
+    return s;
+}
+const std::string kNone = "000000";
+
+struct HistoryConsole : PagesConsole {
+    Clock clock;
+    HistoryPage *h = nullptr;
+    HistoryConsole() {
+        auto page = std::make_unique<HistoryPage>(dir.path(), store.get(), [] { return QDate(2014, 3, 5); });
+        h = page.get();
+        EXPECT_TRUE(core->AddPage(std::move(page)));
+        params->otherLookupAction = [this](int f2) {
+            if (f2 == 2) h->SetSaveHistory(true);
+        };
+    }
+    // Gives the record grid a header as wide as a known channel list, so
+    // fetches go without the layout preparation.
+    void KnownLayout() { h->records->SetColCount(6), h->records->SetCell(5, 0, QStringLiteral("x")); }
+    // A reply to what the runner sent last.
+    void Answer(const std::string &info) { Receive(ReplyFrame(0, info)); }
+    QStringList RecordRow(int r) const { return h->records->Row(r); }
+};
+
+}  // namespace
+
+TEST(HistoryInfo, EveryModeQueuesItsSteps) {
+    struct Case {
+        const char *name;
+        std::function<void(HistoryConsole &)> set;
+        QString steps;
+    };
+    const QString fetch = QStringLiteral("-获历史数据-");
+    const Case cases[] = {
+        {"next, clock set", [](HistoryConsole &c) { c.h->chkTime = true; },
+         "1-1-2-0x4000" + fetch + "030000" "01" + kNowQ + "-;"},
+        {"newest", [](HistoryConsole &c) { c.h->SetMode(HistoryPage::NewNote); },
+         "1-1-2-0x4000" + fetch + "03FFFF" "00" + kNowQ + "-;"},
+        {"oldest, re-fetch", [](HistoryConsole &c) { c.h->SetMode(HistoryPage::OldNote), c.h->chknewly = true; },
+         "1-1-2-0x4000" + fetch + "03FFF1" "02" + kNowQ + "-;"},
+        {"fixed 300", [](HistoryConsole &c) { c.h->SetMode(HistoryPage::FixupNote), c.h->edtNotePosition = "300"; },
+         "1-1-2-0x4000" + fetch + "03012C" "00" + kNowQ + "-;"},
+        {"all unread", [](HistoryConsole &c) { c.h->SetMode(HistoryPage::AllNote), c.h->chkTime = c.h->chknewly = true; },
+         kPrep + "3-2-;1-255-2-0x40F0" + fetch + "03000003-;5-获取历史完成-;"},
+        {"time span",
+         [](HistoryConsole &c) {
+             c.h->SetMode(HistoryPage::FixupTimeNote);
+             c.h->dtpfixupTimeNoteStart = QDate(2014, 3, 1);
+             c.h->dtpfixupTimeNoteEnd = QDate(2014, 3, 31);
+         },
+         kPrep + "1-3-2-0x4000" + fetch + "03FFF2" "00" "000E0301000E031F-;3-2-;1-255-2-0x40F0" + fetch +
+             "03FFF300-;5-获取历史完成-;"},
+        {"all unread, known layout",
+         [](HistoryConsole &c) { c.KnownLayout(), c.h->SetMode(HistoryPage::AllNote); },
+         "3-2-;1-255-2-0x40F0" + fetch + "03000000-;5-获取历史完成-;"},
+        {"client: unread",
+         [](HistoryConsole &c) { c.h->SetClientMode(HistoryPage::ClientNoReadNote), c.h->chkTime = true; },
+         kPrep + "3-2-;1-255-2-0x40F0" + fetch + "03000000-;5-获取历史完成-;"},
+        {"client: all",
+         [](HistoryConsole &c) { c.KnownLayout(), c.h->SetClientMode(HistoryPage::ClientAllNote); },
+         "3-2-;1-2-2-0x4000" + fetch + "03FFF100-;1-255-2-0x40F0" + fetch + "03000000-;5-获取历史完成-;"},
+        {"client: time span, flags cleared",
+         [](HistoryConsole &c) {
+             c.KnownLayout();
+             c.h->chkTime = c.h->chknewly = true;
+             c.h->dtpclientNoteStart = QDate(2014, 3, 1);
+             c.h->dtpclientNoteEnd = QDate(2014, 3, 31);
+         },
+         "1-3-2-0x4000" + fetch + "03FFF2" "00" "000E0301000E031F-;3-2-;1-255-2-0x40F0" + fetch +
+             "03FFF300-;5-获取历史完成-;"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        HistoryConsole c;
+        c.h->cbbEquipmentList = QStringLiteral("3");
+        k.set(c);
+        if (QString(k.name).startsWith(QLatin1String("client"))) c.h->ClientRead();
+        else c.h->ReadRecords();
+        EXPECT_EQ(c.st().StepScript, k.steps);
+        EXPECT_EQ(c.tmrTime().Interval(), 2);
+    }
+}
+
+TEST(HistoryInfo, UnreadableChoicesAndThePreparedLayout) {
+    HistoryConsole c;
+    c.h->cbbEquipmentList = QStringLiteral("设备");
+    c.h->ReadRecords();
+    EXPECT_TRUE(c.st().StepScript.contains(QStringLiteral("-000000")))
+        << "an unreadable device number counts as 0";
+    for (const char *bad : {"abc", "70000", "-1"}) {
+        c.st().StepScript.clear();
+        c.h->SetMode(HistoryPage::FixupNote);
+        c.h->edtNotePosition = QLatin1String(bad);
+        c.h->ReadRecords();
+        EXPECT_TRUE(c.st().StepScript.isEmpty()) << bad;
+    }
+    EXPECT_EQ(c.prompts.Messages().size(), 3);
+
+    // The preparation starts from a blank layout of 1000 numbered rows.
+    c.h->layout->SetCell(1, 3, QStringLiteral("old"));
+    c.h->SetMode(HistoryPage::AllNote);
+    c.h->ReadRecords();
+    EXPECT_EQ(c.h->layout->RowCount(), 1000);
+    EXPECT_EQ(c.h->layout->Row(3).mid(0, 3), (QStringList{"3", "", ""}));
+}
+
+TEST(HistoryRecord, RepliesIntoLayoutAndRecordGrid) {
+    struct Case {
+        const char *name;
+        std::string info;
+        bool accepted;
+        QStringList layout;    // column 2 from row 1
+        int recordRows;        // rows of the record grid afterwards (header included)
+    };
+    const Case cases[] = {
+        {"N = 2, M = 3", Record({"0000803F", "0000C0BF"}, {"00", "01", "A5"}), true,
+         {"1.000", "-1.500", "00", "01", "A5"}, 2},
+        {"a value that is not hex", Record({"0000803G"}, {}), true, {"-1.000"}, 2},
+        {"record flag 0", kNone, true, {}, 2},
+        {"cut short in the floats", "00020102" "0000803F" "0000", false, {"1.000"}, 2},
+        {"cut short in the states", "00020101" "0000803F" "02" "01", false, {"1.000", "01"}, 2},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        HistoryConsole c;
+        c.h->SetSaveHistory(true);
+        c.h->layout->SetRowCount(8);
+        for (int r = 1; r < 8; ++r) c.h->layout->SetCell(1, r, QStringLiteral("ch%1").arg(r));
+        c.runner().Replace(QStringLiteral("1-1-2-0x4000-获历史数据-000000" "00-;"));
+        c.Tick();
+        bool accepted = false;
+        c.core->dispatcher->onReply = [&](int, bool a) { accepted = a; };
+        c.Answer(k.info);
+        EXPECT_EQ(accepted, k.accepted);
+        for (int i = 0; i < k.layout.size(); ++i) EXPECT_EQ(c.h->layout->Cell(2, i + 1), k.layout[i]) << i;
+        EXPECT_EQ(c.h->records->RowCount(), k.recordRows);
+        if (!k.accepted) {
+            EXPECT_TRUE(c.h->records->Cell(0, 1).isEmpty()) << "nothing appended";
+            EXPECT_EQ(c.h->layout->RowCount(), 8) << "the layout keeps its rows";
+        } else if (!k.layout.isEmpty()) {
+            EXPECT_EQ(c.h->layout->RowCount(), k.layout.size() + 1);
+            QStringList row{"1"};
+            QStringList head{QStringLiteral("序号")};
+            for (int i = 0; i < k.layout.size(); ++i) row << k.layout[i], head << QStringLiteral("ch%1").arg(i + 1);
+            EXPECT_EQ(c.RecordRow(1), row);
+            EXPECT_EQ(c.RecordRow(0), head);
+        } else {
+            EXPECT_TRUE(c.st().StepScript.isEmpty()) << "no record ends the step at once";
+            EXPECT_EQ(c.tcp.writes.size(), 1);
+        }
+    }
+}
+
+TEST(HistoryRecord, SavingClearingAndTheFirstRowAfterClear) {
+    HistoryConsole c;
+    auto fetch = [&](const std::string &info) {
+        c.runner().Replace(QStringLiteral("1-1-2-0x4000-获历史数据-000000" "00-;"));
+        c.Tick();
+        c.Answer(info);
+    };
+    fetch(Record({"0000803F", "0000C0BF"}, {"00"}));
+    EXPECT_EQ(c.h->layout->Cell(2, 2), QStringLiteral("-1.500"));
+    EXPECT_TRUE(c.h->records->Cell(0, 1).isEmpty()) << "\"保存数据\" unchecked: the layout only";
+
+    c.h->SetSaveHistory(true);
+    fetch(Record({"0000803F", "0000C0BF"}, {"00"}));
+    fetch(Record({"00000040", "0000C0BF"}, {"01"}));
+    EXPECT_EQ(c.h->records->RowCount(), 3);
+    EXPECT_EQ(c.RecordRow(2), (QStringList{"2", "2.000", "-1.500", "01"}));
+
+    c.h->Clear();
+    EXPECT_EQ(c.h->records->RowCount(), 2);
+    EXPECT_EQ(c.h->records->ColCount(), 2);
+    EXPECT_TRUE(c.RecordRow(1).join(QString()).isEmpty());
+    fetch(Record({"00004040"}, {"07", "08"}));
+    EXPECT_EQ(c.h->records->RowCount(), 2) << "the first record after clearing lands in row 1";
+    EXPECT_EQ(c.RecordRow(1), (QStringList{"1", "3.000", "07", "08"}));
+
+    // A record of one value has no column 2: the second still gets a row.
+    c.h->Clear();
+    fetch(Record({"0000803F"}, {}));
+    fetch(Record({"00000040"}, {}));
+    EXPECT_EQ(c.h->records->RowCount(), 3);
+    EXPECT_EQ(c.RecordRow(1), (QStringList{"1", "1.000"}));
+
+    // Workbook export: written without a message.
+    const int messages = c.prompts.Messages().size();
+    c.prompts.files.push_back(c.Path(QStringLiteral("h.xlsx")));
+    c.h->SaveExcel();
+    EXPECT_TRUE(QFileInfo::exists(c.Path(QStringLiteral("h.xlsx"))));
+    EXPECT_EQ(c.prompts.Messages().size(), messages);
+
+    // Text export: tab after every cell, CR LF after every row.
+    c.prompts.files.push_back(c.Path(QStringLiteral("h.txt")));
+    c.h->SaveText();
+    EXPECT_EQ(c.prompts.Messages().last(), QStringLiteral("保存成功"));
+    QFile f(c.Path(QStringLiteral("h.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().endsWith("1\t1.000\t\r\n2\t2.000\t\r\n"));
+}
+
+TEST(HistoryLoop, LostReplyIsAskedAgainWithTheSamePosition) {
+    for (bool span : {false, true}) {
+        SCOPED_TRACE(span ? "time span" : "all unread");
+        HistoryConsole c;
+        c.KnownLayout();
+        c.h->SetMode(span ? HistoryPage::FixupTimeNote : HistoryPage::AllNote);
+        c.h->chkTime = true;
+        c.h->ReadRecords();
+        const std::string pos = span ? "FFF3" : "0000";
+        if (span) {
+            c.Tick();
+            EXPECT_EQ(c.LastInfo().toStdString(), "00FFF201" "000E0305000E0305");
+            c.Answer(kNone);  // whatever the span reply carries, it is done
+        }
+        c.Tick();  // "3-2-;" ticks "保存数据"
+        EXPECT_TRUE(c.h->schckbxSaveHistory);
+        c.Tick();
+        EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "01" + kNow);
+        c.Answer(Record({"0000803F"}, {}));
+        c.Tick();
+        EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "01" + kNow) << "the next record with the user's flags";
+        // No reply: the timeout sends the companion, the same position with flags 02.
+        EXPECT_EQ(c.tmrTime().Interval(), 5000);
+        c.Tick();
+        EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "02" + kNow);
+        EXPECT_EQ(c.st().PendingCommand, 0x40F1);
+        c.Answer(Record({"00000040"}, {}));
+        c.Tick();
+        EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "01" + kNow);
+        c.Answer(kNone);
+        EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("获取历史完成")});
+        EXPECT_TRUE(c.st().StepScript.isEmpty());
+        EXPECT_EQ(c.h->records->RowCount(), 3);
+        EXPECT_EQ(c.RecordRow(2).mid(0, 2), (QStringList{"2", "2.000"}));
+        const int sent = c.tcp.writes.size();
+        c.Tick();
+        EXPECT_EQ(c.tcp.writes.size(), sent) << "the loop has ended";
+    }
+}
+
+TEST(HistoryLoop, PreparationReadsTheChannelListAndNamesIt) {
+    HistoryConsole c;
+    c.h->SetClientMode(HistoryPage::ClientNoReadNote);
+    c.h->ClientRead();
+    c.Tick();
+    EXPECT_EQ(c.LastWrite(), Request(0xFC, "34302C"));
+    // Table 40 with two IDs; the block read is skipped.
+    c.Answer("0003" "2C" + HexOf("40") + "2C" + HexOf("101") + "2C" + HexOf("1F001") + "2C");
+    c.Tick();  // names
+    c.Tick();  // into the layout
+    c.Tick();  // "保存数据"
+    c.Tick();
+    EXPECT_EQ(c.LastInfo().toStdString(), "00000000" + kNow);
+    c.Answer(Record({"0000803F"}, {"01"}));
+    EXPECT_EQ(c.RecordRow(0), (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压"), QStringLiteral("门磁")}));
+    EXPECT_EQ(c.RecordRow(1), (QStringList{"1", "1.000", "01"}));
+}
+
+TEST(HistoryLoop, HandWrittenWordsOfTheDispatcher) {
+    HistoryConsole c;
+    c.h->SetSaveHistory(true);
+    c.KnownLayout();
+    c.runner().Replace(QStringLiteral("1-1-2-0x4001-x-;"));
+    c.Tick();
+    c.Answer(Record({"0000803F"}, {}));
+    EXPECT_EQ(c.st().PendingCommand, 0x4002);
+    EXPECT_EQ(c.h->records->Cell(1, 1), QStringLiteral("1.000"));
+
+    // 0x4021: the unread records, the new script whole.
+    c.h->chkTime = true;
+    c.runner().Replace(QStringLiteral("1-1-2-0x4021-x-;"));
+    c.Tick();
+    c.Answer(kNone);
+    EXPECT_EQ(c.h->mode, HistoryPage::AllNote);
+    EXPECT_FALSE(c.h->chkTime);
+    EXPECT_EQ(c.st().StepScript, QStringLiteral("3-2-;1-255-2-0x40F0-获历史数据-00000000-;5-获取历史完成-;"));
+}
+
+TEST(HistoryPanel, AdvancedPanelPositionBoxAndPickers) {
+    HistoryConsole c;
+    EXPECT_FALSE(c.h->advancedVisible || c.h->simpleVisible);
+    c.h->ToggleAdvanced();
+    EXPECT_EQ(c.h->btnHistoryHCCaption, QStringLiteral("关闭高级项"));
+    EXPECT_TRUE(c.h->advancedVisible);
+    c.h->ToggleAdvanced();
+    EXPECT_EQ(c.h->btnHistoryHCCaption, QStringLiteral("高级项"));
+    EXPECT_FALSE(c.h->advancedVisible || c.h->simpleVisible);
+    c.h->ShowSimple();
+    EXPECT_TRUE(c.h->simpleVisible && !c.h->advancedVisible);
+
+    const std::pair<HistoryPage::Mode, bool> modes[] = {
+        {HistoryPage::NextNote, false}, {HistoryPage::NewNote, false},     {HistoryPage::OldNote, false},
+        {HistoryPage::FixupNote, true}, {HistoryPage::FixupTimeNote, true}, {HistoryPage::AllNote, false}};
+    for (auto [m, enabled] : modes) {
+        c.h->SetMode(m);
+        EXPECT_EQ(c.h->PositionEnabled(), enabled) << m;
+    }
+    EXPECT_TRUE(c.h->ClientPickersEnabled());
+    c.h->SetClientMode(HistoryPage::ClientAllNote);
+    EXPECT_FALSE(c.h->ClientPickersEnabled());
+
+    for (bool client : {false, true}) {
+        QDate &start = client ? c.h->dtpclientNoteStart : c.h->dtpfixupTimeNoteStart;
+        QDate &end = client ? c.h->dtpclientNoteEnd : c.h->dtpfixupTimeNoteEnd;
+        start = QDate(2014, 3, 9);
+        end = QDate(2014, 3, 9);
+        c.h->EndPickerClosed(client);
+        end = QDate(2014, 3, 8);
+        c.h->EndPickerClosed(client);
+        EXPECT_EQ(end, start);
+    }
+    EXPECT_EQ(c.prompts.Messages(), (QStringList{QStringLiteral("请正确填写时间！"), QStringLiteral("请正确填写时间！")}));
+}
+
+TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
+    HistoryConsole c;
+    c.h->SetPowerSpan(HistoryPage::PowerMonth);
+    EXPECT_EQ(c.h->dtpHistoryYDL, QDate(2014, 3, 1));
+    c.h->layout->SetCell(1, 1, QStringLiteral("history channel"));
+    c.h->ReadPower();
+    c.Writes();
+    EXPECT_EQ(c.LastWrite(), Request(0xFC, "35302C"));
+    // Five IDs, one without a name.
+    c.tcp.Inject(ReplyFrame(0, "0006" "2C" + HexOf("50") + "2C" + HexOf("101") + "2C" + HexOf("1F001") + "2C" +
+                                    HexOf("777") + "2C" + HexOf("101") + "2C" + HexOf("101") + "2C"));
+    c.queueTimer().Fire();
+    c.Writes();
+    EXPECT_EQ(c.LastWrite(), Request(0xF7, "07DE0003000102"));
+    for (const char *v : {"0000803F", "00000040"}) {
+        c.tcp.Inject(ReplyFrame(0, Record({v}, {"01"})));
+        EXPECT_EQ(c.queueTimer().Interval(), 1) << "the same entry again";
+        c.queueTimer().Fire();
+        c.Writes();
+        EXPECT_EQ(c.LastWrite(), Request(0xF7, "07DE0003000102"));
+    }
+    c.tcp.Inject(ReplyFrame(0, kNone));
+    EXPECT_FALSE(c.core->queue->Busy()) << "a reply without a record ends the read";
+    ui::TextGrid &p = *c.h->power;
+    EXPECT_EQ(p.Row(0).mid(0, 4),
+              (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压"), QStringLiteral("门磁"), "777"}));
+    EXPECT_EQ(p.RowCount(), 3);
+    EXPECT_EQ(p.Row(2).mid(0, 3), (QStringList{"2", "2.000", "01"}));
+    EXPECT_EQ(c.h->layout->Cell(1, 1), QStringLiteral("history channel")) << "the history layout is not touched";
+
+    // A header wide enough: no table read the next time; "清除" brings it back.
+    c.h->ReadPower();
+    ASSERT_EQ(c.core->queue->entries.size(), 1u);
+    EXPECT_EQ(c.core->queue->entries[0].code, 0xF70000u);
+    c.h->ClearPower();
+    c.h->SetPowerSpan(HistoryPage::PowerDay);
+    c.h->ReadPower();
+    EXPECT_EQ(c.core->queue->entries.size(), 2u);
+}
