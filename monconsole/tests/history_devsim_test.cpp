@@ -1,7 +1,8 @@
 // The history page against devsim over a pseudo-terminal: real serial
-// control, real timers; only answered exchanges are waited for. The
-// console's write pause and reply time-out are shortened through its
-// settings so that a long lossy read stays short.
+// control, real timers; only answered exchanges are waited for. A lost
+// reply is noticed at the device (heard, not answered) and the runner's
+// time-out fired at once: no test waits on the reply time-out, and no late
+// reply can pass for the re-fetch's.
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -30,7 +31,7 @@ bool Until(F cond, int ms) {
         if (cond()) loop.quit();
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
+    poll.start(2);
     limit.setSingleShot(true);
     limit.start(ms);
     if (!cond()) loop.exec();
@@ -119,17 +120,28 @@ TEST(HistoryDevsim, EveryUnreadRecordOnceAndInOrderWithTenPercentOfRepliesLost) 
     lost.command = 0x40;
     lost.rate = 0.1;
     c.sim->Arm(lost);
-    // The 100 ms before each write, the 10 ms assembler tick and the 5 s
-    // reply wait would make this a quarter of an hour: all shortened. The
-    // wait stays far above a reply's round trip (a few ms): a reply later
-    // than the wait would be taken for the re-fetch's and kept twice.
+    // The 100 ms before each write and the 10 ms assembler tick would make
+    // this ten minutes: shortened. The reply wait is longer than the run.
     c.core->link->writePauseMs = 1;
     c.core->link->assembleTickMs = 2;
-    c.core->state.boxes.interval = QStringLiteral("200");
+    c.core->state.boxes.interval = QStringLiteral("600000");
 
     c.h->SetClientMode(console::HistoryPage::ClientNoReadNote);
     c.h->ClientRead();
-    ASSERT_TRUE(c.Done(240000)) << c.Memo().toStdString();
+    auto unanswered = [&] {
+        return c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.FramesHeard() - q.RepliesSent(); });
+    };
+    auto done = [&] { return c.prompts.Messages().contains(QStringLiteral("获取历史完成")); };
+    uint64_t fired = 0;
+    int lostReplies = 0;
+    while (!done()) {
+        ASSERT_TRUE(Until([&] { return done() || unanswered() > fired; }, 30000)) << c.Memo().toStdString();
+        if (done()) break;
+        fired = unanswered();
+        ++lostReplies;
+        c.core->runner->Tick();  // what the reply time-out would do
+    }
+    EXPECT_GT(lostReplies, n / 20) << "replies were lost and asked for again";
     const ui::TextGrid &g = *c.h->records;
     EXPECT_EQ(g.RowCount(), n + 1) << "seed " << seed;
     int wrong = 0;
@@ -140,8 +152,6 @@ TEST(HistoryDevsim, EveryUnreadRecordOnceAndInOrderWithTenPercentOfRepliesLost) 
             ++wrong;
         }
     }
-    const uint64_t heard = c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.FramesHeard(); });
-    EXPECT_GT(heard, uint64_t(n + n / 20)) << "replies were lost and asked for again";
     EXPECT_EQ(g.Cell(1, 0), QStringLiteral("系统状态")) << "the header names table 40's channels";
 }
 
