@@ -930,6 +930,8 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     s.tables.clear();
     std::vector<std::string> ids40 = {"0001", "0002", "0003", "0004", "0005", "0006"};
     for (size_t i = 0; i < s.analog.size(); ++i) ids40.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0101 + i)));
+    // A record's switch bytes follow its floats.
+    for (size_t i = 0; i < s.switches.size(); ++i) ids40.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0201 + i)));
     s.tables["40"] = ids40;
     std::vector<std::string> ids41;
     for (size_t i = 0; i < s.analog.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0101 + i)));

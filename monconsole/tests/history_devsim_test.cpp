@@ -152,7 +152,7 @@ TEST(HistoryDevsim, EveryUnreadRecordOnceAndInOrderWithTenPercentOfRepliesLost) 
             ++wrong;
         }
     }
-    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("系统状态")) << "the header names table 40's channels";
+    EXPECT_EQ(g.Cell(1, 0), QStringLiteral("年")) << "the header names table 40's channels";
 }
 
 TEST(HistoryDevsim, TimeSpanFetchesTheRecordsOfItsDays) {
