@@ -1,4 +1,5 @@
 #include "armingview.h"
+#include "viewparts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,13 +19,10 @@
 
 namespace console {
 
-namespace {
+using views::Button;
+using views::Table;
 
-QPushButton *Button(const QString &text, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
+namespace {
 
 // The key filter of the password edits; keys without a character
 // (arrows, Tab, Delete) move and edit as usual.

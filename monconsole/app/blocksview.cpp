@@ -1,4 +1,5 @@
 #include "blocksview.h"
+#include "viewparts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -19,24 +20,10 @@
 
 namespace console {
 
+using views::Button;
+using views::Table;
+
 namespace {
-
-QPushButton *Button(const QString &text, const QString &name, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
-
-QTableView *Table(ui::TextGrid &grid, const QString &name, const QVector<int> &widths) {
-    auto *view = new QTableView;
-    view->setObjectName(name);
-    view->setModel(&grid);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
-    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
-    return view;
-}
 
 // The picker's modal window over its grid; a double click picks.
 void InstallPickerWindow(TFormExcelList &picker, QWidget *owner) {

@@ -1,4 +1,5 @@
 #include "deployview.h"
+#include "viewparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,14 +19,10 @@
 
 namespace console {
 
-namespace {
+using views::Button;
+using views::Table;
 
-QPushButton *Button(const QString &text, const QString &name, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
+namespace {
 
 QComboBox *Combo(const QString &name, int minChars = 12) {
     auto *c = new QComboBox;

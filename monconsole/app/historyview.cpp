@@ -1,4 +1,5 @@
 #include "historyview.h"
+#include "viewparts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,21 +20,13 @@
 
 namespace console {
 
+using views::Button;
+
 namespace {
 
-QPushButton *Button(const QString &text, const QString &name, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
-
+// Columns past the given widths take the last of them.
 QTableView *Table(ui::TextGrid *grid, const QString &name, const QVector<int> &widths) {
-    auto *view = new QTableView;
-    view->setObjectName(name);
-    view->setModel(grid);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
+    QTableView *view = views::Table(grid, name);
     view->horizontalHeader()->setDefaultSectionSize(widths.isEmpty() ? 70 : widths.last());
     for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
     return view;

@@ -1,4 +1,5 @@
 #include "linkageview.h"
+#include "viewparts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,13 +19,10 @@
 
 namespace console {
 
-namespace {
+using views::Button;
+using views::Table;
 
-QPushButton *Button(const QString &text, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
+namespace {
 
 QTableView *List(ui::TextGrid *grid, const QString &name, const QVector<int> &widths) {
     auto *view = new QTableView;

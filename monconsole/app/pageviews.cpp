@@ -1,4 +1,5 @@
 #include "pageviews.h"
+#include "viewparts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,26 +30,8 @@
 
 namespace console {
 
-namespace {
-
-QPushButton *Button(const QString &text, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
-
-QTableView *Table(ui::TextGrid *grid, const QString &name, const QVector<int> &widths) {
-    auto *view = new QTableView;
-    view->setObjectName(name);
-    view->setModel(grid);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
-    for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
-    view->horizontalHeader()->setStretchLastSection(true);
-    return view;
-}
-
-}  // namespace
+using views::Button;
+using views::Table;
 
 QWidget *MakeBasicInfoView(BasicInfoPage &page, ConsoleCore &core) {
     auto *w = new QWidget;
@@ -124,7 +107,7 @@ QWidget *MakeBasicInfoView(BasicInfoPage &page, ConsoleCore &core) {
     gl->addWidget(Button(QStringLiteral("查询所有记录"), w, [&page] { page.QueryAll(); }), 0, 5);
     gl->addWidget(Button(QStringLiteral("保存信息"), w, [&page] { page.SaveLog(); }), 0, 6);
     gl->addWidget(Button(QStringLiteral("清空"), w, [&page] { page.ClearLog(); }), 0, 7);
-    gl->addWidget(Table(page.lvCvDevice, QStringLiteral("lvCvDevice"), {50, 60, 140, 100, 300}), 1, 0, 1, 8);
+    gl->addWidget(Table(page.lvCvDevice, QStringLiteral("lvCvDevice"), {50, 60, 140, 100, 300}, {true}), 1, 0, 1, 8);
     QObject::connect(device, &QComboBox::activated, w, [&page](int i) { page.DeviceChanged(i); });
     QObject::connect(op, &QComboBox::activated, w, [&page](int i) { page.cbbCvDeviceOp = i; });
 
@@ -185,7 +168,7 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     v->addLayout(top);
     v->addLayout(files);
     const QString name = QStringLiteral("rzstrngrdParameterConfigure");
-    v->addWidget(Table(core.state.Grid(name), name, core.state.Widths(name)), 1);
+    v->addWidget(Table(core.state.Grid(name), name, core.state.Widths(name), {true}), 1);
     QObject::connect(table, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.SetTable(t); });
     auto show = [&page, table, lookup] {
         if (table->currentText() != page.Table()) table->setCurrentText(page.Table());

@@ -1,4 +1,5 @@
 #include "specialview.h"
+#include "viewparts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,26 +18,8 @@
 
 namespace console {
 
-namespace {
-
-QPushButton *Button(const QString &text, const QString &name, QObject *ctx, std::function<void()> fn) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    QObject::connect(b, &QPushButton::clicked, ctx, std::move(fn));
-    return b;
-}
-
-QTableView *Table(ui::TextGrid &grid, const QString &name) {
-    auto *view = new QTableView;
-    view->setObjectName(name);
-    view->setModel(&grid);
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(22);
-    view->horizontalHeader()->setStretchLastSection(true);
-    return view;
-}
-
-}  // namespace
+using views::Button;
+using views::Table;
 
 QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     (void)core;
@@ -92,7 +75,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     cfl->addStretch();
     QObject::connect(subItems, &QButtonGroup::idClicked, w, [&page](int i) { page.ChooseConfigure(i); });
 
-    QTableView *grid = Table(page.Grid(), QLatin1String(SpecialPage::kGridName));
+    QTableView *grid = Table(page.Grid(), QLatin1String(SpecialPage::kGridName), {}, {true});
     QObject::connect(grid, &QTableView::clicked, w,
                      [&page](const QModelIndex &i) { page.RowClicked(i.row() + page.Grid().FixedRows()); });
 
@@ -108,7 +91,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     rb->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btn14"), w, [&page] { page.SaveRecordText(); }));
     rb->addStretch();
     rl->addLayout(rb);
-    rl->addWidget(Table(page.RecordGrid(), QLatin1String(SpecialPage::kRecordGridName)), 1);
+    rl->addWidget(Table(page.RecordGrid(), QLatin1String(SpecialPage::kRecordGridName), {}, {true}), 1);
 
     right->addLayout(buttons);
     right->addWidget(channel);
