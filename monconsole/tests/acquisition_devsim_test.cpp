@@ -3,14 +3,8 @@
 // names: real serial control, real timers; only answered exchanges are
 // waited for.
 #include "acquisition.h"
-#include "devsim/qel.h"
-#include "devsim/simulator.h"
-#include "fixture.h"
-#include "link/serialcontrol.h"
-#include "link/tcplink.h"
+#include "livefixture.h"
 #include "parameters.h"
-#include "tools/fileoperate.h"
-#include "ui/testloop.h"
 
 using namespace contest;
 using console::HostLayouts;
@@ -19,55 +13,10 @@ using ui::testloop::Until;
 
 namespace {
 
-struct Live {
-    std::unique_ptr<devsim::Simulator> sim;
-    ui::ScriptedPrompts prompts;
-    links::SerialControl serial;
-    links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
-    console::AcquisitionPage *acq = nullptr;
-    int idle = 0;
-    QStringList exhausted;
-    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
-
-    Live() {
-        App();
-        devsim::Options o;
-        o.device = "qel";
-        o.transport = devsim::TransportKind::Pty;
-        o.baud = 115200;
-        o.log = [](const std::string &) {};
-        std::string err;
-        sim = devsim::Simulator::Start(o, &err);
-        EXPECT_TRUE(sim) << err;
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->state.boxes.baud = QStringLiteral("115200");
-        core->state.boxes.address = QStringLiteral("1");
-        core->AddressChanged();
-        core->runner->onIdle = [this] { ++idle; };
-        core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
-        store = std::make_unique<console::TFileOperate>(bin, prompts);
-        auto a = std::make_unique<console::AcquisitionPage>(bin, store.get());
-        acq = a.get();
-        EXPECT_TRUE(core->AddPage(std::make_unique<console::ParameterPage>(bin, store.get())));
-        EXPECT_TRUE(core->AddPage(std::move(a)));
-        if (sim) {
-            sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
-            core->state.boxes.port = QString::fromStdString(sim->PortPath());
-            EXPECT_TRUE(core->link->OpenSerial());
-        }
-    }
-    template <class F>
-    auto Device(F f) {
-        return sim->With<devsim::QelDevice>(f);
-    }
-    QString Memo() const { return core->state.memo.Text(); }
+struct Live : LiveConsole {
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
+    console::AcquisitionPage *acq = Add<console::AcquisitionPage>(bin, store.get());
+    Live() { EXPECT_TRUE(Open()); }
     bool RunScript() {
         const int before = idle;
         return Until([&] { return idle > before; }, 30000);

@@ -7,15 +7,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "devsim/qel.h"
-#include "devsim/simulator.h"
-#include "fixture.h"
 #include "history.h"
-#include "link/serialcontrol.h"
-#include "link/tcplink.h"
+#include "livefixture.h"
 #include "parameters.h"
-#include "tools/fileoperate.h"
-#include "ui/testloop.h"
 
 using namespace contest;
 
@@ -38,57 +32,21 @@ bool Until(F cond, int ms) {
     return cond();
 }
 
-struct LiveHistory {
-    std::unique_ptr<devsim::Simulator> sim;
-    ui::ScriptedPrompts prompts;
-    links::SerialControl serial;
-    links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
-    console::HistoryPage *h = nullptr;
-    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
+struct LiveHistory : LiveConsole {
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
+    console::HistoryPage *h = Add<console::HistoryPage>(bin, store.get());
 
     explicit LiveHistory(uint32_t seed) {
-        ui::testloop::App();
-        devsim::Options o;
-        o.device = "qel";
-        o.transport = devsim::TransportKind::Pty;
-        o.baud = 115200;
-        o.log = [](const std::string &) {};
-        std::string err;
-        sim = devsim::Simulator::Start(o, &err);
-        EXPECT_TRUE(sim) << err;
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->state.boxes.baud = QStringLiteral("115200");
-        core->state.boxes.address = QStringLiteral("1");
-        core->AddressChanged();
-        store = std::make_unique<console::TFileOperate>(bin, prompts);
-        auto p = std::make_unique<console::ParameterPage>(bin, store.get());
-        auto page = std::make_unique<console::HistoryPage>(bin, store.get());
-        p->otherLookupAction = [hp = page.get()](int f2) {
+        params->otherLookupAction = [hp = h](int f2) {
             if (f2 == 2) hp->SetSaveHistory(true);
         };
-        h = page.get();
-        EXPECT_TRUE(core->AddPage(std::move(p)));
-        EXPECT_TRUE(core->AddPage(std::move(page)));
-        if (sim) {
-            sim->With<devsim::QelDevice>([seed](devsim::QelDevice &q) {
-                q.SetDriftInterval(0, 0);
-                q.Seed(seed);
-            });
-            core->state.boxes.port = QString::fromStdString(sim->PortPath());
-            EXPECT_TRUE(core->link->OpenSerial());
-        }
+        if (sim) Device([seed](devsim::QelDevice &q) { q.Seed(seed); });
+        EXPECT_TRUE(Open());
     }
     bool Done(int ms) {
         return Until([&] { return prompts.Messages().contains(QStringLiteral("获取历史完成")); }, ms);
     }
-    QString Memo() const { return core->state.memo.Text().right(3000); }
+    QString Tail() const { return core->state.memo.Text().right(3000); }
 };
 
 // A ring of n records whose first value is its sequence number.
@@ -135,7 +93,7 @@ TEST(HistoryDevsim, EveryUnreadRecordOnceAndInOrderWithTenPercentOfRepliesLost) 
     uint64_t fired = 0;
     int lostReplies = 0;
     while (!done()) {
-        ASSERT_TRUE(Until([&] { return done() || unanswered() > fired; }, 30000)) << c.Memo().toStdString();
+        ASSERT_TRUE(Until([&] { return done() || unanswered() > fired; }, 30000)) << c.Tail().toStdString();
         if (done()) break;
         fired = unanswered();
         ++lostReplies;
@@ -165,7 +123,7 @@ TEST(HistoryDevsim, TimeSpanFetchesTheRecordsOfItsDays) {
     c.h->dtpclientNoteStart = QDate(2014, 3, 2);
     c.h->dtpclientNoteEnd = QDate(2014, 3, 3);
     c.h->ClientRead();
-    ASSERT_TRUE(c.Done(30000)) << c.Memo().toStdString();
+    ASSERT_TRUE(c.Done(30000)) << c.Tail().toStdString();
     QStringList firsts;
     for (int r = 1; r < c.h->records->RowCount(); ++r) firsts << c.h->records->Cell(1, r);
     EXPECT_EQ(firsts, (QStringList{"5.000", "6.000", "7.000", "8.000", "9.000", "10.000", "11.000", "12.000"}));
@@ -178,7 +136,7 @@ TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
     c.h->dtpHistoryYDL = QDate(2014, 2, 1);
     c.h->ReadPower();
     ASSERT_TRUE(Until([&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); }, 60000))
-        << c.Memo().toStdString();
+        << c.Tail().toStdString();
     const ui::TextGrid &p = *c.h->power;
     EXPECT_EQ(p.RowCount(), 1 + 28) << "one record a day of February";
     EXPECT_EQ(p.Row(28).mid(0, 4), (QStringList{"28", "2014.000", "2.000", "28.000"}));

@@ -1,19 +1,13 @@
-// The two pages against devsim over a pseudo-terminal: real serial
-// control, real timers; only answered exchanges are waited for.
+// The basic-information, parameter, linkage and arming pages against
+// devsim over a pseudo-terminal.
 #include <QDir>
 
 #include "arming.h"
 #include "basicinfo.h"
 #include "devsim/calendar.h"
-#include "devsim/qel.h"
-#include "devsim/simulator.h"
-#include "fixture.h"
-#include "link/serialcontrol.h"
-#include "link/tcplink.h"
 #include "linkage.h"
+#include "livefixture.h"
 #include "parameters.h"
-#include "tools/fileoperate.h"
-#include "ui/testloop.h"
 
 using namespace contest;
 using ui::testloop::App;
@@ -21,63 +15,12 @@ using ui::testloop::Until;
 
 namespace {
 
-struct Live {
-    std::unique_ptr<devsim::Simulator> sim;
-    ui::ScriptedPrompts prompts;
-    links::SerialControl serial;
-    links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
-    console::BasicInfoPage *basic = nullptr;
-    console::ParameterPage *params = nullptr;
-    console::LinkagePage *linkage = nullptr;
-    console::ArmingPage *arming = nullptr;
-    int idle = 0;
-    QStringList exhausted;
-    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
-
-    Live() {
-        App();
-        devsim::Options o;
-        o.device = "qel";
-        o.transport = devsim::TransportKind::Pty;
-        o.baud = 115200;
-        o.log = [](const std::string &) {};
-        std::string err;
-        sim = devsim::Simulator::Start(o, &err);
-        EXPECT_TRUE(sim) << err;
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->state.boxes.baud = QStringLiteral("115200");
-        core->state.boxes.address = QStringLiteral("1");
-        core->AddressChanged();
-        core->runner->onIdle = [this] { ++idle; };
-        core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
-        // The shipped configuration and templates.
-        store = std::make_unique<console::TFileOperate>(bin, prompts);
-        auto b = std::make_unique<console::BasicInfoPage>(bin, store.get());
-        auto p = std::make_unique<console::ParameterPage>(bin, store.get());
-        basic = b.get();
-        params = p.get();
-        EXPECT_TRUE(core->AddPage(std::move(b)));
-        EXPECT_TRUE(core->AddPage(std::move(p)));
-        auto l = std::make_unique<console::LinkagePage>(store.get());
-        auto a = std::make_unique<console::ArmingPage>();
-        linkage = l.get();
-        arming = a.get();
-        EXPECT_TRUE(core->AddPage(std::move(l)));
-        EXPECT_TRUE(core->AddPage(std::move(a)));
-        if (sim) {
-            sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
-            core->state.boxes.port = QString::fromStdString(sim->PortPath());
-            EXPECT_TRUE(core->link->OpenSerial());
-        }
-    }
-    QString Memo() const { return core->state.memo.Text(); }
+struct Live : LiveConsole {
+    console::BasicInfoPage *basic = Add<console::BasicInfoPage>(bin, store.get());
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
+    console::LinkagePage *linkage = Add<console::LinkagePage>(store.get());
+    console::ArmingPage *arming = Add<console::ArmingPage>();
+    Live() { EXPECT_TRUE(Open()); }
     // Runs what the page put into the script until the runner is idle.
     bool RunScript() {
         const int before = idle;

@@ -4,14 +4,8 @@
 #include <QDir>
 
 #include "blocks.h"
-#include "devsim/qel.h"
-#include "devsim/simulator.h"
-#include "fixture.h"
-#include "link/serialcontrol.h"
-#include "link/tcplink.h"
+#include "livefixture.h"
 #include "special.h"
-#include "tools/fileoperate.h"
-#include "ui/testloop.h"
 
 using namespace contest;
 using console::SpecialPage;
@@ -20,63 +14,16 @@ using ui::testloop::Until;
 
 namespace {
 
-struct Live {
-    std::unique_ptr<devsim::Simulator> sim;
-    ui::ScriptedPrompts prompts;
-    links::SerialControl serial;
-    links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
-    SpecialPage *special = nullptr;
-    console::DataBlockPage *blocks = nullptr;
-    console::RemoteControlPage *control = nullptr;
-    int idle = 0;
-    QStringList exhausted;
-    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
-
-    Live() {
-        App();
-        devsim::Options o;
-        o.device = "qel";
-        o.transport = devsim::TransportKind::Pty;
-        o.baud = 115200;
-        o.log = [](const std::string &) {};
-        std::string err;
-        sim = devsim::Simulator::Start(o, &err);
-        EXPECT_TRUE(sim) << err;
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->state.boxes.baud = QStringLiteral("115200");
-        core->state.boxes.address = QStringLiteral("1");
-        core->AddressChanged();
-        core->runner->onIdle = [this] { ++idle; };
-        core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
-        store = std::make_unique<console::TFileOperate>(bin, prompts);
-        auto s = std::make_unique<SpecialPage>(bin, store.get());
-        auto b = std::make_unique<console::DataBlockPage>();
-        auto r = std::make_unique<console::RemoteControlPage>(bin + QStringLiteral("/Config/Config.ini"));
-        special = s.get();
-        blocks = b.get();
-        control = r.get();
-        EXPECT_TRUE(core->AddPage(std::move(s)));
-        EXPECT_TRUE(core->AddPage(std::move(b)));
-        EXPECT_TRUE(core->AddPage(std::move(r)));
-        if (sim) {
-            sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
-            core->state.boxes.port = QString::fromStdString(sim->PortPath());
-            EXPECT_TRUE(core->link->OpenSerial());
-        }
-    }
-    QString Memo() const { return core->state.memo.Text(); }
+struct Live : LiveConsole {
+    SpecialPage *special = Add<SpecialPage>(bin, store.get());
+    console::DataBlockPage *blocks = Add<console::DataBlockPage>();
+    console::RemoteControlPage *control = Add<console::RemoteControlPage>(bin + QStringLiteral("/Config/Config.ini"));
+    Live() { EXPECT_TRUE(Open()); }
     bool RunScript() {
         const int before = idle;
         return Until([&] { return idle > before; }, 30000);
     }
-    devsim::QelState Device() {
+    devsim::QelState DeviceState() {
         return sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return q.State(); });
     }
     ui::TextGrid &grid() { return special->Grid(); }
@@ -109,7 +56,7 @@ TEST(SpecialDevsim, IntUlongAndUnifiedParametersSetAndReadBack) {
     // Channel 300 has no Ulong parameter: the device says so; the step would
     // wait for its time-out, so it is stopped as "终止" does.
     ASSERT_TRUE(c.Refused());
-    const devsim::QelState s = c.Device();
+    const devsim::QelState s = c.DeviceState();
     EXPECT_EQ(s.intParams[1], 4800);
     EXPECT_EQ(s.ulongParams[1], 123456789);
 
@@ -131,8 +78,8 @@ TEST(SpecialDevsim, IntUlongAndUnifiedParametersSetAndReadBack) {
     for (int i = 0; i < rows.size(); ++i) c.grid().SetCell(2, 2 + i, rows[i]);
     c.special->Write();
     ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
-    EXPECT_EQ(c.Device().unifiedAnalog, (std::vector<int16_t>{10, 400}));
-    EXPECT_EQ(c.Device().unifiedSwitch, (std::vector<uint8_t>{1, 0, 1}));
+    EXPECT_EQ(c.DeviceState().unifiedAnalog, (std::vector<int16_t>{10, 400}));
+    EXPECT_EQ(c.DeviceState().unifiedSwitch, (std::vector<uint8_t>{1, 0, 1}));
     c.special->Choose(SpecialPage::kUnified);
     c.special->Read();
     ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
@@ -149,8 +96,8 @@ TEST(SpecialDevsim, IntUlongAndUnifiedParametersSetAndReadBack) {
     c.special->ChooseConfigure(2);
     c.special->Write();
     ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
-    EXPECT_EQ(c.Device().serialState, 1);
-    EXPECT_EQ(c.Device().cdmaWiring, 2);
+    EXPECT_EQ(c.DeviceState().serialState, 1);
+    EXPECT_EQ(c.DeviceState().cdmaWiring, 2);
 }
 
 TEST(SpecialDevsim, DataBlockWrittenAndReadBackAndAnOutputSwitched) {
@@ -168,7 +115,7 @@ TEST(SpecialDevsim, DataBlockWrittenAndReadBackAndAnOutputSwitched) {
     c.control->Grid().SetCell(2, 1, QStringLiteral("3"));
     c.control->Send();
     ASSERT_TRUE(c.RunScript()) << c.Memo().toStdString();
-    EXPECT_EQ(c.Device().outputs[2], 1);
+    EXPECT_EQ(c.DeviceState().outputs[2], 1);
     EXPECT_EQ(c.prompts.Messages(), QStringList{"遥控成功"});
 
     // An output the device does not have: refused, and no success said.
