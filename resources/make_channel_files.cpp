@@ -35,19 +35,6 @@ bool Save(const wb::Workbook &b, const std::filesystem::path &p) {
     return false;
 }
 
-void ChannelSheet(wb::Sheet &s) {
-    const char *captions[] = {"HardwareChannelName", "HardwareID", "ChannelNo", "Unit", "DataType",
-                              "FieldName", "ChannelName", "Ratio", "Save"};
-    // The pattern row gives every data row its defaults.
-    const char *pattern[] = {"", "", "", "", "float", "", "", "1", "1"};
-    for (int c = 1; c <= 9; ++c) {
-        s.SetCell(1, c, captions[c - 1]);
-        s.SetCell(2, c, pattern[c - 1]);
-        s.SetColumnWidth(c, c == 1 || c == 6 || c == 7 ? 24 : 12);
-    }
-    s.ApplyStyle({1, 1, 1, 9}, {"", 0, true, 0xD9E1F2, true});
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {

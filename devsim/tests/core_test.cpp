@@ -575,7 +575,9 @@ TEST(QelConsole, TablesByBlocks) {
         ASSERT_TRUE(r.lengthOk && r.checksumOk);
         const size_t n = uint8_t(r.info[0]) << 8 | uint8_t(r.info[1]);
         ASSERT_EQ(r.info.size(), 2 + 4 * n);
-        if (n) EXPECT_EQ(Hex(r.info.substr(2, 4)), "0000" + kit::WordToHex4(uint16_t(got)));
+        if (n) {
+            EXPECT_EQ(Hex(r.info.substr(2, 4)), "0000" + kit::WordToHex4(uint16_t(got)));
+        }
         got += n;
         sizes.push_back(n);
     }

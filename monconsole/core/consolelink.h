@@ -123,7 +123,6 @@ private:
     std::deque<PendingWrite> writes_;
     int asmState_ = 0;
     int expected_ = 0;
-    bool tmr1Ran_ = false;
 };
 
 }  // namespace console

@@ -240,7 +240,7 @@ void ChannelTablesPage::SaveDatabase() {
 
 void ChannelTablesPage::LoadWorkbook() {
     ChannelTableFiles files(programDir_, *prompts_);
-    files.LoadGrid(*out_, [this](int r) { return QStringLiteral("序号 %1").arg(r - 1); });
+    files.LoadGrid(*out_, [](int r) { return QStringLiteral("序号 %1").arg(r - 1); });
 }
 
 void ChannelTablesPage::SaveWorkbook() {

@@ -24,8 +24,6 @@ using namespace console;
 
 namespace {
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 struct Store {
     QTemporaryDir dir;
     ui::ScriptedPrompts prompts;
@@ -103,7 +101,9 @@ TEST(Exports, GridIntoAWorkbookFromTheFirstRowAsked) {
         ASSERT_EQ(rows.size(), first + 4);
         for (int r = 0; r < 5; ++r)
             for (int c = 0; c < 3; ++c) EXPECT_EQ(At(book, "Sheet1", r + first, c + 1), g.Cell(c, r));
-        if (first == 3) EXPECT_EQ(At(book, "Sheet1", 1, 1), QString());
+        if (first == 3) {
+            EXPECT_EQ(At(book, "Sheet1", 1, 1), QString());
+        }
     }
     Store s;  // cancelled: nothing, and no message
     EXPECT_FALSE(ExportGridToWorkbook(*s.store, s.prompts, *Grid(2, 2), 1, 1, true));

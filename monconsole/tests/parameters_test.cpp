@@ -118,7 +118,9 @@ TEST(Parameters, BlockReadOf2500ValuesFollowsFullBlocks) {
             else c.core->dispatcher->HandleReplyFrame(reply);
             from += p.blocks[b];
             c.Tick();
-            if (b + 1 < p.blocks.size()) EXPECT_EQ(c.LastWrite(), Request(0xFD, "2800")) << "after block " << b;
+            if (b + 1 < p.blocks.size()) {
+                EXPECT_EQ(c.LastWrite(), Request(0xFD, "2800")) << "after block " << b;
+            }
         }
         EXPECT_EQ(c.tcp.writes.size(), static_cast<qsizetype>(p.blocks.size()));
         EXPECT_EQ(c.st().StepScript, QString()) << "the continuation ended and the look-up ran";
