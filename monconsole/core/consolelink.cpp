@@ -329,6 +329,8 @@ bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
 
 void ConsoleLink::WriteFailed(bool raw, const QString &reason) {
     st_.AppendInfoLine(QStringLiteral("发送失败：") + reason);
+    // "串口正常打开" would stand there while the device is gone.
+    st_.SetStatus(0, QStringLiteral("发送失败：") + reason);
     // The rest of the same frame would reach the device as garbage.
     std::erase_if(writes_, [raw](const PendingWrite &w) { return w.raw == raw; });
     if (raw) {

@@ -166,6 +166,7 @@ TEST(Writes, AFailedWriteStopsTheTimedSendAndSaysWhy) {
     EXPECT_FALSE(c.st().timedSending);
     EXPECT_FALSE(c.tmrTime().IsActive());
     EXPECT_EQ(c.MemoCount(QStringLiteral("发送失败：fake: write failed")), 1);
+    EXPECT_EQ(c.st().Status(0), QStringLiteral("发送失败：fake: write failed"));
     EXPECT_EQ(errors.size(), 1);
 }
 
