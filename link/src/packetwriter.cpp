@@ -44,6 +44,7 @@ bool PacketWriter::Send(const QByteArray &frame, int firstDelayMs) {
 }
 
 void PacketWriter::Tick() {
+    if (beforeTick) beforeTick();
     if (length_ > 0 && frame_.size() - sent_ > 0) {
         timer_->Stop();
         timer_->SetInterval(std::max(interval_, 1));

@@ -111,9 +111,9 @@ void BM_HistoryRead(benchmark::State &state) {
     h.SetSaveHistory(true);
     int lastRequest = 0, lastReply = 0;
     long replies = 0;
-    core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f) {
+    core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f, int64_t b, int64_t c) {
         lastReply = std::max(lastReply, static_cast<int>(f.size()));  // a record's, not the closing empty reply
-        inner(f);
+        inner(f, b, c);
     };
     core.dispatcher->onReply = [&](int, bool) {
         ++replies;

@@ -91,9 +91,9 @@ void BM_UnlimitedPolling(benchmark::State &state) {
         // devsim keeps a record of what it heard; the RSS figure is the console's.
         if (replies % 50 == 0) sim->With([](devsim::Device &d) { d.ClearReceived(); });
     };
-    core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f) {
+    core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f, int64_t b, int64_t c) {
         lastReply = static_cast<int>(f.size());
-        inner(f);
+        inner(f, b, c);
     };
     lastRequest = 18;
     const long cycles = std::getenv("MON_BENCH_CYCLES") ? std::atol(std::getenv("MON_BENCH_CYCLES")) : 300;

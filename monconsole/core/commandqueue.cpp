@@ -1,6 +1,7 @@
 #include "commandqueue.h"
 
 #include "consolestate.h"
+#include "kit/clock.h"
 #include "kit/frame.h"
 #include "ui/text.h"
 
@@ -28,6 +29,7 @@ void TCommonDebug::Clear() {
     entries.clear();
     current_ = 0;
     made_ = 0;
+    exchange_->Close();
 }
 
 void TCommonDebug::Start() {
@@ -36,22 +38,45 @@ void TCommonDebug::Start() {
     made_ = 0;
     frame_.clear();
     state_ = 0;
+    exchange_->Close();
     timer_->Stop();
     Tick();
+}
+
+QString TCommonDebug::EntryName() const {
+    if (current_ >= entries.size()) return {};
+    return QStringLiteral("命令0x%1").arg((entries[current_].code >> 16) & 0xFF, 2, 16, QLatin1Char('0')).toUpper().replace(
+        QLatin1String("命令0X"), QLatin1String("命令0x"));
 }
 
 void TCommonDebug::Tick() {
     timer_->Stop();
     timer_->SetInterval(10);
-    if (current_ >= entries.size()) return;
+    // The wait of the attempt in flight ran out.
+    if (exchange_->InFlight()) {
+        const xchg::Exchange::Request &r = exchange_->Current();
+        if (r.writtenMs >= 0 && !r.answered)
+            Note(QStringLiteral("第%1次发送无应答：%2").arg(r.attempt).arg(QString::fromStdString(r.name)));
+        exchange_->TimedOut();
+        frame_.clear();
+        state_ = 0;
+    }
+    if (current_ >= entries.size()) {
+        exchange_->Close();
+        return;
+    }
     const TSOrder &e = entries[current_];
     if (made_ < e.attempts) {
         frame_.clear();
         state_ = 0;
         ++made_;
-        timer_->SetInterval(kReplyTimeoutMs);
+        exchange_->Open(static_cast<int>(e.code), EntryName().toStdString(), made_, kit::NowMs());
+        // A guard until the link reports the write; Written sets the wait proper.
+        timer_->SetInterval(kReplyTimeoutMs + writePauseMs + 1000);
         if (send_) send_(Compose(address_, e));
     } else {
+        if (made_ > 0) Note(QStringLiteral("%1：%2次发送均无应答，已放弃").arg(EntryName()).arg(made_));
+        exchange_->Close();
         made_ = 0;
         switch (e.onExhausted) {
         case 1: ++current_; break;
@@ -62,15 +87,22 @@ void TCommonDebug::Tick() {
     timer_->Start();
 }
 
+void TCommonDebug::Written(int64_t writeMs, int64_t lineMs) {
+    if (!exchange_->InFlight() || exchange_->Current().answered) return;
+    int baud = 0, bits = 10;
+    if (lineSpeed) lineSpeed(baud, bits);
+    exchange_->Written(writeMs, lineMs, kReplyTimeoutMs, baud, bits);
+    timer_->Start(exchange_->Wait().RemainingMs(kit::NowMs()));
+}
+
 void TCommonDebug::Receive(const QByteArray &bytes) {
-    timer_->Stop();
-    timer_->SetInterval(1);
-    bool completed = false;
+    const int64_t now = kit::NowMs();
     for (char c : bytes) {
         if (frame_.isEmpty()) {
             if (c == kit::kSoi) {
                 frame_.append(c);
                 state_ = 1;
+                began_ = now;
             }
             continue;
         }
@@ -91,6 +123,8 @@ void TCommonDebug::Receive(const QByteArray &bytes) {
             }
             // A non-hex LENGTH drops this frame only; what follows is read on.
             if (!hex || sum % 16 != 0) {
+                if (show_) show_(frame_, QStringLiteral("丢弃帧（LENGTH校验错）"));
+                exchange_->BadFrame();
                 frame_.clear();
                 state_ = 0;
             } else {
@@ -98,35 +132,57 @@ void TCommonDebug::Receive(const QByteArray &bytes) {
                 state_ = 2;
             }
         } else if (state_ == 2 && frame_.size() >= expected_) {
-            const bool good = frame_.endsWith(kit::kEoi);
-            if (good) {
-                completed = true;
-                CompleteFrame();
+            if (frame_.endsWith(kit::kEoi)) {
+                const QByteArray keep = frame_;
+                CompleteFrame(began_, now);
+                if (frame_ != keep) continue;  // the decoder started new work
+            } else {
+                if (show_) show_(frame_, QStringLiteral("丢弃帧（帧尾不是回车）"));
+                exchange_->BadFrame();
             }
             frame_.clear();
             state_ = 0;
         }
     }
-    // A reply that started and never finished, or noise alone, must not
-    // leave the queue waiting for ever: the attempt times out from here.
-    if (!completed) timer_->Start(kReplyTimeoutMs);
+    // Only a frame in the making lengthens the wait; noise does not.
+    if (state_ != 0 && exchange_->Wait().Active() &&
+        exchange_->Wait().Progress(now, began_, static_cast<int>(frame_.size()), state_ == 2 ? expected_ : 0))
+        timer_->Start(exchange_->Wait().RemainingMs(now));
 }
 
-void TCommonDebug::CompleteFrame() {
+void TCommonDebug::CompleteFrame(int64_t beganMs, int64_t cutMs) {
+    const QByteArray frame = frame_;
+    const bool good = kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) == 0;
+    if (!good) {
+        if (show_) show_(frame, QStringLiteral("丢弃帧（校验和错误）"));
+        exchange_->BadFrame();
+        // The entry's own reply came damaged: sent again at once while attempts remain.
+        if (exchange_->Judge(beganMs) == xchg::Exchange::Verdict::Answer) {
+            exchange_->TimedOut();
+            timer_->Stop();
+            timer_->Start(1);
+        }
+        return;
+    }
+    const xchg::Exchange::Verdict v = exchange_->Judge(beganMs);
+    if (v != xchg::Exchange::Verdict::Answer || current_ >= entries.size()) {
+        // Never the answer of the next entry: it has not been sent.
+        if (show_) show_(frame, QStringLiteral("（不是本条命令的应答，已忽略）"));
+        exchange_->Untaken();
+        return;
+    }
+    const int64_t rt = exchange_->Take(cutMs);
+    if (show_) show_(frame, QStringLiteral("（%1 ms）").arg(rt));
     timer_->Stop();
     timer_->SetInterval(1);
-    const QByteArray frame = frame_;
-    if (show_) show_(frame);
-    const bool good = kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) == 0;
-    if (good && current_ < entries.size()) {
-        const uint32_t code = entries[current_].code;
-        const unsigned run = starts_;
-        const int result = decode_ ? decode_(code, frame) : 1;
-        if (run != starts_) return;  // the decoder started new work: it owns the timer now
-        if (current_ < entries.size()) {
-            entries[current_].result = static_cast<uint8_t>(result < 0 || result > 255 ? 255 : result);
-            ResultAction();
-        }
+    const uint32_t code = entries[current_].code;
+    const unsigned run = starts_;
+    const int result = decode_ ? decode_(code, frame) : 1;
+    if (run != starts_) return;  // the decoder started new work: it owns the timer now
+    exchange_->Close();
+    if (current_ < entries.size()) {
+        entries[current_].result = static_cast<uint8_t>(result < 0 || result > 255 ? 255 : result);
+        ResultAction();
     }
     timer_->Start();
 }

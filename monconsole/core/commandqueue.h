@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "exchange/exchange.h"
 #include "ui/timer.h"
 
 namespace console {
@@ -35,7 +36,8 @@ struct TSOrder {
 class TCommonDebug {
 public:
     using SendFn = std::function<void(const QByteArray &frame)>;
-    using ShowFn = std::function<void(const QByteArray &frame)>;
+    // A frame received, with a note on it (its response time, or why it was not taken).
+    using ShowFn = std::function<void(const QByteArray &frame, const QString &note)>;
     // The decoded result of the frame just received for an entry's code:
     // 1 done, 0 error, 2 continue, anything else: ask again in 500 ms.
     using DecodeFn = std::function<int(uint32_t code, const QByteArray &frame)>;
@@ -58,6 +60,18 @@ public:
     void Tick();
     ui::ITimer &Timer() { return *timer_; }
 
+    // Matching and waiting: replies answer only the entry in flight, and the
+    // wait follows the frame in the making, not every byte.
+    void SetExchange(xchg::Exchange *exchange) { exchange_ = exchange ? exchange : &own_; }
+    // The entry's frame was written at writeMs and leaves the line lineMs later.
+    void Written(int64_t writeMs, int64_t lineMs);
+    // Memo lines of the queue (no answer, given up).
+    std::function<void(const QString &)> note;
+    // The link's speed for the line-time arithmetic (baud 0: none).
+    std::function<void(int &baud, int &bitsPerChar)> lineSpeed;
+    // The pause the link waits before each write, part of the guard before Written.
+    int writePauseMs = 100;
+
     // "~20" ADR "D0" CID2 LENGTH INFO CHKSUM CR.
     static QByteArray Compose(unsigned address, const TSOrder &order);
 
@@ -65,8 +79,12 @@ public:
     static constexpr int kBufferSize = 10240;
 
 private:
-    void CompleteFrame();
+    void CompleteFrame(int64_t beganMs, int64_t cutMs);
     void ResultAction();
+    QString EntryName() const;
+    void Note(const QString &text) {
+        if (note) note(text);
+    }
 
     unsigned address_;
     SendFn send_;
@@ -78,7 +96,10 @@ private:
     QByteArray frame_;
     int expected_ = 0;
     int state_ = 0;
+    int64_t began_ = 0;
     unsigned starts_ = 0;  // a decoder may start the queue afresh
+    xchg::Exchange own_;
+    xchg::Exchange *exchange_ = &own_;
 };
 
 // The console's decode callback: the return code of a queue reply (byte 3

@@ -13,7 +13,18 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
     queue = std::make_unique<TCommonDebug>(
         255, [this](const QByteArray &f) { link->SendRaw(f); },
         [this](uint32_t code, const QByteArray &f) { return queueDecoders->Decode(code, f); },
-        [this](const QByteArray &f) { state.ShowReplyBytes(f); }, deps.timers());
+        [this](const QByteArray &f, const QString &note) {
+            state.ShowReplyBytes(f, note);
+            state.NotifyCounters();
+        },
+        deps.timers());
+    queue->SetExchange(&state.queueExchange);
+    queue->note = [this](const QString &text) {
+        state.AppendQueueLine(text);
+        state.NotifyCounters();
+    };
+    queue->lineSpeed = [this](int &baud, int &bits) { link->LineSpeed(baud, bits); };
+    queue->writePauseMs = link->writePauseMs;
     AddressChanged();
 
     queueDecoders->Register(0x500000, [this](const QByteArray &bytes) {
@@ -23,12 +34,18 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
         AddressChanged();
         return 1;
     });
-    link->onFrame = [this](const QByteArray &f) { dispatcher->HandleReplyFrame(f); };
-    link->onDataArrived = [this] { runner->OnDataArrived(); };
+    link->onFrame = [this](const QByteArray &f, int64_t began, int64_t cut) { dispatcher->HandleReplyFrame(f, began, cut); };
+    link->onProgress = [this](int64_t began, int have, int total) { runner->OnProgress(began, have, total); };
+    link->onBadFrame = [this](const QString &) {
+        state.exchange.BadFrame();
+        state.NotifyCounters();
+    };
+    link->onFrameWritten = [this](int64_t at, int64_t lineMs) { runner->OnWritten(at, lineMs); };
+    link->onRawWritten = [this](int64_t at, int64_t lineMs) { queue->Written(at, lineMs); };
     link->queueBusy = [this] { return queue->Busy(); };
     link->queueReceive = [this](const QByteArray &b) { queue->Receive(b); };
     link->onRawWriteFailed = [this] { queue->Clear(); };
-    link->onWriteFailed = [this] { runner->StopTimedSend(); };
+    link->onWriteFailed = [this] { runner->OnWriteFailed(); };
 }
 
 ConsoleCore::~ConsoleCore() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "exchange/exchange.h"
+#include "kit/clock.h"
 #include "kit/frame.h"
 #include "ui/text.h"
 
@@ -81,10 +83,19 @@ ConsoleLink::ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui
         bool IsActive() const override { return t_.IsActive(); }
         int Interval() const override { return t_.Interval(); }
         void SetInterval(int ms) override { t_.SetInterval(ms); }
+        void SetPrecise(bool p) override { t_.SetPrecise(p); }
         ui::ITimer &t_;
     };
+    // The device counts on the pauses: Qt's coarse timer may fire 5 % early.
+    for (ui::ITimer *t : {packetTimer_.get(), rawTimer_.get(), pause_.get()}) t->SetPrecise(true);
     frameWriter_ = std::make_unique<links::PacketWriter>(*framePipe_, std::make_unique<Borrowed>(*packetTimer_));
     rawWriter_ = std::make_unique<links::PacketWriter>(*rawPipe_, std::make_unique<Borrowed>(*rawTimer_));
+    // Each packet takes the packet boxes as they stand now.
+    for (links::PacketWriter *w : {frameWriter_.get(), rawWriter_.get()})
+        w->beforeTick = [this, w] {
+            ApplyVariant();
+            w->SetPacketing(NumberOr(st_.boxes.packetSize, 0), NumberOr(st_.boxes.packetInterval, 0));
+        };
     pause_->SetTimeout([this] {
         pause_->Stop();
         WriteNext();
@@ -240,7 +251,8 @@ void ConsoleLink::LinkState(links::LinkState s, const QString &reason) {
 bool ConsoleLink::SendCommand(int cid2, const QString &info) {
     qint64 adr = 0;
     if (!ReadNumber(st_.boxes.address, adr)) {
-        if (st_.PendingCommand == 0x5000 || st_.PendingCommand == 0x5001) {
+        const int word = st_.LastWord();
+        if (word == 0x5000 || word == 0x5001) {
             adr = 1;
         } else {
             prompts_.Message(QStringLiteral("请正确填写地址！"));
@@ -293,6 +305,16 @@ void ConsoleLink::WriteNext() {
             st_.NotifyTimed();
         }
         st_.AppendInfoLine(QStringLiteral("发送码：") + st_.Traffic(w.bytes));
+        // The request's wait starts once its last byte is on the line.
+        const bool more = w.raw ? rawWriter_->Busy() : frameWriter_->Busy();
+        const bool queued = std::any_of(writes_.begin(), writes_.end(), [&](const PendingWrite &p) { return p.raw == w.raw; });
+        if (!more && !queued) {
+            int baud = 0, bits = 10;
+            LineSpeed(baud, bits);
+            const int64_t lineMs = baud > 0 ? xchg::LineMs(w.bytes.size(), baud, bits) : 0;
+            const auto &done = w.raw ? onRawWritten : onFrameWritten;
+            if (done) done(kit::NowMs(), lineMs);
+        }
     } else {
         WriteFailed(w.raw, error);
     }
@@ -343,6 +365,26 @@ void ConsoleLink::WriteFailed(bool raw, const QString &reason) {
     if (onLinkError) onLinkError(reason);
 }
 
+void ConsoleLink::CancelFrameWrites() {
+    std::erase_if(writes_, [](const PendingWrite &w) { return !w.raw; });
+    frameWriter_->Cancel();
+    if (writes_.empty()) pause_->Stop();
+}
+
+void ConsoleLink::LineSpeed(int &baud, int &bitsPerChar) const {
+    baud = 0;
+    bitsPerChar = 10;
+    if (st_.Transport == 2 || st_.Transport == 3) return;
+    bool ok = false;
+    const int b = st_.boxes.baud.trimmed().toInt(&ok);
+    if (!ok || b <= 0) return;
+    baud = b;
+    const QString parity = st_.boxes.parity.trimmed();
+    const bool hasParity = !parity.isEmpty() && !parity.startsWith(QLatin1Char('N'));
+    const int stop = st_.boxes.stopBits.trimmed() == QLatin1String("1") ? 1 : 2;
+    bitsPerChar = xchg::BitsPerChar(NumberOr(st_.boxes.dataBits, 8), hasParity, stop);
+}
+
 // ---- receiving -----------------------------------------------------------
 
 void ConsoleLink::OnBytes(const QByteArray &bytes, bool fromLibrary) {
@@ -350,34 +392,68 @@ void ConsoleLink::OnBytes(const QByteArray &bytes, bool fromLibrary) {
         for (qsizetype at = 0; at < bytes.size(); at += 1024) queueReceive(bytes.mid(at, 1024));
         return;
     }
+    if (bytes.isEmpty()) return;
+    received_ += bytes.size();
+    lastAt_ = kit::NowMs();
+    stamps_.emplace_back(received_, lastAt_);
     st_.RxRing.Push(bytes);
     if (!tmr1_->IsActive()) tmr1_->Start();
 }
 
+int64_t ConsoleLink::StampOf(int64_t index) {
+    while (!stamps_.empty() && stamps_.front().first <= index) stamps_.pop_front();
+    return stamps_.empty() ? lastAt_ : stamps_.front().second;
+}
+
 void ConsoleLink::AssembleTick() {
     tmr1_->SetInterval(10000);
-    if ((st_.timedSending || st_.StepScript.size() >= 3) && onDataArrived) onDataArrived();
     const QByteArray bytes = st_.RxRing.TakeAll();
     for (char c : bytes) Assemble(c);
     tmr1_->Stop();
     tmr1_->SetInterval(assembleTickMs);
+    // Only a frame in the making may lengthen the wait for a reply.
+    if (asmState_ != 0 && onProgress)
+        onProgress(began_, static_cast<int>(st_.FrameText.size()), asmState_ == 2 ? expected_ : 0);
 }
 
 void ConsoleLink::ResetAssembler() {
     asmState_ = 0;
     st_.FrameText.clear();
     st_.RxRing.DropAll();
+    consumed_ = received_;
+    stamps_.clear();
     tmr1_->Stop();
+}
+
+void ConsoleLink::Drop(const QString &why) {
+    st_.AppendInfoLine(QStringLiteral("丢弃帧（%1）：").arg(why) + st_.Traffic(st_.FrameText));
+    if (onBadFrame) onBadFrame(why);
+}
+
+void ConsoleLink::DropPartial(const QString &why) {
+    if (asmState_ == 0) return;
+    Drop(why);
+    // A stray "~" may have swallowed a whole reply: read on after it.
+    const QByteArray rest = st_.FrameText.mid(1);
+    const int64_t began = began_;
+    asmState_ = 0;
+    st_.FrameText.clear();
+    rescanAt_ = began;
+    for (char c : rest) Assemble(c);
+    rescanAt_ = -1;
 }
 
 void ConsoleLink::Assemble(char c) {
     QByteArray &f = st_.FrameText;
+    const int64_t index = rescanAt_ < 0 ? consumed_++ : -1;
+    auto stamp = [&] { return index < 0 ? rescanAt_ : StampOf(index); };
     switch (asmState_) {
     case 0:
         f.clear();
         if (c == kit::kSoi) {
             f.append(c);
             asmState_ = 1;
+            began_ = stamp();
         }
         return;
     case 1: {
@@ -394,18 +470,27 @@ void ConsoleLink::Assemble(char c) {
         // A non-hex LENGTH is a bad LENGTH: drop this frame, keep the rest.
         expected_ = hex && sum % 16 == 0 ? lenid + kit::kFrameOverhead : 0;
         asmState_ = expected_ ? 2 : 0;
-        if (!expected_) f.clear();
+        if (!expected_) {
+            Drop(QStringLiteral("LENGTH校验错"));
+            f.clear();
+        }
         return;
     }
     default:
         f.append(c);
         if (f.size() < expected_) return;
         asmState_ = 0;
-        if (f.endsWith(kit::kEoi) && onFrame) {
+        if (!f.endsWith(kit::kEoi)) {
+            Drop(QStringLiteral("帧尾不是回车"));
+        } else if (onFrame) {
             const QByteArray frame = f;
+            const int64_t began = began_, cut = stamp();
             try {
-                onFrame(frame);
+                onFrame(frame, began, cut);
+            } catch (const std::exception &e) {
+                st_.AppendInfoLine(QStringLiteral("处理应答出错：") + QString::fromLocal8Bit(e.what()));
             } catch (...) {
+                st_.AppendInfoLine(QStringLiteral("处理应答出错"));
             }
         }
         f.clear();

@@ -69,13 +69,31 @@ public:
     int AssemblerState() const { return asmState_; }
     // Drops a frame half assembled and what waits in the ring.
     void ResetAssembler();
+    // When the frame being assembled began (monotonic ms); -1 when none is.
+    int64_t PartialBegan() const { return asmState_ ? began_ : -1; }
+    // Drops the frame being assembled with a memo line saying why, and
+    // looks again for a frame in what it had swallowed after its "~".
+    void DropPartial(const QString &why);
+    // Frames not yet written (a resend queued behind its pause) are dropped.
+    void CancelFrameWrites();
+    // The line speed writes and replies are reckoned at: the serial boxes'
+    // baud and bits per character; 0 (no baud) over TCP and the library.
+    void LineSpeed(int &baud, int &bitsPerChar) const;
 
     void SearchPorts(const QStringList &available);
     QStringList ports;
 
     // Wiring to the other pieces.
-    std::function<void(const QByteArray &frame)> onFrame;  // HandleReplyFrame
-    std::function<void()> onDataArrived;                   // the runner's reply wait
+    // A complete frame, with when its "~" and its last byte arrived.
+    std::function<void(const QByteArray &frame, int64_t beganMs, int64_t cutMs)> onFrame;  // HandleReplyFrame
+    // A frame is being assembled: began at, characters so far, expected (0: LENGTH unread).
+    std::function<void(int64_t beganMs, int have, int total)> onProgress;
+    // A frame the assembler dropped, and why.
+    std::function<void(const QString &why)> onBadFrame;
+    // The last byte of a frame (or of a queue block) was written at writeMs;
+    // it leaves the line lineMs later.
+    std::function<void(int64_t writeMs, int64_t lineMs)> onFrameWritten;
+    std::function<void(int64_t writeMs, int64_t lineMs)> onRawWritten;
     std::function<bool()> queueBusy;                       // the device-command queue holds work
     std::function<void(const QByteArray &)> queueReceive;
     std::function<void()> onRawWriteFailed;
@@ -108,6 +126,7 @@ private:
     void WriteFailed(bool raw, const QString &reason);
     void LinkState(links::LinkState s, const QString &reason);
     void Assemble(char c);
+    void Drop(const QString &why);
     void SocketText(const QString &text);
     const QString &Variant() const;
 
@@ -123,6 +142,12 @@ private:
     std::deque<PendingWrite> writes_;
     int asmState_ = 0;
     int expected_ = 0;
+    // Arrival times of received chunks: (bytes received up to the chunk's end, ms).
+    std::deque<std::pair<int64_t, int64_t>> stamps_;
+    int64_t received_ = 0, consumed_ = 0;
+    int64_t began_ = 0, lastAt_ = 0;
+    int64_t rescanAt_ = -1;  // while re-reading a dropped frame: the stamp its bytes keep
+    int64_t StampOf(int64_t index);
 };
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #include "consolestate.h"
 
+#include "kit/clock.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,7 +56,37 @@ int NumberOr(const QString &text, int fallback) {
 
 ConsoleState::ConsoleState(QObject *parent) : QObject(parent) {
     memo.SetMaxLines(0);  // the 3000-line rule bounds it
+    exchange.ShareCounters(&counters);
+    queueExchange.ShareCounters(&counters);
     PrepareGrids();
+}
+
+void ConsoleState::AwaitReply(int word) {
+    const int64_t now = kit::NowMs();
+    exchange.Open(word, "0x" + QString::number(word, 16).toUpper().toStdString(), 1, now);
+    exchange.Written(now, 0, NumberOr(boxes.interval, 1000), 0);
+}
+
+void ConsoleState::SetShowTime(bool on) {
+    showTime_ = on;
+    memo.SetStamp(on ? ui::TimeStamp : std::function<QString()>());
+}
+
+QString ConsoleState::CountersText() const {
+    const xchg::Counters &c = counters;
+    QString text = QStringLiteral("发送 %1  应答 %2  无应答 %3  坏帧 %4  迟到 %5")
+                       .arg(c.sent)
+                       .arg(c.answered)
+                       .arg(c.noAnswer)
+                       .arg(c.badFrames)
+                       .arg(c.late);
+    if (c.rtCount > 0) text += QStringLiteral("  响应 平均/最大 %1/%2 ms").arg(c.MeanMs()).arg(c.rtMaxMs);
+    return text;
+}
+
+void ConsoleState::ResetCounters() {
+    counters.Reset();
+    emit countersChanged();
 }
 
 void ConsoleState::SetStatus(int panel, const QString &text) {
@@ -68,8 +100,8 @@ QString ConsoleState::Traffic(const QByteArray &bytes) const {
     return ui::TrafficText(bytes, hexDisplay);
 }
 
-void ConsoleState::ShowReplyBytes(const QByteArray &bytes) {
-    AppendQueueLine(QStringLiteral("返回码：") + Traffic(bytes));
+void ConsoleState::ShowReplyBytes(const QByteArray &bytes, const QString &note) {
+    AppendQueueLine(QStringLiteral("返回码：") + Traffic(bytes) + (note.isEmpty() ? QString() : QStringLiteral("  ") + note));
 }
 
 QStringList ConsoleState::TouchedGrids() const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "exchange/exchange.h"
 #include "ui/infomemo.h"
 #include "ui/textgrid.h"
 
@@ -69,7 +70,18 @@ public:
 
     // Shared state named as the window names it.
     QString StepScript;
-    int PendingCommand = 0;
+    // The request in flight of the step runner (and the pages' direct
+    // sends): its command word is what a reply is decoded as.
+    xchg::Exchange exchange;
+    // The device-command queue's request in flight.
+    xchg::Exchange queueExchange;
+    // Session figures of both, shown in the status area.
+    xchg::Counters counters;
+    // The command word of the request last sent (0: nothing sent yet).
+    int LastWord() const { return exchange.Current().word; }
+    // A request of `word` has just left: the next reply answers it (for
+    // callers that put a frame on the line themselves, and for tests).
+    void AwaitReply(int word);
     int Transport = 0;  // 0 none yet (writes like serial), 1 serial, 2 TCP, 3 library
     ReceiveRing RxRing;
     QByteArray FrameText;
@@ -79,6 +91,13 @@ public:
     Boxes boxes;
     ui::InfoMemo memo;
     bool hexDisplay = false;
+    // "显示时间": a millisecond time stamp at the head of every memo line.
+    void SetShowTime(bool on);
+    bool ShowTime() const { return showTime_; }
+    // The status area's counters line.
+    QString CountersText() const;
+    void ResetCounters();
+    void NotifyCounters() { emit countersChanged(); }
 
     // Timed send and the stop button.
     bool timedSending = false;
@@ -94,7 +113,7 @@ public:
     // A block of traffic in the chosen display mode.
     QString Traffic(const QByteArray &bytes) const;
     // "返回码：" lines of the device-command queue: cleared above 1000 lines.
-    void ShowReplyBytes(const QByteArray &bytes);
+    void ShowReplyBytes(const QByteArray &bytes, const QString &note = QString());
     void AppendQueueLine(const QString &text) { memo.AppendInfoLine(text, 1000); }
 
     // Grids by the names the code uses.
@@ -114,6 +133,7 @@ signals:
     void timedChanged();
     void stopChanged();
     void boxesChanged();
+    void countersChanged();
 
 public:
     // Change notifications for the views.
@@ -126,6 +146,7 @@ private:
     ui::TextGrid *MakeGrid(const QString &name, const QStringList &headers, const QVector<int> &widths, int rows);
 
     QString status_[2];
+    bool showTime_ = false;
     QMap<QString, ui::TextGrid *> grids_;
     QMap<QString, QVector<int>> widths_;
     QSet<QString> touched_;

@@ -1,7 +1,9 @@
-// Every complete frame the assembler cuts: shown, checked, its return code
-// reported in words, and a good reply decoded by the command word of the
-// request last sent (PendingCommand). Pages register their decoders by
-// command word; a word nobody decodes is accepted as it is.
+// Every complete frame the assembler cuts: shown with its response time,
+// checked, matched to the request in flight, its return code reported in
+// words, and a good reply decoded by the command word of that request.
+// A frame that answers no request in flight is shown as such and taken by
+// nothing. Pages register their decoders by command word; a word nobody
+// decodes is accepted as it is.
 #pragma once
 #include <QByteArray>
 #include <functional>
@@ -35,7 +37,11 @@ public:
     // The words with a decoder, ascending.
     std::vector<int> Words() const;
 
+    // beganMs/cutMs: when the frame's "~" and its last byte arrived.
+    void HandleReplyFrame(const QByteArray &frame, int64_t beganMs, int64_t cutMs);
+    // A frame that arrived whole just now.
     void HandleReplyFrame(const QByteArray &frame);
+    // Decodes a good reply as the request in flight's word.
     bool DispatchReply(const QByteArray &frame);
 
     // Every reply with a good checksum: its return code and whether it was accepted.
@@ -43,6 +49,8 @@ public:
 
 private:
     bool Decode(int word, const QByteArray &frame);
+    // The word the request in flight answers to from now on.
+    void Rewrite(int word) { state_.exchange.Current().word = word; }
     bool AddressFrom(const QByteArray &frame);
 
     ConsoleState &state_;

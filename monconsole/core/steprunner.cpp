@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/clock.h"
 #include "kit/datachange.h"
 
 namespace console {
@@ -141,11 +142,14 @@ SendOutcome StepRunner::History(const StepFields &s, bool loop) {
 
 void StepRunner::Append(const QString &steps) {
     state_.StepScript += steps;
+    restarted_ = state_.exchange.InFlight();
     Restart(2);
 }
 
 void StepRunner::Replace(const QString &steps) {
     state_.StepScript = steps;
+    state_.exchange.Close();
+    inFlightKey_.clear();
     addressStep_.clear();
     Restart(2);
 }
@@ -169,14 +173,52 @@ QString StepRunner::TakeHead() {
     return head;
 }
 
+void StepRunner::TimedOut() {
+    xchg::Exchange &ex = state_.exchange;
+    const xchg::Exchange::Request &r = ex.Current();
+    // A frame that began after the send and is still not whole is cut off
+    // here; one that began earlier is no concern of this request.
+    const int64_t began = link_.PartialBegan();
+    if (began >= 0 && r.writtenMs >= 0 && began >= ex.Wait().WrittenMs())
+        link_.DropPartial(QStringLiteral("应答超时，帧不完整"));
+    const QString name = QString::fromStdString(r.name);
+    if (r.writtenMs >= 0 && !r.answered) {
+        state_.AppendInfoLine(QStringLiteral("第%1次发送无应答：%2").arg(r.attempt).arg(name));
+        if (onNoAnswer) onNoAnswer(name, r.attempt);
+    }
+    ex.TimedOut();
+    state_.NotifyCounters();
+}
+
 void StepRunner::Tick() {
     timer_->Stop();
     timer_->SetInterval(IntervalBox(1));
+    if (state_.exchange.InFlight()) {
+        if (restarted_) {
+            // A page added steps: the attempt is given up and sent again, not timed out.
+            state_.exchange.TimedOut();
+        } else {
+            TimedOut();
+            // The frame found in what the cut-off one had swallowed answered the step.
+            if (!state_.exchange.InFlight()) {
+                restarted_ = false;
+                return;
+            }
+        }
+    }
+    restarted_ = false;
     if (state_.StepScript.size() < 3) {
+        const int word = state_.LastWord();
+        state_.exchange.Close();
+        inFlightKey_.clear();
         if (state_.timedSending) {
             timer_->Start();
             SetStop(false);
-            if (state_.PendingCommand != 0) link_.SendPreparedFrame();
+            if (word != 0) {
+                state_.exchange.Open(word, "定时发送", 1, kit::NowMs());
+                if (link_.SendPreparedFrame()) StartWait();  // the wait proper starts once written
+                else state_.exchange.NotWritten(kit::NowMs(), IntervalBox(1));
+            }
         } else {
             timer_->Stop();
             SetStop(false);
@@ -186,10 +228,22 @@ void StepRunner::Tick() {
     }
     const QString head = TakeHead();
     const StepFields step = StepFields::Parse(head);
+    const QString key = step.Rest(3);
+    const bool same = step.Number(1, 0) == 1 && key == inFlightKey_ && state_.exchange.InFlight();
+    const int made = same ? state_.exchange.Current().attempt : 0;
+    if (!same) {
+        state_.exchange.Close();
+        inFlightKey_.clear();
+    }
     switch (step.Number(1, 0)) {
     case 1: {
         int f2 = step.Number(2, 0);
         if (f2 < 1) {
+            const QString name = step.Field(5);
+            state_.exchange.Close();
+            inFlightKey_.clear();
+            state_.AppendInfoLine(made > 0 ? QStringLiteral("已放弃：%1（%2次发送均无应答）").arg(name).arg(made)
+                                           : QStringLiteral("已放弃：%1（无发送次数）").arg(name));
             if (onExhausted) onExhausted(head);
             Restart(2);
             return;
@@ -209,7 +263,7 @@ void StepRunner::Tick() {
         QString again = QStringLiteral("1-%1-%2-").arg(f2).arg(step.Field(3)) + rest;
         state_.StepScript.prepend(again);
         StepFields sent = StepFields::Parse(again);
-        Send(sent);
+        Send(sent, key);
         return;
     }
     case 2:
@@ -230,22 +284,92 @@ void StepRunner::Tick() {
         Restart(2);
         return;
     default:
-        Send(step);
+        Send(step, QString());
     }
 }
 
-void StepRunner::Send(const StepFields &step) {
-    state_.PendingCommand = step.Number(4, 0);
-    if (state_.PendingCommand != 0xE300) addressStep_.clear();
+void StepRunner::Send(const StepFields &step, const QString &key) {
+    xchg::Exchange &ex = state_.exchange;
+    const int word = step.Number(4, 0);
+    const bool resend = !key.isEmpty() && key == inFlightKey_ && ex.InFlight();
+    const int attempt = resend ? ex.Current().attempt + 1 : 1;
+    ex.Open(word, step.Field(5).toStdString(), attempt, kit::NowMs());
+    inFlightKey_ = key;
+    if (word != 0xE300) addressStep_.clear();
     state_.AppendInfoLine(step.Field(5));
     SendOutcome outcome = SendOutcome::NotSent;
-    auto it = rules_.find(state_.PendingCommand);
+    auto it = rules_.find(word);
     if (it != rules_.end()) outcome = it->second(step);
-    if (outcome == SendOutcome::NextSoon) timer_->SetInterval(2);
-    timer_->Start();
+    switch (outcome) {
+    case SendOutcome::NextSoon:
+        ex.Close();
+        inFlightKey_.clear();
+        timer_->SetInterval(2);
+        timer_->Start();
+        break;
+    case SendOutcome::NotSent:
+        // Nothing went out: the step times out as if unanswered.
+        ex.NotWritten(kit::NowMs(), IntervalBox(1));
+        timer_->Start();
+        break;
+    case SendOutcome::Sent:
+        // The wait starts when the link reports the last byte written; a
+        // write that fails reports too (the link's onWriteFailed).
+        StartWait();
+        break;
+    }
+}
+
+void StepRunner::StartWait() {
+    // Until the write is reported, a generous guard: pause, packets, wait.
+    const int packets = std::max(0, NumberOr(state_.boxes.packetInterval, 0)) * 9;
+    timer_->Start(IntervalBox(1) + link_.writePauseMs + packets + 1000);
+}
+
+void StepRunner::OnWritten(int64_t writeMs, int64_t lineMs) {
+    xchg::Exchange &ex = state_.exchange;
+    if (!ex.InFlight() || ex.Current().answered) return;
+    int baud = 0, bits = 10;
+    link_.LineSpeed(baud, bits);
+    ex.Written(writeMs, lineMs, IntervalBox(1), baud, bits);
+    state_.NotifyCounters();
+    timer_->Start(ex.Wait().RemainingMs(kit::NowMs()));
+}
+
+void StepRunner::OnProgress(int64_t beganMs, int have, int total) {
+    xchg::Exchange &ex = state_.exchange;
+    if (!ex.InFlight() || !ex.Wait().Active()) return;
+    const int64_t now = kit::NowMs();
+    if (ex.Wait().Progress(now, beganMs, have, total)) timer_->Start(ex.Wait().RemainingMs(now));
+}
+
+void StepRunner::OnWriteFailed() {
+    StopTimedSend();
+    xchg::Exchange &ex = state_.exchange;
+    if (!ex.InFlight() || ex.Current().writtenMs >= 0) return;
+    ex.NotWritten(kit::NowMs(), IntervalBox(1));
+    if (state_.StepScript.size() >= 3) timer_->Start(IntervalBox(1));
+}
+
+bool StepRunner::SendDirect(int word, int cid2, const QString &info, const QString &name) {
+    xchg::Exchange &ex = state_.exchange;
+    const QString shown = name.isEmpty() ? QStringLiteral("0x") + QString::number(word, 16).toUpper() : name;
+    ex.Open(word, shown.toStdString(), 1, kit::NowMs());
+    inFlightKey_.clear();
+    if (!link_.SendCommand(cid2, info)) {
+        ex.Close();
+        return false;
+    }
+    StartWait();
+    return true;
 }
 
 void StepRunner::AdvanceOnSuccess() {
+    // One answer per request: the request is over, and a resend still
+    // queued behind its pause would only draw a second answer.
+    state_.exchange.Close();
+    inFlightKey_.clear();
+    link_.CancelFrameWrites();
     addressStep_.clear();
     timer_->Stop();
     timer_->SetInterval(2);
@@ -284,12 +408,8 @@ void StepRunner::AdvanceOnSuccess() {
     timer_->Start();
 }
 
-void StepRunner::OnDataArrived() {
-    if (state_.timedSending || state_.StepScript.size() >= 3) timer_->Start(IntervalBox(1000));
-}
-
 void StepRunner::StartTimedSend() {
-    if (state_.PendingCommand == 0) return;
+    if (state_.LastWord() == 0) return;
     state_.timedSending = true;
     state_.sendCount = 0;
     state_.succeedCount = 0;
@@ -301,6 +421,7 @@ void StepRunner::StopTimedSend() {
     if (state_.timedSending) {
         state_.timedSending = false;
         state_.NotifyTimed();
+        if (state_.StepScript.size() < 3) state_.exchange.Close();
     }
     timer_->Stop();
 }
@@ -308,6 +429,8 @@ void StepRunner::StopTimedSend() {
 void StepRunner::Terminate() {
     SetStop(false);
     state_.StepScript.clear();
+    state_.exchange.Close();
+    inFlightKey_.clear();
 }
 
 }  // namespace console

@@ -59,7 +59,15 @@ public:
 
     void Tick();  // tmrTimeTimer
     void AdvanceOnSuccess();
-    void OnDataArrived();
+    // The request's last byte was written: its reply wait starts.
+    void OnWritten(int64_t writeMs, int64_t lineMs);
+    // A frame is being assembled (from the link's assembler).
+    void OnProgress(int64_t beganMs, int have, int total);
+    // A write failed: the timed send stops, and the attempt can only time out.
+    void OnWriteFailed();
+    // A page's own request outside the script: sent now, waited for and
+    // told like a step's, its reply decoded as `word`.
+    bool SendDirect(int word, int cid2, const QString &info, const QString &name = QString());
     void StartTimedSend();  // "定时发送"
     void StopTimedSend();   // "停止发送"
     void Terminate();       // "终止"
@@ -71,12 +79,17 @@ public:
     std::function<void()> onIdle;
     // A command step was dropped with no attempt left.
     std::function<void(const QString &step)> onExhausted;
+    // An attempt's wait ran out: the step's name and the attempt.
+    std::function<void(const QString &name, int attempt)> onNoAnswer;
 
     // Table scale from a parameter field: 100 for 0x39.
     static int TableScaleFor(const QString &f6);
 
 private:
-    void Send(const StepFields &step);
+    void Send(const StepFields &step, const QString &key);
+    // The wait of the request in flight ran out.
+    void TimedOut();
+    void StartWait();
     int IntervalBox(int fallback) const;
     void Restart(int ms);
     void SetStop(bool visible);
@@ -93,6 +106,9 @@ private:
     // The set-address step last sent and how often in a row.
     QString addressStep_;
     int addressTries_ = 0;
+    // The step (from f3 on) of the request in flight: a resend of it is its next attempt.
+    QString inFlightKey_;
+    bool restarted_ = false;
 };
 
 }  // namespace console

@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if ((mode & 3) == 0 && info.size() >= 6 && !(mode & 0x80)) info.replace(0, 6, "001D2C");
     const QByteArray frame = QByteArray::fromStdString(kit::ComposeFrame("20", 1, 0xD0, 0, info));
     switch (mode & 3) {
-    case 0: core.state.PendingCommand = 0xFC0F; break;
-    case 1: core.state.PendingCommand = 0x1300; break;
-    case 2: core.state.PendingCommand = 0xF300; break;
+    case 0: core.state.AwaitReply(0xFC0F); break;
+    case 1: core.state.AwaitReply(0x1300); break;
+    case 2: core.state.AwaitReply(0xF300); break;
     default: {
         // The period walk through the queue.
         rig.arming->ReadPeriods();

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     auto &timers = rig.timers;
     const uint8_t mode = data[0];
     // The second byte picks the decoder.
-    core.state.PendingCommand = rig.words[data[1] % rig.words.size()];
+    core.state.AwaitReply(rig.words[data[1] % rig.words.size()]);
     core.runner->Replace(QStringLiteral("1-3-2-0x4200-a-;2-1-1-;5-b-;"));
     data += 2;
     size -= 2;

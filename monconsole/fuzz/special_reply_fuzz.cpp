@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rig.tcp.writes.clear();
     const uint8_t mode = data[0];
     static const int words[] = {0xF100, 0x6000, 0xF900, 0xFD00};
-    core.state.PendingCommand = words[mode & 3];
+    core.state.AwaitReply(words[mode & 3]);
     QByteArray input(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
     if (mode & 0x80) {
         std::string info(input.constData(), static_cast<size_t>(input.size() % 4096));

@@ -228,8 +228,7 @@ void ArmingPage::ReadPasswords() {
     for (QString &e : edtFixUpPassword) e.clear();
     for (QString &e : edtFixDownPassword) e.clear();
     emit changed();
-    core_->state.PendingCommand = 0x1300;
-    core_->link->SendCommand(0x13, QString());
+    core_->runner->SendDirect(0x1300, 0x13, QString(), QStringLiteral("获取布防密码"));
 }
 
 bool ArmingPage::DecodePasswords(const QByteArray &frame) {
@@ -285,8 +284,7 @@ void ArmingPage::WritePasswords() {
         core_->Prompts().Message(why);
         return;
     }
-    core_->state.PendingCommand = 0x1400;
-    core_->link->SendCommand(0x14, info);
+    core_->runner->SendDirect(0x1400, 0x14, info, QStringLiteral("设置布防密码"));
 }
 
 ArmingPage::KeyVerdict ArmingPage::PasswordKey(const QString &text, QChar key) {

@@ -69,15 +69,13 @@ std::optional<QString> DataBlockPage::WriteInfo() const {
 void DataBlockPage::ReadBlock() {
     const std::optional<QString> info = ReadInfo();
     if (!info) return;
-    core_->state.PendingCommand = 0xFD00;
-    core_->link->SendCommand(0xFD, *info);
+    core_->runner->SendDirect(0xFD00, 0xFD, *info, QStringLiteral("获取数据块"));
 }
 
 void DataBlockPage::WriteBlock() {
     const std::optional<QString> info = WriteInfo();
     if (!info) return;
-    core_->state.PendingCommand = 0xFE00;
-    core_->link->SendCommand(0xFE, *info);
+    core_->runner->SendDirect(0xFE00, 0xFE, *info, QStringLiteral("下载数据块"));
 }
 
 void DataBlockPage::ClearReceived() {
@@ -95,7 +93,7 @@ bool DataBlockPage::DecodeBlock(const QByteArray &frame) {
         emit changed();
     }
     // Later replies are taken without decoding.
-    core_->state.PendingCommand = 0xFD01;
+    core_->state.exchange.Current().word = 0xFD01;
     return true;
 }
 

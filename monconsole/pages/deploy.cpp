@@ -120,9 +120,9 @@ void DeployPage::Run() {
 }
 
 void DeployPage::Stop() {
-    core_->state.PendingCommand = 0;
-    core_->state.StepScript.clear();
+    core_->runner->Terminate();
     core_->runner->Timer().Stop();
+    core_->state.exchange.Current().word = 0;
 }
 
 // ---- editing group ---------------------------------------------------------

@@ -248,7 +248,7 @@ QString ParameterPage::BlockWriteSteps(const QString &pause) {
     ui::TextGrid &g = *grid_;
     auto refuse = [this](int row) {
         core_->Prompts().Message(QString::number(row) + QStringLiteral("行参数不正确！"));
-        core_->state.PendingCommand = 0;
+        core_->state.exchange.Current().word = 0;
         return QString();
     };
     bool ok = false;
@@ -298,7 +298,7 @@ void ParameterPage::GridToList() {
 
 bool ParameterPage::UseStoreFile() const {
     // A step that set 0xFB10 or 0xFC10 works on the store's current file.
-    const int w = core_->state.PendingCommand;
+    const int w = core_->state.LastWord();
     return (w == 0xFB10 || w == 0xFC10) && store_ && !store_->FileName().isEmpty();
 }
 

@@ -69,7 +69,7 @@ TEST(AcquisitionDevsim, ContinuousIntegratedDataPollsUntilStopped) {
     c.Device([](devsim::QelDevice &q) { q.State().movePerPoll = true; });
     QStringList seen;
     c.core->dispatcher->onReply = [&](int rtn, bool accepted) {
-        if (rtn == 0 && accepted && c.core->state.PendingCommand == 0x4100) seen << c.grid().Cell(2, 2);
+        if (rtn == 0 && accepted && c.core->state.LastWord() == 0x4100) seen << c.grid().Cell(2, 2);
     };
     c.acq->PollIntegrated();
     ASSERT_TRUE(Until([&] { return seen.size() >= 6; }, 30000)) << c.Memo().toStdString();

@@ -143,10 +143,10 @@ TEST(Deploy, RunRefusesWithoutChoiceOrFileAndStopEndsIt) {
     c.deploy->VersionChosen(0);
     c.deploy->Run();
     c.Tick();
-    EXPECT_EQ(c.st().PendingCommand, 0x5000);
+    EXPECT_EQ(c.st().LastWord(), 0x5000);
     c.deploy->Stop();
     EXPECT_TRUE(c.st().StepScript.isEmpty());
-    EXPECT_EQ(c.st().PendingCommand, 0);
+    EXPECT_EQ(c.st().LastWord(), 0);
     EXPECT_FALSE(c.tmrTime().IsActive());
 
     QFile::remove(c.Ini());

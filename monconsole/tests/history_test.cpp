@@ -255,7 +255,7 @@ TEST(HistoryLoop, LostReplyIsAskedAgainWithTheSamePosition) {
         EXPECT_EQ(c.tmrTime().Interval(), 5000);
         c.Tick();
         EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "02" + kNow);
-        EXPECT_EQ(c.st().PendingCommand, 0x40F1);
+        EXPECT_EQ(c.st().LastWord(), 0x40F1);
         c.Answer(Record({"00000040"}, {}));
         c.Tick();
         EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "01" + kNow);
@@ -295,7 +295,7 @@ TEST(HistoryLoop, HandWrittenWordsOfTheDispatcher) {
     c.runner().Replace(QStringLiteral("1-1-2-0x4001-x-;"));
     c.Tick();
     c.Answer(Record({"0000803F"}, {}));
-    EXPECT_EQ(c.st().PendingCommand, 0x4002);
+    EXPECT_EQ(c.st().LastWord(), 0x4002);
     EXPECT_EQ(c.h->records->Cell(1, 1), QStringLiteral("1.000"));
 
     // 0x4021: the unread records, the new script whole.

@@ -41,7 +41,7 @@ TEST(Assembler, CutsWholeFramesOutOfAnyStream) {
         SCOPED_TRACE(k.name);
         Console c;
         QList<QByteArray> got;
-        c.core->link->onFrame = [&](const QByteArray &f) { got << f; };
+        c.core->link->onFrame = [&](const QByteArray &f, int64_t, int64_t) { got << f; };
         for (const QByteArray &p : k.pieces) c.Receive(p);
         EXPECT_EQ(got, k.frames);
         EXPECT_EQ(c.core->link->AssemblerState(), 0);
@@ -62,23 +62,13 @@ TEST(Assembler, FirstRunAfter100msThenEvery10ms) {
 TEST(Assembler, ABurstLargerThanTheRingLosesNothing) {
     Console c;
     QList<QByteArray> got;
-    c.core->link->onFrame = [&](const QByteArray &f) { got << f; };
+    c.core->link->onFrame = [&](const QByteArray &f, int64_t, int64_t) { got << f; };
     const QByteArray one = ReplyFrame(0, std::string(200, 'A'));
     QByteArray burst;
     for (int i = 0; i < 80; ++i) burst += one;  // about 17 kB
     ASSERT_GT(burst.size(), console::ReceiveRing::kSize);
     c.Receive(burst);
     EXPECT_EQ(got.size(), 80);
-}
-
-TEST(Assembler, ArrivingDataExtendsTheReplyWait) {
-    Console c;
-    c.runner().Replace(QStringLiteral("1-1-2-0x4200-a-;"));
-    c.Tick();
-    c.tmrTime().SetInterval(1);
-    c.Receive(ReplyFrame(0).left(5));
-    EXPECT_EQ(c.tmrTime().Interval(), 5000);
-    EXPECT_TRUE(c.tmrTime().IsActive());
 }
 
 TEST(Packets, ALongFrameGoesOutInPacketsEachCountedAndLogged) {
@@ -259,10 +249,12 @@ TEST(Dispatcher, AnErrorCodeIsReportedOncePerReplyAndTheStepRetried) {
     c.Tick();
     EXPECT_EQ(c.tcp.writes.size(), 2);
     c.Receive(ReplyFrame(0x04));
+    // A second reply to the same attempt is a duplicate: shown, not reported.
     c.Receive(ReplyFrame(0x06));
-    EXPECT_EQ(c.prompts.Messages(),
-              (QStringList{QStringLiteral("返回码：CID2无效"), QStringLiteral("返回码：CID2无效"),
-                           QStringLiteral("返回码：无效数据")}));
+    EXPECT_EQ(c.prompts.Messages(), (QStringList{QStringLiteral("返回码：CID2无效"), QStringLiteral("返回码：CID2无效")}));
+    EXPECT_EQ(c.MemoCount(QStringLiteral("重复应答，已忽略")), 1);
+    c.Tick();
+    EXPECT_EQ(c.tcp.writes.size(), 3) << "an error reply leaves the step to its time-out";
 }
 
 TEST(Dispatcher, ALateReplyIsDecodedByTheNewerCommand) {
@@ -297,9 +289,9 @@ TEST(Dispatcher, CommandWordsRewriteThemselves) {
     EXPECT_FALSE(c.core->dispatcher->Register(0xFE00, [](const QByteArray &) { return true; }));
     for (const Case &k : cases) {
         decoded.clear();
-        c.st().PendingCommand = k.before;
+        c.st().AwaitReply(k.before);
         c.core->dispatcher->HandleReplyFrame(k.reply);
-        EXPECT_EQ(c.st().PendingCommand, k.after) << std::hex << k.before;
+        EXPECT_EQ(c.st().LastWord(), k.after) << std::hex << k.before;
         EXPECT_EQ(decoded, k.decoded);
         EXPECT_TRUE(c.st().FrameText.isEmpty());
     }
@@ -309,7 +301,7 @@ TEST(Dispatcher, AddressRepliesFillTheAddressBox) {
     Console c;
     c.st().boxes.address = QStringLiteral("255");
     c.st().timedSending = true;
-    c.st().PendingCommand = 0x5001;
+    c.st().AwaitReply(0x5001);
     c.core->dispatcher->HandleReplyFrame(ReplyFrame(0, {}, 0x1F));
     EXPECT_EQ(c.st().boxes.address, QStringLiteral("31"));
     EXPECT_EQ(c.st().boxes.interval, QStringLiteral("5000"));
@@ -347,7 +339,7 @@ TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
     EXPECT_EQ(library.writes, QList<QByteArray>{Request(0x4D)});
     EXPECT_TRUE(c.tcp.writes.isEmpty());
     QList<QByteArray> got;
-    c.core->link->onFrame = [&](const QByteArray &f) { got << f; };
+    c.core->link->onFrame = [&](const QByteArray &f, int64_t, int64_t) { got << f; };
     library.Inject(ReplyFrame(0));
     c.tmr1().Fire();
     EXPECT_EQ(got.size(), 1) << "the queue is not fed from a library";

@@ -173,7 +173,7 @@ TEST(Parameters, ANonHexValueStopsTheBlockWrite) {
     c.params->WriteBlocks();
     for (int i = 0; i < 4; ++i) c.Tick();
     EXPECT_TRUE(c.tcp.writes.isEmpty());
-    EXPECT_EQ(c.st().PendingCommand, 0);
+    EXPECT_EQ(c.st().LastWord(), 0);
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("5行参数不正确！")});
     EXPECT_EQ(c.st().StepScript, QString());
 }
@@ -267,7 +267,7 @@ TEST(Parameters, MalformedRepliesAreRefusedWithoutHarm) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.info);
         PagesConsole c;
-        c.st().PendingCommand = k.word;
+        c.st().AwaitReply(k.word);
         EXPECT_EQ(c.core->dispatcher->DispatchReply(ReplyFrame(0, k.info)), k.accepted);
     }
     // Queue replies cut short: an impossible clock is an error, device

@@ -1,6 +1,7 @@
 // The device-command queue: attempts, result actions, composition,
 // assembly, and its place between the link and the memo.
 #include "fixture.h"
+#include "kit/clock.h"
 
 using namespace contest;
 using console::TCommonDebug;
@@ -13,12 +14,15 @@ struct Queue {
     QList<uint32_t> decoded;
     ui::ManualTimer *timer = new ui::ManualTimer;
     TCommonDebug q{1,
-                   [this](const QByteArray &f) { sent << f; },
+                   [this](const QByteArray &f) {
+                       sent << f;
+                       q.Written(kit::NowMs(), 0);  // the link wrote it at once
+                   },
                    [this](uint32_t code, const QByteArray &) {
                        decoded << code;
                        return results.isEmpty() ? 1 : results.takeFirst();
                    },
-                   [this](const QByteArray &f) { shown << f; }, std::unique_ptr<ui::ITimer>(timer)};
+                   [this](const QByteArray &f, const QString &) { shown << f; }, std::unique_ptr<ui::ITimer>(timer)};
     static TSOrder Entry(uint8_t cid2, uint8_t attempts, int pause = 0, const char *info = "") {
         TSOrder o;
         o.code = static_cast<uint32_t>(cid2) << 16;
@@ -124,9 +128,12 @@ TEST(Queue, ABadLengthDropsTheFrameAtItsFifteenthCharacter) {
     QByteArray bad = ReplyFrame(0, "0102");
     bad[9] = bad[9] == 'F' ? '0' : static_cast<char>(bad[9] + 1);  // nibbles sum to 0x11
     t.q.Receive(bad + "0102" + ReplyFrame(0, "01"));
-    EXPECT_EQ(t.shown, QList<QByteArray>{ReplyFrame(0, "01")});
+    ASSERT_EQ(t.shown.size(), 2) << "the dropped head is shown, then the reply";
+    EXPECT_EQ(t.shown[0], bad.left(15));
+    EXPECT_EQ(t.shown[1], ReplyFrame(0, "01"));
     t.q.Receive(QByteArray("~2001D000G00000") + ReplyFrame(0, "02"));  // non-hex LENGTH
-    EXPECT_EQ(t.shown.size(), 2) << "the frame after a non-hex LENGTH is still read";
+    ASSERT_EQ(t.shown.size(), 4);
+    EXPECT_EQ(t.shown[3], ReplyFrame(0, "02")) << "the frame after a non-hex LENGTH is still read";
 }
 
 TEST(Queue, ABadChecksumIsShownAndTheEntrySentAgainAfter1ms) {
@@ -188,7 +195,11 @@ TEST(Queue, ADecoderThatStartsNewWorkIsNotOverruledByTheOldReply) {
     QList<QByteArray> sent;
     auto *timer = new ui::ManualTimer;
     TCommonDebug *self = nullptr;
-    TCommonDebug q{1, [&](const QByteArray &f) { sent << f; },
+    TCommonDebug q{1,
+                   [&](const QByteArray &f) {
+                       sent << f;
+                       self->Written(kit::NowMs(), 0);
+                   },
                    [&](uint32_t code, const QByteArray &) {
                        if (code == 0x4D0000) {  // a page chains its next read
                            self->Clear();

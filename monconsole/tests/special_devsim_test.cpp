@@ -105,11 +105,11 @@ TEST(SpecialDevsim, DataBlockWrittenAndReadBackAndAnOutputSwitched) {
     ASSERT_TRUE(c.sim);
     c.blocks->mmoPieceDataW = QStringLiteral("a1b2c3\nd4e5");
     c.blocks->WriteBlock();
-    ASSERT_TRUE(Until([&] { return c.core->state.PendingCommand == 0xFE01; }, 15000)) << c.Memo().toStdString();
+    ASSERT_TRUE(Until([&] { return c.core->state.LastWord() == 0xFE01; }, 15000)) << c.Memo().toStdString();
     c.blocks->ReadBlock();
     ASSERT_TRUE(Until([&] { return !c.blocks->mmoPieceDataR.isEmpty(); }, 15000)) << c.Memo().toStdString();
     EXPECT_EQ(c.blocks->mmoPieceDataR, QStringList{"A1B2C3D4E5"});
-    EXPECT_EQ(c.core->state.PendingCommand, 0xFD01);
+    EXPECT_EQ(c.core->state.LastWord(), 0xFD01);
 
     c.control->Choose(console::RemoteControlPage::kCharCommand);
     c.control->Grid().SetCell(2, 1, QStringLiteral("3"));

@@ -214,7 +214,7 @@ TEST(SpecialPage, ReadsAskForEachItemsCommand) {
         const QByteArray sent = c.Sent();
         EXPECT_EQ(Cid2Of(sent), cid2) << item;
         EXPECT_TRUE(console::Reply::Info(sent).isEmpty());
-        EXPECT_EQ(c.st().PendingCommand, cid2 << 8);
+        EXPECT_EQ(c.st().LastWord(), cid2 << 8);
         EXPECT_TRUE(c.st().StepScript.startsWith(QStringLiteral("1-2-2-"))) << "three attempts";
     }
     // An integrated-host read keeps two rows for its decoder to fill.
@@ -345,7 +345,7 @@ TEST(DataBlockPage, RequestsFromTheBoxes) {
         EXPECT_EQ(console::Reply::Info(write), QByteArray(k.write)) << k.type;
         if (k.write) {
             EXPECT_EQ(Cid2Of(write), 0xFE);
-            EXPECT_EQ(c.st().PendingCommand, 0xFE00);
+            EXPECT_EQ(c.st().LastWord(), 0xFE00);
         }
         EXPECT_EQ(c.prompts.Messages().value(0), k.message ? QString::fromUtf8(k.message) : QString()) << k.type;
         EXPECT_TRUE(c.st().StepScript.isEmpty()) << "sent directly";
@@ -356,10 +356,10 @@ TEST(DataBlockPage, ReplyLinesAndTheCommandWordsAfterThem) {
     Pages c;
     c.blocks->ReadBlock();
     c.Direct();
-    EXPECT_EQ(c.st().PendingCommand, 0xFD00);
+    EXPECT_EQ(c.st().LastWord(), 0xFD00);
     c.Answer("0000");
     EXPECT_TRUE(c.blocks->mmoPieceDataR.isEmpty()) << "count 0 adds nothing";
-    EXPECT_EQ(c.st().PendingCommand, 0xFD01);
+    EXPECT_EQ(c.st().LastWord(), 0xFD01);
     c.Answer("0003" "010203");
     EXPECT_TRUE(c.blocks->mmoPieceDataR.isEmpty()) << "later replies are not decoded";
 
@@ -372,7 +372,7 @@ TEST(DataBlockPage, ReplyLinesAndTheCommandWordsAfterThem) {
     c.blocks->WriteBlock();
     c.Direct();
     c.Answer();
-    EXPECT_EQ(c.st().PendingCommand, 0xFE01);
+    EXPECT_EQ(c.st().LastWord(), 0xFE01);
 }
 
 TEST(RemoteControlPage, BothModesAndTheConfirmation) {

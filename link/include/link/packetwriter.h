@@ -33,6 +33,9 @@ public:
 
     // Every block the link took (a whole frame or one packet).
     std::function<void(const QByteArray &)> onWritten;
+    // Runs before each packet tick, so the owner can set the packet length
+    // and interval the user has typed since (SetPacketing).
+    std::function<void()> beforeTick;
     // A write the link refused, with its reason; the rest of the frame is dropped.
     std::function<void(const QString &)> onError;
 

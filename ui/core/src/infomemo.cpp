@@ -9,7 +9,7 @@ QString InfoMemo::NumberedLine(int number, const QString &text) {
 
 QString InfoMemo::AppendInfoLine(const QString &text, int clearAbove) {
     if (Count() > clearAbove) Clear();
-    const QString line = NumberedLine(Count(), text);
+    const QString line = (stamp_ ? stamp_() : QString()) + NumberedLine(Count(), text);
     Append(line);
     return line;
 }

@@ -2,7 +2,12 @@
 
 #include "kit/textcodec.h"
 
+#include <QDateTime>
+
 namespace ui {
+
+QString TimeStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz ")); }
+
 
 QString FromGbk(std::string_view gbk) { return QString::fromStdString(kit::GbkToUtf8(gbk)); }
 

@@ -17,5 +17,9 @@ void QtTimer::Stop() { timer_->stop(); }
 bool QtTimer::IsActive() const { return timer_->isActive(); }
 int QtTimer::Interval() const { return timer_->interval(); }
 void QtTimer::SetInterval(int intervalMs) { timer_->setInterval(intervalMs < 0 ? 0 : intervalMs); }
+void QtTimer::SetPrecise(bool precise) {
+    ITimer::SetPrecise(precise);
+    timer_->setTimerType(precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+}
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #pragma once
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 namespace ui {
 
@@ -27,6 +28,9 @@ public:
     const QStringList &Lines() const { return lines_; }
     QString Text() const { return lines_.join('\n'); }
 
+    // A stamp put at the head of every numbered line ("显示时间"); none when empty.
+    void SetStamp(std::function<QString()> stamp) { stamp_ = std::move(stamp); }
+
     void SetMaxLines(int n) { maxLines_ = n; }
     int MaxLines() const { return maxLines_; }
 
@@ -40,6 +44,7 @@ signals:
 private:
     QStringList lines_;
     int maxLines_ = 5000;
+    std::function<QString()> stamp_;
 };
 
 }  // namespace ui

@@ -18,4 +18,7 @@ QString HexText(const QByteArray &bytes);
 // A block of traffic as the memos show it: hex, or the bytes read as GBK.
 inline QString TrafficText(const QByteArray &bytes, bool hex) { return hex ? HexText(bytes) : FromGbk(bytes); }
 
+// "hh:mm:ss.zzz " of the local time now: the stamp of memo lines.
+QString TimeStamp();
+
 }  // namespace ui

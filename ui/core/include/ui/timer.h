@@ -19,6 +19,10 @@ public:
     virtual bool IsActive() const = 0;
     virtual int Interval() const = 0;
     virtual void SetInterval(int intervalMs) = 0;
+    // Millisecond accuracy instead of the platform's coarse timer, which
+    // may fire a few percent early: for pauses a device relies on.
+    virtual void SetPrecise(bool precise) { precise_ = precise; }
+    bool Precise() const { return precise_; }
     // Called on every expiry while the timer is active.
     void SetTimeout(std::function<void()> fn) { timeout_ = std::move(fn); }
 
@@ -29,6 +33,7 @@ protected:
 
 private:
     std::function<void()> timeout_;
+    bool precise_ = false;
 };
 
 // Repeating timer over QTimer; expiries arrive on the owning thread's loop.
@@ -42,6 +47,7 @@ public:
     bool IsActive() const override;
     int Interval() const override;
     void SetInterval(int intervalMs) override;
+    void SetPrecise(bool precise) override;
 
 private:
     std::unique_ptr<QTimer> timer_;
