@@ -137,6 +137,30 @@ bool SafeWriter::Write(std::string_view bytes) {
     return true;
 }
 
+bool SafeWriter::WriteFrom(const std::string &path, uint64_t maxBytes) {
+    if (failed_) return false;
+    std::string why;
+    const int in = OpenRegularFile(path, maxBytes, &why);
+    if (in < 0) {
+        Failed("无法读取 " + why, 0);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    while (ok) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = Failed("读取 " + path + " 失败", errno);
+            break;
+        }
+        if (n == 0) break;
+        ok = Write(std::string_view(buf, static_cast<size_t>(n)));
+    }
+    ::close(in);
+    return ok;
+}
+
 bool SafeWriter::HandOver() {
     if (failed_ || fd_ < 0) return failed_ ? false : Failed("文件未打开", 0);
     int fd = fd_;
@@ -178,24 +202,8 @@ bool WriteFileSafely(const std::string &path, std::string_view bytes, std::strin
 }
 
 bool CopyFileSafely(const std::string &from, const std::string &to, uint64_t maxBytes, std::string *error) {
-    int in = OpenRegularFile(from, maxBytes, error);
-    if (in < 0) return false;
     SafeWriter w(to);
-    bool ok = w.Open();
-    char buf[65536];
-    while (ok) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            w.Fail("读取 " + from + " 失败（" + ErrnoText(errno) + "）");
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        ok = w.Write(std::string_view(buf, static_cast<size_t>(n)));
-    }
-    ::close(in);
-    if (ok && w.Commit()) return true;
+    if (w.Open() && w.WriteFrom(from, maxBytes) && w.Commit()) return true;
     if (error) *error = w.Error();
     return false;
 }

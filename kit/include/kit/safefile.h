@@ -41,6 +41,8 @@ public:
     // when it exists.
     bool Open();
     bool Write(std::string_view bytes);
+    // Appends the bytes of a regular file of at most maxBytes.
+    bool WriteFrom(const std::string &path, uint64_t maxBytes);
     // For a library that writes the temporary file by name: closes our
     // descriptor (checked) and leaves the name to it.
     bool HandOver();
