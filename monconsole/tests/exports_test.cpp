@@ -226,7 +226,7 @@ TEST(Exports, LongTextGoesInSeveralAppendsInOrder) {
 
     s.prompts.files.push_back(s.Path(QStringLiteral("no/such/dir/x.txt")));
     EXPECT_FALSE(ExportGridToText(*s.store, s.prompts, g));
-    EXPECT_EQ(s.prompts.Messages().last(), QStringLiteral("保存失败"));
+    EXPECT_TRUE(s.prompts.Messages().last().startsWith(QStringLiteral("保存失败："))) << s.prompts.Messages().last().toStdString();
 }
 
 TEST(Dialogs, PickerListsTheControlChannelsAndReturnsTheDoubleClickedOne) {
