@@ -551,9 +551,11 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
                                     static_cast<lxw_col_t>(r.col2 - 1));
         }
     }
+    errno = 0;
     const lxw_error e = workbook_close(book);
+    const int err = errno;  // the library's failed file call, when there was one
     std::string why;
-    if (e != LXW_NO_ERROR) out.Fail(lxw_strerror(e));
+    if (e != LXW_NO_ERROR) out.Fail(std::string(lxw_strerror(e)) + (err ? "（" + kit::ErrnoText(err) + "）" : ""));
     else if (!PartsWhole(out.TempPath(), why)) out.Fail(why);
     if (out.Commit()) return true;
     // Callers name the file themselves.

@@ -50,7 +50,11 @@ TEST(WorkbookSave, AFailedSaveLeavesTheOldWorkbookWhole) {
             EXPECT_FALSE(Rows(2000).Save(path, &why));
         }
         EXPECT_FALSE(why.empty());
-        if (limit == 8192) EXPECT_NE(why.find("不完整"), std::string::npos) << why;
+        if (limit == 8192) {
+            EXPECT_NE(why.find("不完整"), std::string::npos) << why;
+        } else {
+            EXPECT_NE(why.find("超出文件大小限制"), std::string::npos) << why;
+        }
         EXPECT_EQ(Slurp(path), before);
         for (const auto &e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string(), path) << "left behind";
     }
