@@ -183,11 +183,12 @@ std::vector<std::string> IniFile::Keys(const std::string &section) const {
 bool IniFile::Save() const {
     const std::string eol = crlf_ ? "\r\n" : "\n";
     std::string bytes = bom_ ? "\xEF\xBB\xBF" : "";
-    bool open = false;  // the last line put has no end (it ended the file)
+    // A line that ended the file without a full end gets one before
+    // another line follows it.
+    std::string pending;
     auto put = [&](const Line &l) {
-        if (open) bytes += eol;
-        bytes += l.raw + l.eol;
-        open = l.eol.empty();
+        bytes += pending + l.raw + l.eol;
+        pending = l.eol.empty() ? eol : l.eol == "\r" ? "\n" : "";
     };
     for (size_t i = 0; i < sections_.size(); ++i) {
         if (i > 0) put(sections_[i].header);

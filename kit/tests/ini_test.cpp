@@ -156,6 +156,7 @@ TEST_F(Ini, WritingAKeyChangesThatLineOnly) {
         {"mixed ends, no last end", "[S]\nk = 1\r\nx=\xff\n[T]\r\nz=1", "T", "y", "2",
          "[S]\nk = 1\r\nx=\xff\n[T]\r\nz=1\r\ny=2\r\n"},
         {"new section after bad bytes", "a=\xfe\xff", "N", "k", "v", "a=\xfe\xff\r\n[N]\r\nk=v\r\n"},
+        {"a bare CR ends the file", "[S]\r\nx=1\r", "T", "k", "v", "[S]\r\nx=1\r\n[T]\r\nk=v\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
