@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
@@ -71,8 +72,10 @@ IniFile::IniFile(const std::string &path) : path_(path) {
             l.eol.insert(0, "\r");
         }
         // Each line on its own: a UTF-8 line in a GBK file still reads right.
-        l.utf8 = !gbk_ || !LooksLikeGbk(l.raw);
-        const std::string line = l.utf8 ? l.raw : GbkToUtf8(l.raw);
+        // ASCII reads the same either way and takes the file's encoding.
+        const bool ascii = std::all_of(l.raw.begin(), l.raw.end(), [](char c) { return (c & 0x80) == 0; });
+        l.utf8 = ascii ? !gbk_ : !gbk_ || !LooksLikeGbk(l.raw);
+        const std::string line = ascii || l.utf8 ? l.raw : GbkToUtf8(l.raw);
         std::string t = Trim(line);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string::npos) {
             Section s;
