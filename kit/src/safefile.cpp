@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -110,6 +111,13 @@ bool SafeWriter::Open() {
     if (target_.empty()) return Failed("没有文件名", 0);
     struct stat st {};
     mode_t mode = 0644;
+    // A link stays a link: the file it names is the one replaced.
+    if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
     if (::stat(target_.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return Failed("不是普通文件", 0);
         mode = st.st_mode & 07777;

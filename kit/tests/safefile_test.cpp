@@ -108,9 +108,17 @@ TEST_F(SafeFile, WritesReplaceWholeAndKeepTheMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ExpectOnlyTarget();
 
+    // Through a link the linked file is replaced; the link stays.
+    const fs::path link = dir / "link";
+    fs::create_symlink(target, link);
+    ASSERT_TRUE(WriteFileSafely(link.string(), "via link", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Slurp(target), "via link");
+    fs::remove(link);
+
     const std::string copy = (dir / "copy").string();
     ASSERT_TRUE(CopyFileSafely(target, copy, 1 << 20, &error)) << error;
-    EXPECT_EQ(Slurp(copy), "new bytes");
+    EXPECT_EQ(Slurp(copy), "via link");
     // A missing folder is a message, not a crash.
     EXPECT_FALSE(WriteFileSafely((dir / "no" / "such").string(), "x", &error));
     EXPECT_NE(error.find("无法创建临时文件"), std::string::npos) << error;
