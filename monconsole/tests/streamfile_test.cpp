@@ -376,6 +376,14 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
                                        [](qint64, qint64) { return false; });
     EXPECT_TRUE(back.stopped);
     EXPECT_EQ(d.Read(QStringLiteral("back.HIS")), before);
+    d.Write(QStringLiteral("many.txt"), QByteArray("A\tB\tC\tSum\t\r\n") + QByteArray("5\t-1\t10\t103\t\r\n").repeated(50));
+    {
+        kit::FileSizeLimit limit(before.size() + 6);  // room for one record more, not all
+        const JobResult full = ConvertBack(six, d.Path(QStringLiteral("many.txt")), d.Path(QStringLiteral("back.HIS")));
+        EXPECT_FALSE(full.ok);
+        EXPECT_TRUE(full.message.contains(QStringLiteral("超出文件大小限制"))) << full.message.toStdString();
+    }
+    EXPECT_EQ(d.Read(QStringLiteral("back.HIS")), before);
     EXPECT_EQ(QDir(d.Config()).entryList({QStringLiteral("m.txt*")}, QDir::Files), QStringList{QStringLiteral("m.txt")});
 
     // Cut short during the export and the index: a message, no half file, no SIGBUS.
