@@ -126,9 +126,9 @@ TEST(Program, OutsideFilesNeverHangItNorGetDeleted) {
         std::vector<std::string> args;
         const char *says;
     } cases[] = {
-        {{"--pty", "--scenario", fifo}, "not a regular file"},  // would block on open
-        {{"--pty", "--scenario", "/dev/zero"}, "not a regular file"},
-        {{"--pty", "--scenario", big}, "file too large"},
+        {{"--pty", "--scenario", fifo}, "不是普通文件"},  // would block on open
+        {{"--pty", "--scenario", "/dev/zero"}, "不是普通文件"},
+        {{"--pty", "--scenario", big}, "文件过大"},
         {{"--pty", "--link", mine}, "not a pseudo-terminal link"},
     };
     for (auto &c : cases) {

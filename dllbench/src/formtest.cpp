@@ -494,12 +494,18 @@ void TFormTest::AddTraffic(bool sent, const QByteArray &bytes, const QString &sh
     // are dropped, so the list stays bounded either way.
     const int drop = kTrafficMaxLines / 2;
     if (!trafficFile_.isEmpty()) {
-        QFile f(trafficFile_);
-        if (f.open(QIODevice::ReadWrite)) {
-            f.resize(trafficSpilledBytes_);
-            f.seek(trafficSpilledBytes_);
-            for (int i = 0; i < drop; ++i) f.write((traffic_[i] + "\r\n").toUtf8());
-            trafficSpilledBytes_ = f.pos();
+        if (!spill_) {
+            spill_ = std::make_unique<kit::SafeWriter>(QFile::encodeName(trafficFile_).toStdString());
+            if (!spill_->Open()) {
+                Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(spill_->Error()));
+                spill_.reset();
+            }
+        }
+        QByteArray older;
+        for (int i = 0; i < drop; ++i) older += (traffic_[i] + "\r\n").toUtf8();
+        if (spill_ && !spill_->Write(std::string_view(older.constData(), static_cast<size_t>(older.size())))) {
+            Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(spill_->Error()));
+            spill_.reset();
         }
     }
     traffic_.erase(traffic_.begin(), traffic_.begin() + drop);
@@ -507,12 +513,14 @@ void TFormTest::AddTraffic(bool sent, const QByteArray &bytes, const QString &sh
 
 bool TFormTest::WriteTraffic() {
     if (trafficFile_.isEmpty()) return false;
-    QFile f(trafficFile_);
-    if (!f.open(QIODevice::ReadWrite)) return false;
-    f.resize(trafficSpilledBytes_);
-    f.seek(trafficSpilledBytes_);
-    for (const QString &l : traffic_) f.write((l + "\r\n").toUtf8());
-    return true;
+    kit::SafeWriter out(QFile::encodeName(trafficFile_).toStdString());
+    QByteArray held;
+    for (const QString &l : traffic_) held += (l + "\r\n").toUtf8();
+    if (out.Open() && (!spill_ || out.WriteFrom(spill_->TempPath(), UINT64_MAX)) &&
+        out.Write(std::string_view(held.constData(), static_cast<size_t>(held.size()))) && out.Commit())
+        return true;
+    Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(out.Error()));
+    return false;
 }
 
 void TFormTest::ShowSent(const QByteArray &bytes) {
@@ -654,14 +662,14 @@ void TFormTest::SaveTrafficClicked(bool ticked) {
         const QString file = deps_.prompts->SaveFile(QStringLiteral("*|*"), deps_.appDir);
         if (!file.isEmpty()) {
             trafficFile_ = file;
-            trafficSpilledBytes_ = 0;
+            spill_.reset();
             WriteTraffic();
             return;
         }
     }
     WriteTraffic();
     trafficFile_.clear();
-    trafficSpilledBytes_ = 0;
+    spill_.reset();
     traffic_.clear();
 }
 

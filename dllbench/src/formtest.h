@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dllagents.h"
+#include "kit/safefile.h"
 #include "dvrlink.h"
 #include "link/link.h"
 #include "link/seriallink.h"
@@ -223,7 +224,10 @@ private:
     QString channelNameFile_;
     QStringList traffic_;
     QString trafficFile_;
-    qint64 trafficSpilledBytes_ = 0;  // head of the file already written
+    // Older lines of a long run, in a temporary file beside trafficFile_;
+    // the file itself is only ever replaced whole (spilled lines, then the
+    // lines held), so a failed write leaves the last whole file.
+    std::unique_ptr<kit::SafeWriter> spill_;
     bool saving_ = false;
     std::unique_ptr<kit::TCvLog> log_;
     std::unique_ptr<links::SerialLink> serialLink_;

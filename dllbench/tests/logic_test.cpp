@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "kit/filesizelimit.h"
 #include "ui/testloop.h"
 #include "nosdk.h"
 #include "formtest.h"
@@ -471,6 +472,33 @@ TEST(BenchTraffic, SavingWritesAllLinesAndStaysBounded) {
     EXPECT_TRUE(lines[1].endsWith(" 接收 0"));
     EXPECT_TRUE(lines.last().endsWith(" 接收 " + QString::number(n - 1)));
     EXPECT_TRUE(b.f().TrafficFile().isEmpty());
+}
+
+TEST(BenchTraffic, AFailedWriteKeepsTheLastWholeFile) {
+    Bench b;
+    const QString folder = b.dir.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/traffic.txt";
+    auto read = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    b.f().ReceiveBlock("first", Source::Simulation);
+    b.prompts.files.push_back(file);
+    b.f().SaveTrafficClicked(true);
+    const QByteArray whole = read();
+    ASSERT_FALSE(whole.isEmpty());
+    // A long run spills its older lines, then the final write fails.
+    for (int i = 0; i < TFormTest::kTrafficMaxLines * 2; ++i) b.f().ReceiveBlock(QByteArray::number(i), Source::Simulation);
+    {
+        kit::FileSizeLimit limit(static_cast<rlim_t>(whole.size()));
+        b.f().SaveTrafficClicked(false);
+    }
+    EXPECT_EQ(read(), whole);
+    EXPECT_TRUE(b.f().memo.Lines().last().contains(QStringLiteral("保存通信记录失败"))) << b.f().memo.Lines().last().toStdString();
+    EXPECT_TRUE(b.f().memo.Lines().last().contains(QStringLiteral("超出文件大小限制")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"traffic.txt"}) << "no temporary file left";
 }
 
 TEST(BenchTraffic, TheFileCarriesTimeAndDirectionWithCleanLineEnds) {

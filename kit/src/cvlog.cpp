@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "kit/clock.h"
+#include "kit/safefile.h"
 
 namespace kit {
 namespace {
@@ -28,6 +29,9 @@ int OpenShared(const std::string &name) {
 }  // namespace
 
 TCvLog::TCvLog(const std::string &prefix, const std::string &baseFolder) {
+    // A log past the file-size limit fails its writes; it must not end the
+    // program that logs.
+    IgnoreFileSizeSignal();
     try {
         LocalTime t = NowLocal();
         std::string base = baseFolder.empty() ? AppFolder() : baseFolder;

@@ -10,6 +10,7 @@
 
 #include "kit/clock.h"
 #include "kit/frame.h"
+#include "kit/safefile.h"
 
 namespace kit {
 namespace {
@@ -153,16 +154,7 @@ bool TClFile::Replace(const std::string &oldText, const std::string &newText) {
     if (at == std::string::npos) return false;
     text.replace(at, oldText.size(), newText);
     // Written beside and renamed over, so a failed write loses nothing.
-    std::string tmp = name_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text + "\r\n") && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), name_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileSafely(name_, text + "\r\n", nullptr);
 }
 
 bool ReplaceInFile(const std::string &file, const std::string &oldText, const std::string &newText) {

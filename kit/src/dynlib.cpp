@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+
+#include "kit/safefile.h"
+
 namespace kit {
 namespace {
 
@@ -32,6 +36,8 @@ DynLib &DynLib::operator=(DynLib &&other) noexcept {
 bool DynLib::Load(const std::string &path, int flags) {
     Unload();
     path_ = path;
+    // A path names a file: a FIFO or a device there would block the loader.
+    if (path.find('/') != std::string::npos && !CheckRegularFile(path, UINT64_MAX, &error_)) return false;
     dlerror();  // a stale message must not become this call's reason
     handle_ = dlopen(path.c_str(), flags != 0 ? flags : RTLD_NOW | RTLD_LOCAL);
     error_ = handle_ ? std::string() : LoaderError("cannot load the library");

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <strings.h>
+#include <unordered_set>
 
+#include "kit/safefile.h"
 #include "kit/textcodec.h"
 
 namespace kit {
@@ -20,10 +20,6 @@ std::string Trim(const std::string &s) {
     if (b == std::string::npos) return {};
     size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
-}
-
-bool Same(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 int ToInt(const std::string &s) {
@@ -40,140 +36,137 @@ int ToInt(const std::string &s) {
 
 namespace {
 
-// Reads a whole regular file of at most limit bytes. A FIFO, a device or a
-// directory is refused without blocking on it; so is a file too large.
-bool ReadBounded(const std::string &path, size_t limit, std::string &out, std::string &error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        ::close(fd);
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > limit) {
-        error = path + ": file too large (" + std::to_string(st.st_size) + " bytes, at most " +
-                std::to_string(limit) + ")";
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > limit) {  // grew while we read
-            error = path + ": file too large";
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
+std::string Fold(const std::string &s) {
+    std::string out = s;
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
+
+bool IsBlank(const std::string &raw) { return raw.find_first_not_of(" \t") == std::string::npos; }
 
 }  // namespace
 
 IniFile::IniFile(const std::string &path) : path_(path) {
     std::string raw;
-    if (!ReadBounded(path, kMaxBytes, raw, error_)) return;
+    if (!ReadWholeFile(path, kMaxBytes, raw, &error_)) return;
     exists_ = true;
-    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-    gbk_ = LooksLikeGbk(raw);
-    crlf_ = raw.find("\r\n") != std::string::npos || raw.find('\n') == std::string::npos;
-    std::string text = gbk_ ? GbkToUtf8(raw) : raw;
+    size_t pos = 0;
+    if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bom_ = true;
+        pos = 3;
+    }
+    const std::string_view body = std::string_view(raw).substr(pos);
+    gbk_ = LooksLikeGbk(body);
+    crlf_ = body.find("\r\n") != std::string_view::npos || body.find('\n') == std::string_view::npos;
 
     sections_.push_back(Section{});
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (pos < raw.size()) {
+        size_t nl = raw.find('\n', pos);
+        Line l;
+        l.raw = raw.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? raw.size() : nl + 1;
+        if (nl != std::string::npos) l.eol = "\n";
+        if (!l.raw.empty() && l.raw.back() == '\r') {
+            l.raw.pop_back();
+            l.eol.insert(0, "\r");
+        }
+        // Each line on its own: a UTF-8 line in a GBK file still reads right.
+        // ASCII reads the same either way and takes the file's encoding.
+        const bool ascii = std::all_of(l.raw.begin(), l.raw.end(), [](char c) { return (c & 0x80) == 0; });
+        l.utf8 = ascii ? !gbk_ : !gbk_ || !LooksLikeGbk(l.raw);
+        const std::string line = ascii || l.utf8 ? l.raw : GbkToUtf8(l.raw);
         std::string t = Trim(line);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string::npos) {
             Section s;
             s.name = Trim(t.substr(1, t.find(']') - 1));
-            s.header = line;
+            s.header = std::move(l);
+            sectionIndex_.emplace(Fold(s.name), sections_.size());
             sections_.push_back(std::move(s));
             continue;
         }
-        Line l;
-        l.text = line;
         size_t eq = line.find('=');
         if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string::npos) {
             l.key = Trim(line.substr(0, eq));
             l.value = Trim(line.substr(eq + 1));
         }
-        sections_.back().lines.push_back(std::move(l));
+        Section &s = sections_.back();
+        if (!l.key.empty()) s.keys[Fold(l.key)].push_back(s.lines.size());
+        s.lines.push_back(std::move(l));
     }
 }
 
 IniFile::Section *IniFile::Find(const std::string &name) {
-    for (size_t i = 1; i < sections_.size(); ++i)
-        if (Same(sections_[i].name, name)) return &sections_[i];
-    return nullptr;
+    auto it = sectionIndex_.find(Fold(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 const IniFile::Section *IniFile::Find(const std::string &name) const {
     return const_cast<IniFile *>(this)->Find(name);
 }
 
-bool IniFile::Has(const std::string &section, const std::string &key) const {
+const IniFile::Line *IniFile::FindLine(const std::string &section, const std::string &key) const {
     const Section *s = Find(section);
-    if (!s) return false;
-    for (const Line &l : s->lines)
-        if (!l.key.empty() && Same(l.key, key)) return true;
-    return false;
+    if (!s) return nullptr;
+    auto it = s->keys.find(Fold(key));
+    return it == s->keys.end() || it->second.empty() ? nullptr : &s->lines[it->second.front()];
 }
 
+std::string IniFile::Encode(const std::string &utf8, bool asUtf8) const {
+    return asUtf8 || !gbk_ ? utf8 : Utf8ToGbk(utf8);
+}
+
+bool IniFile::Has(const std::string &section, const std::string &key) const { return FindLine(section, key); }
+
 std::string IniFile::Read(const std::string &section, const std::string &key, const std::string &def) const {
-    const Section *s = Find(section);
-    if (!s) return def;
-    for (const Line &l : s->lines)
-        if (!l.key.empty() && Same(l.key, key)) return l.value;
-    return def;
+    const Line *l = FindLine(section, key);
+    return l ? l->value : def;
 }
 
 void IniFile::Write(const std::string &section, const std::string &key, const std::string &value) {
     Section *s = Find(section);
     if (!s) {
-        sections_.push_back(Section{section, "[" + section + "]", {}});
+        Section fresh;
+        fresh.name = section;
+        fresh.header.raw = "[" + Encode(section, false) + "]";
+        fresh.header.eol = crlf_ ? "\r\n" : "\n";
+        sectionIndex_.emplace(Fold(section), sections_.size());
+        sections_.push_back(std::move(fresh));
         s = &sections_.back();
     }
-    for (Line &l : s->lines) {
-        if (!l.key.empty() && Same(l.key, key)) {
-            l.value = value;
-            l.text = l.key + "=" + value;  // the key keeps its own spelling
-            return;
-        }
+    std::vector<size_t> &at = s->keys[Fold(key)];
+    if (!at.empty()) {
+        Line &l = s->lines[at.front()];
+        // Only this line changes; the key keeps its own spelling and bytes
+        // ('=' is never a GBK trail byte, so it splits the raw line too).
+        const size_t eq = l.raw.find('=');
+        const size_t b = l.raw.find_first_not_of(" \t");
+        l.raw = l.raw.substr(b, l.raw.find_last_not_of(" \t", eq - 1) - b + 1) + "=" + Encode(value, l.utf8);
+        l.value = value;
+        return;
     }
-    // After the last non-blank line of the section, so blank separators stay.
-    auto at = s->lines.end();
-    while (at != s->lines.begin() && Trim((at - 1)->text).empty()) --at;
-    s->lines.insert(at, Line{key + "=" + value, key, value});
+    // After the last line still written in the section, so blank
+    // separators stay below it; only blanks and deleted lines move.
+    size_t pos = s->lines.size();
+    while (pos > 0 && (s->lines[pos - 1].gone || IsBlank(s->lines[pos - 1].raw))) --pos;
+    Line l;
+    l.key = key;
+    l.value = value;
+    l.utf8 = !gbk_;
+    l.raw = Encode(key, false) + "=" + Encode(value, false);
+    l.eol = crlf_ ? "\r\n" : "\n";
+    s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(l));
+    at.push_back(pos);
 }
 
 bool IniFile::DeleteKey(const std::string &section, const std::string &key) {
     Section *s = Find(section);
     if (!s) return false;
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        if (!it->key.empty() && Same(it->key, key)) {
-            s->lines.erase(it);
-            return true;
-        }
-    }
-    return false;
+    auto it = s->keys.find(Fold(key));
+    if (it == s->keys.end() || it->second.empty()) return false;
+    s->lines[it->second.front()].gone = true;
+    it->second.erase(it->second.begin());
+    return true;
 }
 
 std::vector<std::string> IniFile::Sections() const {
@@ -186,43 +179,32 @@ std::vector<std::string> IniFile::Keys(const std::string &section) const {
     std::vector<std::string> out;
     if (const Section *s = Find(section))
         for (const Line &l : s->lines)
-            if (!l.key.empty()) out.push_back(l.key);
+            if (!l.key.empty() && !l.gone) out.push_back(l.key);
     return out;
 }
 
 bool IniFile::Save() const {
-    const char *eol = crlf_ ? "\r\n" : "\n";
-    std::string text;
+    const std::string eol = crlf_ ? "\r\n" : "\n";
+    std::string bytes = bom_ ? "\xEF\xBB\xBF" : "";
+    // A line that ended the file without a full end gets one before
+    // another line follows it.
+    std::string pending;
+    auto put = [&](const Line &l) {
+        bytes += pending + l.raw + l.eol;
+        pending = l.eol.empty() ? eol : l.eol == "\r" ? "\n" : "";
+    };
     for (size_t i = 0; i < sections_.size(); ++i) {
-        if (i > 0) text += sections_[i].header + eol;
-        for (const Line &l : sections_[i].lines) text += l.text + eol;
+        if (i > 0) put(sections_[i].header);
+        for (const Line &l : sections_[i].lines)
+            if (!l.gone) put(l);
     }
-    std::string bytes = gbk_ ? Utf8ToGbk(text) : text;
-    // Never create: the file must still be there. Written beside it and
-    // renamed over it, so a write that fails leaves the old file whole.
+    // Never create: the file must still be there.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string tmp = path_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = path_ + "：文件不存在";
         return false;
     }
-    return true;
+    return WriteFileSafely(path_, bytes, &error_);
 }
 
 std::string IniRead(const std::string &file, const std::string &section, const std::string &key) {
@@ -238,12 +220,29 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
     return f.Save();
 }
 
+namespace {
+
+// The numbered entries 1..count that the section holds, read from its keys
+// rather than by counting up to count: a damaged Count stays cheap.
+std::vector<std::string> ListKeys(const IniFile &f, const std::string &section, int count) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const std::string &k : f.Keys(section)) {
+        const int n = ToInt(k);
+        if (n >= 1 && n <= count && std::to_string(n) == k && seen.insert(k).second) out.push_back(k);
+    }
+    return out;
+}
+
+}  // namespace
+
 bool IniAppendUnique(const std::string &file, const std::string &section, const std::string &value) {
     IniFile f(file);
     if (!f.Exists()) return false;
     int count = ToInt(f.Read(section, "Count", "0"));
-    for (int i = 1; i <= count; ++i)
-        if (f.Has(section, std::to_string(i)) && f.Read(section, std::to_string(i), "") == value) return true;
+    if (count < 0 || count >= static_cast<int>(IniFile::kMaxBytes)) return false;
+    for (const std::string &k : ListKeys(f, section, count))
+        if (f.Read(section, k, "") == value) return true;
     f.Write(section, std::to_string(count + 1), value);
     f.Write(section, "Count", std::to_string(count + 1));
     return f.Save();
@@ -255,6 +254,9 @@ bool IniRemoveAt(const std::string &file, const std::string &section, int index)
     int count = ToInt(f.Read(section, "Count", "0"));
     // An index outside the list would drop the last entry: leave it alone.
     if (count <= 0 || index < 1 || index > count) return true;
+    // A Count beyond the keys the section holds is damaged: moving entries
+    // up to it would only write empty ones.
+    if (count > static_cast<int>(f.Keys(section).size())) return false;
     for (int k = index; k < count; ++k) f.Write(section, std::to_string(k), f.Read(section, std::to_string(k + 1), ""));
     f.Write(section, "Count", std::to_string(count - 1));
     f.DeleteKey(section, std::to_string(count));
@@ -273,7 +275,7 @@ bool IniClearList(const std::string &file, const std::string &section) {
     if (!f.Exists()) return false;
     int count = ToInt(f.Read(section, "Count", "0"));
     if (count <= 0) return true;
-    for (int k = 1; k <= count; ++k) f.DeleteKey(section, std::to_string(k));
+    for (const std::string &k : ListKeys(f, section, count)) f.DeleteKey(section, k);
     f.DeleteKey(section, "Count");
     return f.Save();
 }

@@ -1,4 +1,5 @@
 #include "kit/cvlog.h"
+#include "kit/filesizelimit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -89,6 +90,13 @@ TEST_F(LogTest, RollsOnlyAboveTheLimit) {
     log.SetSizeLimit(10);
     EXPECT_TRUE(log.WriteLog("next"));
     EXPECT_EQ(log.CurrentPath(), log.Path() + "2");
+
+    // Past the file-size limit a write fails; the program goes on.
+    {
+        FileSizeLimit limit(8);
+        EXPECT_FALSE(log.WriteLog("too long for the limit"));
+    }
+    EXPECT_TRUE(log.WriteLog("after"));
 }
 
 TEST_F(LogTest, FolderThatCannotBeCreated) {

@@ -1,4 +1,5 @@
 #include "kit/datachange.h"
+#include "kit/filesizelimit.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -74,6 +75,11 @@ TEST(Datachange, FileReplace) {
     EXPECT_TRUE(ReplaceInFile(p.string(), "[a]", "[b]"));
     EXPECT_EQ(ReadFile(p), "[b] rest\r\n");
     EXPECT_FALSE(ReplaceInFile(p.string(), "[zz]", "[c]"));
+    EXPECT_EQ(ReadFile(p), "[b] rest\r\n");
+    {
+        FileSizeLimit limit(4);  // the new text cannot be written: the old stays
+        EXPECT_FALSE(ReplaceInFile(p.string(), "[b]", "[c]"));
+    }
     EXPECT_EQ(ReadFile(p), "[b] rest\r\n");
 
     TClFile f(p.string());

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -30,6 +32,16 @@ TEST(DynLib, ReasonsForAMissingFileAndAMissingName) {
     EXPECT_FALSE(none.Bind("DynLibProbe", fn));
     EXPECT_EQ(fn, nullptr);
     EXPECT_NE(none.Error().find("DynLibProbe"), std::string::npos) << none.Error();
+
+    // What is no file is refused before the loader would block on it.
+    const std::string fifo = testing::TempDir() + "dynlib-fifo-" + std::to_string(::getpid()) + ".so";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero")}) {
+        kit::DynLib odd(path);
+        EXPECT_FALSE(odd.IsLoaded());
+        EXPECT_NE(odd.Error().find("不是普通文件"), std::string::npos) << odd.Error();
+    }
+    ::unlink(fifo.c_str());
 
     kit::DynLib lib(DYNLIB_PROBE_PATH);
     ASSERT_TRUE(lib.IsLoaded()) << lib.Error();

@@ -40,9 +40,12 @@
 #include "link/tcplink.h"
 #include "tform1.h"
 #include "tools/fileoperate.h"
+#include "ui/files.h"
 #include "ui/qtprompts.h"
 
 namespace {
+
+constexpr qint64 kMaxScriptBytes = 16 << 20;
 
 void Print(FILE *to, const QString &line) {
     const QByteArray b = line.toUtf8();
@@ -62,13 +65,22 @@ int RunHeadless(int argc, char **argv) {
                                      "[--address N] [--interval MS] [--dump-grids DIR]"));
         return 2;
     }
-    QFile in;
-    const bool fromStdin = o.scriptSource == QLatin1String("-");
-    if (fromStdin ? !in.open(stdin, QIODevice::ReadOnly) : (in.setFileName(o.scriptSource), !in.open(QIODevice::ReadOnly))) {
-        Print(stderr, QStringLiteral("monconsole: cannot read %1").arg(o.scriptSource));
+    // A script is text of a few lines: a FIFO, a device or a huge file is
+    // refused rather than read without end.
+    QByteArray raw;
+    QString why;
+    if (o.scriptSource == QLatin1String("-")) {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly)) raw = in.read(kMaxScriptBytes + 1);
+        if (!in.isOpen()) why = QStringLiteral("无法读取标准输入");
+        else if (raw.size() > kMaxScriptBytes) why = QStringLiteral("标准输入：脚本过大（最多 %1 字节）").arg(kMaxScriptBytes);
+    } else {
+        ui::ReadRegularFile(o.scriptSource, kMaxScriptBytes, raw, &why);
+    }
+    if (!why.isEmpty()) {
+        Print(stderr, QStringLiteral("monconsole: cannot read ") + why);
         return 2;
     }
-    const QByteArray raw = in.readAll();
     const QString script = QString::fromStdString(kit::AnyToUtf8(std::string_view(raw.constData(), raw.size())));
 
     auto out = [](const QString &l) { Print(stdout, l); };

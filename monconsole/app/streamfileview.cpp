@@ -1,5 +1,6 @@
 #include "streamfileview.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QDateEdit>
@@ -268,7 +269,7 @@ stream::JobResult StreamFileView::Run(const QString &label,
     return result;
 }
 
-bool StreamFileView::ChooseFields(std::vector<bool> &visible) {
+bool StreamFileView::ChooseFields(std::vector<bool> &visible, bool &remember) {
     const stream::Layout &l = viewer_->CurrentLayout();
     QDialog dlg(this);
     dlg.setWindowTitle(QStringLiteral("选择通道"));
@@ -280,11 +281,16 @@ bool StreamFileView::ChooseFields(std::vector<bool> &visible) {
         item->setCheckState(f.visible ? Qt::Checked : Qt::Unchecked);
     }
     v->addWidget(list);
+    // Showing a file never changes the layout workbook unless asked here.
+    auto *keep = new QCheckBox(QStringLiteral("保存到“流文件结构”"));
+    keep->setObjectName(QStringLiteral("chkKeepVisible"));
+    v->addWidget(keep);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     v->addWidget(buttons);
     if (dlg.exec() != QDialog::Accepted) return false;
+    remember = keep->isChecked();
     visible.clear();
     for (int i = 0; i < list->count(); ++i) visible.push_back(list->item(i)->checkState() == Qt::Checked);
     return true;
@@ -293,9 +299,10 @@ bool StreamFileView::ChooseFields(std::vector<bool> &visible) {
 void StreamFileView::SaveClick() {
     if (viewer_->Count() <= 0) return;
     std::vector<bool> visible;
-    if (ChooseFields(visible)) {
+    bool remember = false;
+    if (ChooseFields(visible, remember)) {
         QString err;
-        if (!viewer_->ApplyVisibility(visible, err)) Report(err);
+        if (!viewer_->ApplyVisibility(visible, remember, err)) Report(err);
     }
     const QString path = prompts_.SaveFile(QStringLiteral("txt|*.txt"), QString(), QStringLiteral("txt"));
     if (path.isEmpty()) return;
@@ -310,7 +317,8 @@ void StreamFileView::SaveClick() {
     const stream::JobResult r = Run(QStringLiteral("正在保存..."), [&, v](const stream::Progress &p) {
         return stream::ExportText(v->File(), v->CurrentLayout(), path, range, v->Index(), p);
     });
-    if (!r.stopped) prompts_.Message(r.message);
+    // A cancel is said too: the user must know no file was left.
+    prompts_.Message(r.message);
 }
 
 void StreamFileView::ConvertClick() {
@@ -328,7 +336,7 @@ void StreamFileView::ConvertClick() {
     const stream::JobResult r = Run(QStringLiteral("正在转换..."), [&](const stream::Progress &p) {
         return stream::ConvertBack(l.layout, source, target, p);
     });
-    if (!r.stopped) prompts_.Message(r.message);
+    prompts_.Message(r.message);
 }
 
 }  // namespace console

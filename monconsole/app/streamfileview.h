@@ -55,7 +55,7 @@ private:
     bool BuildIndex();
     // Runs job on a thread; the dialog's cancel stops it. The job's result.
     stream::JobResult Run(const QString &label, const std::function<stream::JobResult(const stream::Progress &)> &job);
-    bool ChooseFields(std::vector<bool> &visible);
+    bool ChooseFields(std::vector<bool> &visible, bool &remember);
     void SyncSheet();
 
     ui::IPrompts &prompts_;

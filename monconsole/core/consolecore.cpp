@@ -1,7 +1,8 @@
 #include "consolecore.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include "ui/files.h"
 
 namespace console {
 
@@ -86,17 +87,14 @@ bool ConsoleCore::SaveMemo() {
 }
 
 bool ConsoleCore::SaveMemoTo(const QString &path) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        prompts_->Message(QStringLiteral("无法写入文件：") + path);
-        return false;
-    }
+    QByteArray bytes;
     for (const QString &line : state.memo.Lines()) {
-        f.write(line.toUtf8());
-        f.write("\r\n");
+        bytes += line.toUtf8();
+        bytes += "\r\n";
     }
-    if (!f.commit()) {
-        prompts_->Message(QStringLiteral("无法写入文件：") + path);
+    QString why;
+    if (!ui::SaveFileSafely(path, bytes, &why)) {
+        prompts_->Message(QStringLiteral("无法写入文件：") + why);
         return false;
     }
     return true;

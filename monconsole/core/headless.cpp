@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+
+#include "ui/files.h"
 
 namespace console {
 
@@ -129,20 +130,19 @@ bool HeadlessRun::DumpGrids(const QString &dir) {
     bool ok = true;
     for (const QString &name : core_.state.TouchedGrids()) {
         const ui::TextGrid *g = core_.state.Grid(name);
-        QSaveFile f(QDir(dir).filePath(name + QStringLiteral(".tsv")));
-        if (!f.open(QIODevice::WriteOnly)) {
-            err_(QStringLiteral("monconsole: cannot write %1").arg(f.fileName()));
-            ok = false;
-            continue;
-        }
+        QByteArray bytes;
         for (int r = 0; r < g->RowCount(); ++r) {
             QStringList cells = g->Row(r);
             // A tab or line break inside a cell would shift the columns.
             for (QString &cell : cells) cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            f.write(cells.join(QLatin1Char('\t')).toUtf8());
-            f.write("\n");
+            bytes += cells.join(QLatin1Char('\t')).toUtf8();
+            bytes += '\n';
         }
-        if (!f.commit()) ok = false;
+        QString why;
+        if (!ui::SaveFileSafely(QDir(dir).filePath(name + QStringLiteral(".tsv")), bytes, &why)) {
+            err_(QStringLiteral("monconsole: cannot write ") + why);
+            ok = false;
+        }
     }
     return ok;
 }

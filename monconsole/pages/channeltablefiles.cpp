@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <cstdio>
 
 #include "channelnames.h"
@@ -101,16 +100,11 @@ bool LoadSheetIntoGrid(const QString &path, int sheet, int firstRow, const QVect
 }
 
 bool SaveWorkbookReplacing(const wb::Workbook &book, const QString &path, QString *error) {
-    const QString temp = path + QStringLiteral(".saving-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The workbook layer writes beside path and renames: readers see the
+    // old file or the new one.
     std::string why;
-    if (!book.Save(S(temp), &why)) {
-        QFile::remove(temp);
+    if (!book.Save(S(path), &why)) {
         if (error) *error = QStringLiteral("保存失败：%1（%2）").arg(QDir::toNativeSeparators(path), Q(why));
-        return false;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        if (error) *error = QStringLiteral("保存失败：%1").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;

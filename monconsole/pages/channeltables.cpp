@@ -202,7 +202,7 @@ void ChannelTablesPage::WriteIni() {
                   JoinChannelValue(name, in_->Cell(3, r).trimmed()).toStdString());
     }
     if (!ini.Save()) {
-        Say(QStringLiteral("写入失败：%1").arg(QDir::toNativeSeparators(names.ConfigPath())));
+        Say(QStringLiteral("写入失败：%1").arg(QString::fromStdString(ini.Error())));
         return;
     }
     Say(QStringLiteral("完成"));

@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "consolestate.h"
 #include "kit/inifile.h"
 #include "kit/textcodec.h"
+#include "ui/files.h"
 #include "ui/text.h"
 
 namespace console {
@@ -119,7 +119,7 @@ bool Edit(const QString &path, QString &error, Fn change) {
     }
     if (!change(f)) return error.isEmpty();
     if (!f.Save()) {
-        error = QStringLiteral("写入失败，文件未改动：") + path;
+        error = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
         return false;
     }
     return true;
@@ -229,7 +229,7 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
         }
     f.Write("ProductType", std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + path_;
+        error_ = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
         return false;
     }
     for (const QString &v : ListOf(f, old))
@@ -262,20 +262,15 @@ bool DeployList::RenameVersion(const QString &equipment, int index, const QStrin
     }
     f.Write(S(equipment), std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + path_;
+        error_ = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
         return false;
     }
     return ReplaceHeader(Section(equipment, old), Section(equipment, newName));
 }
 
 bool DeployList::ReplaceHeader(const QString &oldName, const QString &newName) {
-    QFile in(path_);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("缺少DeployConfig.ini文件");
-        return false;
-    }
-    const QByteArray raw = in.readAll();
-    in.close();
+    QByteArray raw;
+    if (!ui::ReadRegularFile(path_, kit::IniFile::kMaxBytes, raw, &error_)) return false;
     const std::string_view view(raw.constData(), static_cast<size_t>(raw.size()));
     const bool gbk = kit::LooksLikeGbk(view);
     QString text = gbk ? ui::FromGbk(raw) : QString::fromUtf8(raw);
@@ -291,9 +286,9 @@ bool DeployList::ReplaceHeader(const QString &oldName, const QString &newName) {
     const qsizetype at = text.indexOf(oldHeader);
     if (at < 0) return true;
     text.replace(at, oldHeader.size(), newHeader);
-    QSaveFile out(path_);
-    if (!out.open(QIODevice::WriteOnly) || out.write(gbk ? ui::ToGbk(text) : text.toUtf8()) < 0 || !out.commit()) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + path_;
+    QString why;
+    if (!ui::SaveFileSafely(path_, gbk ? ui::ToGbk(text) : text.toUtf8(), &why)) {
+        error_ = QStringLiteral("写入失败，文件未改动：") + why;
         return false;
     }
     return true;
@@ -302,13 +297,13 @@ bool DeployList::ReplaceHeader(const QString &oldName, const QString &newName) {
 DeployList::CopyResult DeployList::Backup(const QString &target) const {
     if (!Exists()) return CopyResult::SourceMissing;
     if (QFileInfo::exists(target)) return CopyResult::TargetExists;
-    return QFile::copy(path_, target) ? CopyResult::Done : CopyResult::Failed;
+    return ui::CopyFileSafely(path_, target) ? CopyResult::Done : CopyResult::Failed;
 }
 
 DeployList::CopyResult DeployList::Export(const QString &section, const QString &templ, const QString &target) const {
     if (!QFileInfo(templ).isFile()) return CopyResult::SourceMissing;
     if (QFileInfo::exists(target)) return CopyResult::TargetExists;
-    if (!QFile::copy(templ, target)) return CopyResult::Failed;
+    if (!ui::CopyFileSafely(templ, target)) return CopyResult::Failed;
     QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     const kit::IniFile from(S(path_));
     kit::IniFile to(S(target));

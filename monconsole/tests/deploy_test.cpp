@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "deploy.h"
+#include "kit/filesizelimit.h"
 #include "kit/textcodec.h"
 #include "pagesfixture.h"
 
@@ -386,18 +387,22 @@ TEST(Deploy, AFailedWriteLeavesTheOldFileWhole) {
         f.write("[ProductType]\r\nCount=1\r\n1=Z\r\n[Z]\r\nCount=1\r\n1=1\r\n[Z*1]\r\nCount=0\r\n");
         f.close();
         const QByteArray before = con.Bytes();
-        // The temporary file cannot be made: the write fails before the rename.
-        ASSERT_TRUE(QDir().mkpath(con.Ini() + QStringLiteral(".tmp")));
+        // No file can grow past a few bytes: the write fails before the rename.
         DeployList &l = con.deploy->List();
-        EXPECT_FALSE(c.change(l, other)) << c.what;
+        {
+            kit::FileSizeLimit limit(16);
+            EXPECT_FALSE(c.change(l, other)) << c.what;
+        }
         EXPECT_TRUE(l.LastError().startsWith(QStringLiteral("写入失败"))) << c.what;
         EXPECT_EQ(con.Bytes(), before) << c.what;
     }
     // Through the page the reason is shown.
     DeployConsole con;
-    QDir().mkpath(con.Ini() + QStringLiteral(".tmp"));
     con.Edit(0, 0);
-    con.deploy->WriteSettings();
+    {
+        kit::FileSizeLimit limit(16);
+        con.deploy->WriteSettings();
+    }
     EXPECT_EQ(con.prompts.Messages().size(), 1);
     EXPECT_TRUE(con.prompts.Messages().value(0).startsWith(QStringLiteral("写入失败")));
 }

@@ -11,7 +11,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
+#include "kit/filesizelimit.h"
 #include "tools/channelsheet.h"
 #include "tools/dialogs.h"
 #include "tools/exports.h"
@@ -226,7 +228,53 @@ TEST(Exports, LongTextGoesInSeveralAppendsInOrder) {
 
     s.prompts.files.push_back(s.Path(QStringLiteral("no/such/dir/x.txt")));
     EXPECT_FALSE(ExportGridToText(*s.store, s.prompts, g));
-    EXPECT_EQ(s.prompts.Messages().last(), QStringLiteral("保存失败"));
+    EXPECT_TRUE(s.prompts.Messages().last().startsWith(QStringLiteral("保存失败："))) << s.prompts.Messages().last().toStdString();
+}
+
+TEST(Exports, AWriteThatFailsLeavesTheChosenFileAsItWas) {
+    // Every way the store writes a chosen file, under a file-size limit (a
+    // full disk acts the same): the old bytes stay, nothing is left beside
+    // them, and the message says why.
+    ui::TextGrid g(3, 300, 1);
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < 3; ++c) g.SetCell(c, r, QStringLiteral("行%1列%2").arg(r).arg(c));
+    struct Case {
+        const char *what;
+        std::function<bool(Store &)> run;
+        std::function<QString(Store &)> message;
+    };
+    auto lastMessage = [](Store &s) { return s.prompts.Messages().value(s.prompts.Messages().size() - 1); };
+    auto lastError = [](Store &s) { return s.store->LastError(); };
+    const Case cases[] = {
+        {"text export", [&](Store &s) { return ExportGridToText(*s.store, s.prompts, g); }, lastMessage},
+        {"workbook export", [&](Store &s) { return ExportGridToWorkbook(*s.store, s.prompts, g, 1, 1, true); },
+         lastMessage},
+        {"template copy", [](Store &s) { return s.store->CopyTemplate(1, 1); }, lastError},
+        {"parameter file", [](Store &s) { return s.store->SaveParameterFileAs(); }, lastError},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Store s;
+        const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin/");
+        QDir(s.dir.path()).mkpath(QStringLiteral("mdb"));
+        QFile::copy(bin + QStringLiteral("mdb/ParameterConfig.mdb"), s.Path(QStringLiteral("mdb/ParameterConfig.mdb")));
+        s.store->Parameters().Add()->Parameter1 = QStringLiteral("值");
+        QDir(s.dir.path()).mkpath(QStringLiteral("out"));
+        const QString target = s.Path(QStringLiteral("out/chosen"));
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the user's old file");
+        }
+        s.prompts.files.push_back(target);
+        {
+            kit::FileSizeLimit limit(1024);
+            EXPECT_FALSE(c.run(s));
+        }
+        EXPECT_EQ(s.Read(QStringLiteral("out/chosen")), QByteArray("the user's old file"));
+        EXPECT_EQ(QDir(s.Path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden), QStringList{"chosen"});
+        EXPECT_TRUE(c.message(s).contains(QStringLiteral("超出文件大小限制"))) << c.message(s).toStdString();
+    }
 }
 
 TEST(Dialogs, PickerListsTheControlChannelsAndReturnsTheDoubleClickedOne) {

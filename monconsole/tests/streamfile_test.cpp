@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "streamfile.h"
+#include "kit/filesizelimit.h"
 #include "ui/textgrid.h"
 #include "workbook/workbook.h"
 
@@ -290,21 +292,24 @@ TEST(StreamFile, LayoutFailuresAndTheVisibleColumn) {
     EXPECT_FALSE(v.Refresh(err));
     EXPECT_EQ(err, QStringLiteral("没有此类型：double"));
 
-    // A missing IsVisible column is added, all 1, and saved.
+    // Reading never writes: without an IsVisible column every field shows
+    // and the workbook keeps its bytes.
     d.Structure(kSix);
+    const QByteArray structure = d.Read(QStringLiteral("流文件结构.xlsx"));
     ASSERT_TRUE(v.Refresh(err)) << err.toStdString();
-    std::string e;
-    auto book = wb::Workbook::Open(d.Path(QStringLiteral("流文件结构.xlsx")).toStdString(), &e);
-    ASSERT_TRUE(book);
-    EXPECT_EQ(book->SheetAt(0)->Cell(1, 4), "IsVisible");
-    EXPECT_EQ(book->SheetAt(0)->Cell(5, 4), "1");
+    for (const Field &f : v.CurrentLayout().fields) EXPECT_TRUE(f.visible);
 
-    // The channel dialog hides B: written to the sheet, left out of the export.
-    ASSERT_TRUE(v.ApplyVisibility({true, false, true, true}, err));
-    EXPECT_EQ(Read(d).layout.fields[1].visible, false);
+    // The channel dialog hides B: left out of the export, kept while the
+    // layout is read again, and written to the sheet only when asked.
+    ASSERT_TRUE(v.ApplyVisibility({true, false, true, true}, false, err));
     ASSERT_TRUE(v.Load(d.Write(QStringLiteral("v.HIS"), QByteArray::fromHex("05FFFF640067")), err));
     ASSERT_TRUE(ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("v.txt")), {}, {}).ok);
     EXPECT_EQ(d.Read(QStringLiteral("v.txt")), QByteArray("A\tC\tSum\t\r\n5.000\t10.000\t103.000\t\r\n"));
+    ASSERT_TRUE(v.Refresh(err));
+    EXPECT_FALSE(v.CurrentLayout().fields[1].visible);
+    EXPECT_EQ(d.Read(QStringLiteral("流文件结构.xlsx")), structure);
+    ASSERT_TRUE(v.ApplyVisibility({true, false, true, true}, true, err)) << err.toStdString();
+    EXPECT_EQ(Read(d).layout.fields[1].visible, false);
 
     // "清除" empties the grid; the next page reads the layout again.
     v.Clear();
@@ -323,6 +328,11 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
     QString err;
     EXPECT_FALSE(v.Load(d.Path(QStringLiteral("none.HIS")), err));
     EXPECT_TRUE(err.startsWith(QStringLiteral("无法打开文件："))) << err.toStdString();
+    // A FIFO would block the window for ever: refused at once.
+    const QString fifo = d.Path(QStringLiteral("fifo.HIS"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_FALSE(v.Load(fifo, err));
+    EXPECT_TRUE(err.contains(QStringLiteral("不是普通文件"))) << err.toStdString();
     ASSERT_TRUE(v.Load(d.Write(QStringLiteral("empty.HIS"), {}), err));
     EXPECT_EQ(v.totalLabel, QStringLiteral("总记录条数:0"));
     EXPECT_EQ(grid.RowCount(), 1);
@@ -343,7 +353,38 @@ TEST(StreamFile, EmptyAndMissingFilesAndAStoppedExport) {
                                    [&](qint64, qint64) { return ++calls < 2; });
     EXPECT_TRUE(r.stopped);
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(d.Read(QStringLiteral("m.txt")).count('\n'), 200000);
+    EXPECT_EQ(r.message, QStringLiteral("保存已取消"));
+    EXPECT_FALSE(QFile::exists(d.Path(QStringLiteral("m.txt")))) << "no part of a cancelled export";
+
+    // A write that fails (here a file-size limit) keeps the old file whole
+    // and says why; nothing is left beside it.
+    d.Write(QStringLiteral("m.txt"), "old export");
+    {
+        kit::FileSizeLimit limit(100000);
+        const JobResult full = ExportText(v.File(), v.CurrentLayout(), d.Path(QStringLiteral("m.txt")), {}, {});
+        EXPECT_FALSE(full.ok);
+        EXPECT_TRUE(full.message.startsWith(QStringLiteral("保存失败："))) << full.message.toStdString();
+        EXPECT_TRUE(full.message.contains(QStringLiteral("超出文件大小限制"))) << full.message.toStdString();
+    }
+    EXPECT_EQ(d.Read(QStringLiteral("m.txt")), QByteArray("old export"));
+
+    // A cancelled conversion back leaves the target as it was.
+    const Layout six = Read(d).layout;
+    const QByteArray before = Records(3);
+    d.Write(QStringLiteral("back.HIS"), before);
+    const JobResult back = ConvertBack(six, d.Path(QStringLiteral("m.txt")), d.Path(QStringLiteral("back.HIS")),
+                                       [](qint64, qint64) { return false; });
+    EXPECT_TRUE(back.stopped);
+    EXPECT_EQ(d.Read(QStringLiteral("back.HIS")), before);
+    d.Write(QStringLiteral("many.txt"), QByteArray("A\tB\tC\tSum\t\r\n") + QByteArray("5\t-1\t10\t103\t\r\n").repeated(50));
+    {
+        kit::FileSizeLimit limit(before.size() + 6);  // room for one record more, not all
+        const JobResult full = ConvertBack(six, d.Path(QStringLiteral("many.txt")), d.Path(QStringLiteral("back.HIS")));
+        EXPECT_FALSE(full.ok);
+        EXPECT_TRUE(full.message.contains(QStringLiteral("超出文件大小限制"))) << full.message.toStdString();
+    }
+    EXPECT_EQ(d.Read(QStringLiteral("back.HIS")), before);
+    EXPECT_EQ(QDir(d.Config()).entryList({QStringLiteral("m.txt*")}, QDir::Files), QStringList{QStringLiteral("m.txt")});
 
     // Cut short during the export and the index: a message, no half file, no SIGBUS.
     ASSERT_TRUE(v.Load(d.Write(QStringLiteral("mid.HIS"), Records(200000)), err));

@@ -33,12 +33,13 @@ bool SaveChannelTable(TFileOperate &store, ui::IPrompts &prompts, const ui::Text
         }
         ids << id;
     }
-    if (!store.CopyTemplate(1, templateNumber)) {
+    QString templ;
+    if (!store.ChooseTemplateTarget(1, templateNumber, &templ)) {
         if (store.LastError() != QLatin1String("已取消")) prompts.Message(store.LastError());
         return false;
     }
     TWorkbookAccess book(store);
-    if (!book.OpenWorkbook(1)) {
+    if (!book.OpenTemplate(1, templ)) {
         prompts.Message(book.LastError());
         return false;
     }

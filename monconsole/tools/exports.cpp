@@ -1,10 +1,13 @@
 #include "tools/exports.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "kit/safefile.h"
 #include "kit/textcodec.h"
 #include "tools/fileoperate.h"
 #include "tools/workbookaccess.h"
+#include "ui/files.h"
 #include "ui/text.h"
 
 namespace console {
@@ -15,33 +18,28 @@ const QString kCancelled = QStringLiteral("已取消");
 
 bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &grid, int *appends) {
     if (appends) *appends = 0;
-    if (!store.CopyTemplate(4, 1)) {
-        if (store.LastError() == kCancelled || store.FileName().isEmpty()) return false;
-        // No template: the chosen file starts empty.
-        QFile f(store.FileName());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            prompts.Message(QStringLiteral("保存失败"));
-            return false;
-        }
+    QString templ;
+    if (!store.ChooseTemplateTarget(4, 1, &templ) || store.FileName().isEmpty()) return false;
+    // Template and text into a file beside the chosen one, renamed over it
+    // at the end: a failure leaves the chosen file as it was. No template:
+    // the text alone.
+    QByteArray head;
+    QString why;
+    if (QFileInfo::exists(templ) && !ui::ReadRegularFile(templ, ui::kMaxTextFile, head, &why)) {
+        prompts.Message(QStringLiteral("保存失败：") + why);
+        return false;
     }
-    bool gbk = false;
-    {
-        QFile f(store.FileName());
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray head = f.readAll();
-            gbk = !kit::IsValidUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())));
-        }
-    }
-    bool ok = true;
+    const bool gbk = !kit::IsValidUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    kit::SafeWriter out(QFile::encodeName(store.FileName()).toStdString());
+    bool ok = out.Open() && out.Write(std::string_view(head.constData(), static_cast<size_t>(head.size())));
     QString text;
     auto flush = [&] {
-        store.TextBuffer() = gbk ? ui::ToGbk(text) : text.toUtf8();
-        ok = store.FlushText() && ok;
+        const QByteArray bytes = gbk ? ui::ToGbk(text) : text.toUtf8();
+        ok = ok && out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (appends) ++*appends;
         text.clear();
-        store.TextBuffer().clear();
     };
-    for (int r = 0; r < grid.RowCount(); ++r) {
+    for (int r = 0; r < grid.RowCount() && ok; ++r) {
         for (int c = 0; c < grid.ColCount(); ++c) {
             text += grid.Cell(c, r);
             text += QLatin1Char('\t');
@@ -50,7 +48,8 @@ bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &
         if (text.size() > kTextFlushChars) flush();
     }
     flush();
-    prompts.Message(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败"));
+    ok = ok && out.Commit();
+    prompts.Message(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败：") + QString::fromStdString(out.Error()));
     return ok;
 }
 
@@ -58,12 +57,13 @@ bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &
 
 bool ExportGridToWorkbook(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &grid, int firstRow,
                           int templateNumber, bool confirm) {
-    if (!store.CopyTemplate(1, templateNumber)) {
+    QString templ;
+    if (!store.ChooseTemplateTarget(1, templateNumber, &templ)) {
         if (store.LastError() != kCancelled) prompts.Message(store.LastError());
         return false;
     }
     TWorkbookAccess book(store);
-    if (!book.OpenWorkbook(1)) {
+    if (!book.OpenTemplate(1, templ)) {
         prompts.Message(book.LastError());
         return false;
     }

@@ -2,15 +2,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 #include <QUuid>
 #include <cstdio>
 
+#include "kit/safefile.h"
 #include "tools/mdbreader.h"
+#include "ui/files.h"
 
 namespace console {
 
@@ -18,6 +18,7 @@ namespace {
 
 const QString kParameterFilter = QStringLiteral("mdb|*.mdb");
 const QString kParameterSuffix = QStringLiteral("mdb");
+constexpr qint64 kMaxTemplateBytes = 256 << 20;
 
 struct DialogKind {
     QString suffix;
@@ -131,7 +132,8 @@ bool TFileOperate::OpenParameterFile(const QString &path) {
     if (path.isEmpty()) return Fail(QStringLiteral("未指定参数文件"));
     QFileInfo info(path);
     if (!info.exists()) return Fail(QStringLiteral("文件不存在：%1").arg(path));
-    if (!info.isFile()) return Fail(QStringLiteral("不是文件：%1").arg(path));
+    QString why;
+    if (!info.isFile() || !ui::CheckRegularFile(path, &why)) return Fail(QStringLiteral("不是文件：%1").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("无法读取文件：%1").arg(path));
     const QByteArray head = f.read(100);
@@ -205,21 +207,33 @@ bool TFileOperate::SaveParameterFile(const QString &path) {
 }
 
 bool TFileOperate::WriteSqlite(const QString &path) {
-    const QFileInfo target(path);
-    QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    QFile templ(ParameterTemplatePath());
-    if (!templ.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("无法读取模板文件：%1").arg(templ.fileName()));
-    if (!tmp.open()) return Fail(QStringLiteral("无法写入：%1").arg(path));
-    const QByteArray bytes = templ.readAll();
-    if (tmp.write(bytes) != bytes.size() || !tmp.flush()) return Fail(QStringLiteral("无法写入：%1").arg(path));
-    tmp.close();
+    const QString templPath = ParameterTemplatePath();
+    QByteArray bytes;
+    QString why;
+    if (!ui::ReadRegularFile(templPath, kMaxTemplateBytes, bytes, &why))
+        return Fail(QStringLiteral("无法读取模板文件：%1").arg(why));
+    // A copy of the template beside the target, filled by SQLite, synced and
+    // renamed over the target: a failure leaves the old file as it was.
+    kit::SafeWriter out(QFile::encodeName(path).toStdString());
+    auto failed = [&](const QString &detail) {
+        out.Cancel();
+        return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, detail));
+    };
+    if (!out.Open() || !out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) ||
+        !out.HandOver())
+        return failed(QString::fromStdString(out.Error()));
     {
-        ScopedDb scoped(tmp.fileName(), false);
-        if (!scoped.Opened()) return Fail(QStringLiteral("无法打开模板文件：%1（%2）").arg(templ.fileName(), scoped.Error()));
+        ScopedDb scoped(QFile::decodeName(out.TempPath().c_str()), false);
+        if (!scoped.Opened()) {
+            out.Cancel();
+            return Fail(QStringLiteral("无法打开模板文件：%1（%2）").arg(templPath, scoped.Error()));
+        }
         QSqlDatabase db = scoped.Db();
-        if (!HasParameterTable(db))
-            return Fail(QStringLiteral("模板文件中没有 Parameter 表：%1").arg(templ.fileName()));
-        if (!db.transaction()) return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, db.lastError().text()));
+        if (!HasParameterTable(db)) {
+            out.Cancel();
+            return Fail(QStringLiteral("模板文件中没有 Parameter 表：%1").arg(templPath));
+        }
+        if (!db.transaction()) return failed(db.lastError().text());
         QSqlQuery q(db);
         bool ok = q.exec(QStringLiteral("delete from Parameter"));
         // Bound values: quotes and apostrophes go in as they are.
@@ -231,20 +245,15 @@ bool TFileOperate::WriteSqlite(const QString &path) {
             q.bindValue(2, Stored(d->Parameter3));
             ok = q.exec();
         }
-        const QString why = q.lastError().text();
+        const QString detail = q.lastError().text();
         q.finish();
         if (!ok || !db.commit()) {
+            const QString commitError = db.lastError().text();
             db.rollback();
-            return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, ok ? db.lastError().text() : why));
+            return failed(ok ? commitError : detail);
         }
     }
-    // rename(2) replaces the target in one step: readers see the old file
-    // or the new one, never half of either.
-    if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return Fail(QStringLiteral("无法写入：%1").arg(path));
-    tmp.setAutoRemove(false);
-    // QTemporaryFile creates 0600; a parameter file is an ordinary document.
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!out.Commit()) return failed(QString::fromStdString(out.Error()));
     return true;
 }
 
@@ -256,23 +265,25 @@ bool TFileOperate::SaveParameterFileAs() {
     return false;
 }
 
-bool TFileOperate::CopyTemplate(int kind, int number) {
+bool TFileOperate::ChooseTemplateTarget(int kind, int number, QString *templ) {
     lastError_.clear();
     DialogKind k;
     if (!CopyKind(kind, &k)) return Fail(QStringLiteral("未知的模板类型：%1").arg(kind));
     const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
     if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
     fileName_ = path;
-    const QString templ =
-        QDir(programDir_).filePath(QStringLiteral("Templet/Templet%1%2").arg(number).arg(k.templateExt));
-    QFile source(templ);
-    if (!source.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
-    // QSaveFile writes beside the target and renames: the chosen file is
-    // replaced only by a whole copy.
-    QSaveFile out(path);
-    const QByteArray bytes = source.readAll();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, out.errorString()));
+    if (templ) *templ = QDir(programDir_).filePath(QStringLiteral("Templet/Templet%1%2").arg(number).arg(k.templateExt));
+    return true;
+}
+
+bool TFileOperate::CopyTemplate(int kind, int number) {
+    QString templ;
+    if (!ChooseTemplateTarget(kind, number, &templ)) return false;
+    QString why;
+    if (!ui::CheckRegularFile(templ, &why)) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
+    // Beside the target and renamed: the chosen file is replaced only by a
+    // whole copy.
+    if (!ui::CopyFileSafely(templ, fileName_, &why)) return Fail(QStringLiteral("无法写入：%1").arg(why));
     return true;
 }
 
@@ -299,6 +310,9 @@ bool TFileOperate::OpenFile() {
     CloseFile();
     count_ = 0;
     if (fileName_.isEmpty()) return Fail(QStringLiteral("未指定文件"));
+    QString why;
+    if (QFileInfo::exists(fileName_) && !ui::CheckRegularFile(fileName_, &why))
+        return Fail(QStringLiteral("无法打开文件：%1").arg(why));
     auto f = std::make_unique<QFile>(fileName_);
     if (!f->open(QIODevice::ReadWrite) && !f->open(QIODevice::ReadOnly))
         return Fail(QStringLiteral("无法打开文件：%1（%2）").arg(fileName_, f->errorString()));

@@ -59,6 +59,10 @@ public:
     // FileName names it. False when cancelled, for an unknown kind or when
     // the template is missing (the chosen file is then left alone).
     bool CopyTemplate(int kind, int number);
+    // CopyTemplate's dialog alone: FileName := the choice, templ := the
+    // template's path (which may be missing); nothing is written, so the
+    // caller builds the whole file before it replaces the chosen one.
+    bool ChooseTemplateTarget(int kind, int number, QString *templ);
     // Open dialog for the kind (1, 3, 5); FileName := the choice; true when
     // that file exists. A cancel leaves FileName as it was.
     bool SelectOpenFile(int kind);
@@ -74,7 +78,8 @@ public:
     qint64 Count() const { return count_; }
 
     // Opens FileName for reading and writing, created when missing; a file
-    // that cannot be written is still opened for reading.
+    // that cannot be written is still opened for reading. Regular files
+    // only: a FIFO or a device is refused.
     bool OpenFile();
     bool IsFileOpen() const { return file_ && file_->isOpen(); }
     void CloseFile();

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ui/files.h"
+
 namespace console {
 
 namespace {
@@ -201,6 +203,12 @@ bool MdbReader::Run(const std::function<std::string()> &work, std::string *out) 
 bool MdbReader::Open(const QString &path) {
     Close();
     error_.clear();
+    QString why;
+    // The child would block on a FIFO until its time runs out.
+    if (!ui::CheckRegularFile(path, &why)) {
+        error_ = QStringLiteral("无法打开 Access 文件：%1").arg(why);
+        return false;
+    }
     path_ = path;
     const QByteArray name = QFile::encodeName(path);
     std::string stream;

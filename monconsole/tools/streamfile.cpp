@@ -1,6 +1,7 @@
 #include "streamfile.h"
 
 #include "kit/mapcopy.h"
+#include "kit/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,21 +127,12 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
     }
     const int cName = FindHeader(*sh, "ChannelName"), cHard = FindHeader(*sh, "HardwareChannelName"),
               cType = FindHeader(*sh, "DataType"), cPower = FindHeader(*sh, "Power");
-    int cVisible = FindHeader(*sh, "IsVisible");
+    const int cVisible = FindHeader(*sh, "IsVisible");
     if (cType < 0) {
         r.error = QStringLiteral("配置表缺少DataType列");
         return r;
     }
     const int rows = sh->UsedRows();
-    if (cVisible < 0) {
-        cVisible = sh->UsedColumns() + 1;
-        sh->SetCell(1, cVisible, "IsVisible");
-        for (int row = 2; row <= rows; ++row) sh->SetCell(row, cVisible, "1");
-        if (!book->Save(S(SavePath(path)), &err)) {
-            r.error = QStringLiteral("无法保存“流文件结构”文件：") + Q(err);
-            return r;
-        }
-    }
     Layout &l = r.layout;
     for (int row = 2; row <= rows; ++row) {
         Field f;
@@ -154,7 +146,8 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
         double p = 1;
         // A divisor of 0 or none shows the stored value.
         if (cPower > 0 && ParseDouble(sh->Cell(row, cPower), p) && p != 0) f.power = p;
-        f.visible = Q(sh->Cell(row, cVisible)).trimmed() != QLatin1String("0");
+        // Without the column every field shows; reading never writes it.
+        f.visible = cVisible < 0 || Q(sh->Cell(row, cVisible)).trimmed() != QLatin1String("0");
         f.offset = l.recordSize;
         l.recordSize += f.size;
         const int part = TimePartOf(f.name);
@@ -278,6 +271,12 @@ QDate IndexResult::ToDate() const { return anyDated ? StampDate(largest) : QDate
 
 bool StreamFile::Open(const QString &path, QString &error) {
     Close();
+    std::string why;
+    // A FIFO or a device would block the window or never end.
+    if (!kit::CheckRegularFile(S(path), UINT64_MAX, &why)) {
+        error = QStringLiteral("无法打开文件：") + Q(why);
+        return false;
+    }
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::ReadOnly)) {
         error = QStringLiteral("无法打开文件：") + path + QStringLiteral("（") + f->errorString() + QStringLiteral("）");
@@ -352,9 +351,11 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         r.message = QStringLiteral("文件已被改短，请重新载入");
         return r;
     }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        r.message = QStringLiteral("保存失败：") + out.errorString();
+    // Written beside the chosen file and renamed over it at the end: a
+    // cancel or a failure leaves no part of an export under its name.
+    kit::SafeWriter out(S(path));
+    if (!out.Open()) {
+        r.message = QStringLiteral("保存失败：") + Q(out.Error());
         return r;
     }
     std::vector<const Field *> shown;
@@ -365,8 +366,7 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
     for (const Field *fd : shown) text += S(fd->name) + '\t';
     text += "\r\n";
     auto flush = [&] {
-        if (text.empty()) return true;
-        const bool ok = out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        const bool ok = text.empty() || out.Write(text);
         text.clear();
         return ok;
     };
@@ -381,7 +381,7 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
     qint64 blockFirst = 0, blockCount = 0;
     for (qint64 i = 0; i < n && !none; ++i) {
         if (progress && i % kProgressEvery == 0 && !progress(i, n)) {
-            flush();
+            out.Cancel();
             r.stopped = true;
             r.message = QStringLiteral("保存已取消");
             return r;
@@ -393,7 +393,7 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
             block.resize(static_cast<size_t>(blockCount * l.recordSize));
             if (!f.Read(k * l.recordSize, blockCount * l.recordSize, block.data())) {
                 // Half a file is no export: the user would take it for whole.
-                out.remove();
+                out.Cancel();
                 r.message = QStringLiteral("文件已被改短，请重新载入");
                 return r;
             }
@@ -410,12 +410,12 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         text += "\r\n";
         ++r.records;
         if (text.size() >= kFlushAt && !flush()) {
-            r.message = QStringLiteral("保存失败：") + out.errorString();
+            r.message = QStringLiteral("保存失败：") + Q(out.Error());
             return r;
         }
     }
-    if (!flush()) {
-        r.message = QStringLiteral("保存失败：") + out.errorString();
+    if (!flush() || !out.Commit()) {
+        r.message = QStringLiteral("保存失败：") + Q(out.Error());
         return r;
     }
     if (progress) progress(n, n);
@@ -462,19 +462,30 @@ JobResult Fail(const QString &message) {
 JobResult ConvertBack(const Layout &l, const QString &source, const QString &target, const Progress &progress) {
     const size_t n = l.fields.size();
     if (n < 2 || l.fields.back().size != 1) return Fail(QStringLiteral("转换失败！"));
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) return Fail(QStringLiteral("转换失败！") + out.errorString());
+    // Appended to what target holds, through a copy renamed over it at the
+    // end: a cancel or a failed write leaves target as it was. Rows before
+    // a bad one are kept, as the converted part of the source.
+    kit::SafeWriter out(S(target));
+    if (!out.Open() || (QFileInfo::exists(target) && !out.WriteFrom(S(target), UINT64_MAX)))
+        return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
     std::string bin;
     auto flush = [&] {
-        const bool ok = bin.empty() || out.write(bin.data(), static_cast<qint64>(bin.size())) == static_cast<qint64>(bin.size());
+        const bool ok = bin.empty() || out.Write(bin);
         bin.clear();
         return ok;
+    };
+    // Bad data: what came before it stays.
+    auto keep = [&](const QString &message) {
+        if (!flush() || !out.Commit()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+        return Fail(message);
     };
     JobResult r;
     std::vector<double> values;
     values.reserve(n);
 
     if (source.contains(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        std::string why;
+        if (!kit::CheckRegularFile(S(source), UINT64_MAX, &why)) return Fail(QStringLiteral("转换失败！") + Q(why));
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("转换失败！") + in.errorString());
         const qint64 total = in.size();
@@ -516,15 +527,13 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
             size_t from = 0;
             for (size_t nl; (nl = carry.find('\n', from)) != std::string::npos; from = nl + 1) {
                 const int e = line(std::string_view(carry).substr(from, nl - from));
-                if (e > 0) {
-                    flush();
-                    return Fail(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
-                }
+                if (e > 0) return keep(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
                 r.records += e == 0;
             }
             carry.erase(0, from);  // a partial line waits for the next chunk
-            if (!flush()) return Fail(QStringLiteral("转换失败！") + out.errorString());
+            if (!flush()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
             if (progress && !progress(read, total)) {
+                out.Cancel();
                 r.stopped = true;
                 r.message = QStringLiteral("转换已取消");
                 return r;
@@ -534,10 +543,7 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
         if (!carry.empty()) {
             const int e = line(carry);
             r.records += e == 0;
-            if (e > 0) {
-                flush();
-                return Fail(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
-            }
+            if (e > 0) return keep(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
         }
     } else {
         std::string err;
@@ -550,24 +556,22 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
             values.clear();
             for (int c = 1; c < static_cast<int>(n); ++c) {
                 double v = 0;
-                if (!ParseDouble(sh->Cell(row, c), v)) {
-                    flush();
-                    return Fail(QStringLiteral("%1行%2列，数据不合法！请检查").arg(row).arg(c));
-                }
+                if (!ParseDouble(sh->Cell(row, c), v))
+                    return keep(QStringLiteral("%1行%2列，数据不合法！请检查").arg(row).arg(c));
                 values.push_back(v);
             }
-            if (!EncodeRecord(l, values, bin)) return Fail(QStringLiteral("转换失败！"));
+            if (!EncodeRecord(l, values, bin)) return keep(QStringLiteral("转换失败！"));
             ++r.records;
-            if (bin.size() > 10240 && !flush()) return Fail(QStringLiteral("转换失败！") + out.errorString());
+            if (bin.size() > 10240 && !flush()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
             if (progress && row % 4096 == 0 && !progress(row, rows)) {
-                flush();
+                out.Cancel();
                 r.stopped = true;
                 r.message = QStringLiteral("转换已取消");
                 return r;
             }
         }
     }
-    if (!flush()) return Fail(QStringLiteral("转换失败！") + out.errorString());
+    if (!flush() || !out.Commit()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
     r.ok = true;
     r.message = QStringLiteral("转换成功！");
     return r;
@@ -588,6 +592,8 @@ bool StreamViewer::EnsureLayout(QString &error) {
         return false;
     }
     layout_ = std::move(r.layout);
+    if (chosenSheet_ == sheet && chosen_.size() == layout_.fields.size())
+        for (size_t i = 0; i < chosen_.size(); ++i) layout_.fields[i].visible = chosen_[i];
     grid_.BeginUpdate();
     grid_.SetColCount(static_cast<int>(layout_.fields.size()) + 1);
     grid_.SetRowCount(2);
@@ -729,12 +735,10 @@ void StreamViewer::Clear() {
     grid_.EndUpdate();
 }
 
-bool StreamViewer::ApplyVisibility(const std::vector<bool> &visible, QString &error) {
-    bool changed = visible.size() == layout_.fields.size() ? false : true;
-    for (size_t i = 0; i < visible.size() && i < layout_.fields.size(); ++i)
-        changed |= layout_.fields[i].visible != visible[i];
-    if (!changed) return true;
-    if (!SaveVisibility(configDir_, sheet, visible, error)) return false;
+bool StreamViewer::ApplyVisibility(const std::vector<bool> &visible, bool save, QString &error) {
+    if (save && !SaveVisibility(configDir_, sheet, visible, error)) return false;
+    chosenSheet_ = sheet;
+    chosen_ = visible;
     for (size_t i = 0; i < visible.size() && i < layout_.fields.size(); ++i) layout_.fields[i].visible = visible[i];
     return true;
 }

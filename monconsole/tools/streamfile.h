@@ -57,7 +57,8 @@ struct LayoutResult {
     Layout layout;
     QString error;  // "找不到“流文件结构”文件", "没有此类型：" + type, ...
 };
-// Adds a missing IsVisible column (all 1) and saves the workbook.
+// Every field shows when the sheet has no IsVisible column; the workbook is
+// only read.
 LayoutResult ReadLayout(const QString &configDir, const QString &sheet);
 // Writes the IsVisible column of sheet; false and a reason on failure.
 bool SaveVisibility(const QString &configDir, const QString &sheet, const std::vector<bool> &visible, QString &error);
@@ -172,8 +173,9 @@ public:
     const IndexResult &Index() const { return index_; }
     bool EnsureLayout(QString &error);
     void ForgetLayout() { layout_ = Layout{}; }
-    // The channel dialog's choice, written to the workbook when it changed.
-    bool ApplyVisibility(const std::vector<bool> &visible, QString &error);
+    // The channel dialog's choice: kept for the session (a layout read again
+    // keeps it), written to the workbook only when save is set.
+    bool ApplyVisibility(const std::vector<bool> &visible, bool save, QString &error);
 
 private:
     ui::TextGrid &grid_;
@@ -183,6 +185,8 @@ private:
     IndexResult index_;
     bool indexBuilt_ = false;
     qint64 first_ = 0, last_ = 0;
+    QString chosenSheet_;
+    std::vector<bool> chosen_;
 };
 
 }  // namespace console::stream

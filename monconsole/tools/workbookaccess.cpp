@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "tools/fileoperate.h"
+#include "ui/files.h"
 #include "workbook/workbook.h"
 
 namespace console {
@@ -10,20 +11,28 @@ namespace console {
 TWorkbookAccess::TWorkbookAccess(TFileOperate &store) : store_(store) {}
 TWorkbookAccess::~TWorkbookAccess() = default;
 
-bool TWorkbookAccess::OpenWorkbook(int sheet) {
+bool TWorkbookAccess::OpenWorkbook(int sheet) { return OpenTemplate(sheet, QString()); }
+
+bool TWorkbookAccess::OpenTemplate(int sheet, const QString &from) {
     book_.reset();
     sheet_ = nullptr;
     dirty_ = false;
     error_.clear();
     path_ = store_.FileName();
+    from_ = from;
     if (path_.isEmpty()) {
         error_ = QStringLiteral("没有指定文件");
         return false;
     }
+    const QString source = from.isEmpty() ? path_ : from;
+    if (!from.isEmpty() && !QFileInfo(from).isFile()) {
+        error_ = QStringLiteral("找不到模板文件：%1").arg(from);
+        return false;
+    }
     std::string why;
-    book_ = wb::Workbook::Open(path_.toStdString(), &why);
+    book_ = wb::Workbook::Open(source.toStdString(), &why);
     if (!book_) {
-        error_ = QStringLiteral("无法打开：%1（%2）").arg(path_, QString::fromStdString(why));
+        error_ = QStringLiteral("无法打开：%1（%2）").arg(source, QString::fromStdString(why));
         return false;
     }
     sheet_ = book_->SheetAt(sheet - 1);
@@ -73,7 +82,13 @@ bool TWorkbookAccess::CopyPatternRow(int sourceRow, int firstRow, int count) {
 bool TWorkbookAccess::CloseWorkbook() {
     bool ok = true;
     savedAs_.clear();
-    if (book_ && dirty_) {
+    if (book_ && !dirty_ && !from_.isEmpty()) {
+        // An unchanged template goes out as its very bytes.
+        QString why;
+        ok = ui::CopyFileSafely(from_, path_, &why);
+        if (ok) savedAs_ = path_;
+        else error_ = QStringLiteral("无法保存：%1").arg(why);
+    } else if (book_ && dirty_) {
         // An unchanged workbook is left as it is: saving it again would only
         // drop what this layer does not keep (styles of a file it read).
         QString target = path_;
@@ -87,6 +102,7 @@ bool TWorkbookAccess::CloseWorkbook() {
     book_.reset();
     sheet_ = nullptr;
     dirty_ = false;
+    from_.clear();
     usedRows_ = usedCols_ = 0;
     return ok;
 }

@@ -29,6 +29,10 @@ public:
     // Sheet s (from 1) of the store's FileName; false (nothing open) when
     // the name is empty, the file cannot be read or has no such sheet.
     bool OpenWorkbook(int sheet);
+    // Sheet s of the template file from, to be saved under the store's
+    // FileName (even unchanged) at CloseWorkbook: the chosen file is only
+    // replaced by the whole result.
+    bool OpenTemplate(int sheet, const QString &from);
     bool IsOpen() const { return sheet_ != nullptr; }
     QString ReadCell(int col, int row) const;
     bool WriteCell(int col, int row, const QString &text);
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<wb::Workbook> book_;
     wb::Sheet *sheet_ = nullptr;
     QString path_;
+    QString from_;  // the template read, when not path_
     QString savedAs_;
     QString error_;
     int usedRows_ = 0, usedCols_ = 0;

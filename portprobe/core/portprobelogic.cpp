@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "kit/frame.h"
+#include "kit/safefile.h"
 #include "kit/textcodec.h"
+#include "ui/files.h"
 #include "ui/text.h"
 
 namespace portprobe {
@@ -135,7 +137,7 @@ PortProbeLogic::PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prom
 PortProbeLogic::~PortProbeLogic() {
     link_.SetOnEvent(nullptr);
     link_.SetOnBytes(nullptr);
-    if (saveFile_.isOpen()) saveFile_.close();
+    EndCapture();
 }
 
 QString PortProbeLogic::Stamp() const {
@@ -214,21 +216,29 @@ std::optional<PortProbeLogic::Converted> PortProbeLogic::NumberEntered(const QSt
     return CharEdited(QString(QChar(static_cast<char16_t>(v))));
 }
 
+void PortProbeLogic::EndCapture() {
+    // The chosen file appears, whole, when saving stops.
+    if (capture_ && !capture_->Commit()) ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+    capture_.reset();
+}
+
 bool PortProbeLogic::SaveToggled(bool checked) {
-    if (saveFile_.isOpen()) saveFile_.close();
+    EndCapture();
     saveName_.clear();
     if (checked) {
         QString name = prompts_.SaveFile(QStringLiteral("所有文件(*.*)|*.*"));
         if (!name.isEmpty()) {
-            saveFile_.setFileName(name);
-            if (saveFile_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            capture_ = std::make_unique<kit::SafeWriter>(QFile::encodeName(name).toStdString());
+            if (capture_->Open()) {
                 saveName_ = name;
-            else
-                ErrorLine(saveFile_.errorString());
+            } else {
+                ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+                capture_.reset();
+            }
         }
     }
     emit stateChanged();
-    return saveFile_.isOpen();
+    return capture_ != nullptr;
 }
 
 bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
@@ -349,9 +359,11 @@ void PortProbeLogic::Received(const QByteArray &block) {
         return;
     }
     block_ = block;
-    if (saveFile_.isOpen()) {
-        saveFile_.write(block);
-        saveFile_.flush();
+    if (capture_ && !capture_->Write(std::string_view(block.constData(), static_cast<size_t>(block.size())))) {
+        ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+        capture_.reset();
+        saveName_.clear();
+        emit stateChanged();
     }
     ppp_->Feed(reinterpret_cast<const uint8_t *>(block.constData()), static_cast<int>(block.size()));
     for (char c : block) AddNumbered(view1, ByteLine(static_cast<uint8_t>(c)));
@@ -392,26 +404,25 @@ const char *kTextFilter = "文本文件(*.Txt)|*.Txt|所有文件(*.*)|*.*";
 bool PortProbeLogic::SaveMemoLines(const QStringList &lines) {
     QString name = prompts_.SaveFile(QString::fromUtf8(kTextFilter));
     if (name.isEmpty()) return false;
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        prompts_.Message(f.errorString());
-        return false;
-    }
     QByteArray gbk = ui::ToGbk(lines.join(QStringLiteral("\r\n")));
     if (!lines.isEmpty()) gbk += "\r\n";
-    f.write(gbk);
+    QString why;
+    if (!ui::SaveFileSafely(name, gbk, &why)) {
+        prompts_.Message(QStringLiteral("保存失败：") + why);
+        return false;
+    }
     return true;
 }
 
 std::optional<QStringList> PortProbeLogic::LoadMemoLines() {
     QString name = prompts_.OpenFile(QString::fromUtf8(kTextFilter));
     if (name.isEmpty()) return std::nullopt;
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        prompts_.Message(f.errorString());
+    QByteArray all;
+    QString why;
+    if (!ui::ReadRegularFile(name, ui::kMaxTextFile, all, &why)) {
+        prompts_.Message(why);
         return std::nullopt;
     }
-    QByteArray all = f.readAll();
     QString text = QString::fromStdString(kit::AnyToUtf8(std::string_view(all.constData(), static_cast<size_t>(all.size()))));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split('\n');

@@ -19,6 +19,10 @@
 #include "link/seriallink.h"
 #include "ui/timer.h"
 
+namespace kit {
+class SafeWriter;
+}
+
 namespace portprobe {
 
 // Choices of the port settings tab, by combo index where the window has one.
@@ -218,7 +222,8 @@ private:
     int errorNumber_ = 1;
     QStringList commands_;
     int selected_ = -1;
-    QFile saveFile_;
+    void EndCapture();
+    std::unique_ptr<kit::SafeWriter> capture_;  // "保存" ticked: received bytes
     QString saveName_;
     bool pppDisplay_ = false;
     bool dialStop_ = false;

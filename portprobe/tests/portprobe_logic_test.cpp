@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "core/portprobelogic.h"
+#include "kit/filesizelimit.h"
 #include "link/fakeserialcontrol.h"
 #include "ui/scriptedprompts.h"
 #include "ui/manualtimer.h"
@@ -250,6 +254,42 @@ TEST(PortProbeReceive, SavingAppendsRawBytesUntilUnticked) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x01\x00\x02" "ab", 5));
     EXPECT_FALSE(f.logic->SaveToggled(true));  // dialog cancelled
+}
+
+TEST(PortProbeReceive, ACaptureThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
+    QTemporaryDir dir;
+    Fixture f;
+    f.logic->OpenPort();
+    const QString name = dir.filePath("rx.bin");
+    {
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old capture");
+    }
+    f.prompts.files.push_back(name);
+    ASSERT_TRUE(f.logic->SaveToggled(true));
+    {
+        kit::FileSizeLimit limit(4);
+        f.serial.Inject("more than four bytes");
+    }
+    EXPECT_EQ(f.logic->SaveFileName(), "") << "saving stopped";
+    EXPECT_FALSE(f.logic->SaveToggled(false));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old capture"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"rx.bin"});
+}
+
+TEST(PortProbeMemo, OnlyRegularFilesAreLoaded) {
+    QTemporaryDir dir;
+    Fixture f;
+    const QString fifo = dir.filePath("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    f.prompts.files = {fifo, "/dev/zero"};
+    EXPECT_FALSE(f.logic->LoadMemoLines());  // returns at once, no hang
+    EXPECT_FALSE(f.logic->LoadMemoLines());
+    ASSERT_EQ(f.prompts.Messages().size(), 2);
+    for (const QString &m : f.prompts.Messages()) EXPECT_TRUE(m.contains(QStringLiteral("不是普通文件"))) << m.toStdString();
 }
 
 TEST(PortProbeMemo, SaveAndLoadThroughDialogs) {

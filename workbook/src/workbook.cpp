@@ -1,6 +1,7 @@
 #include "workbook/workbook.h"
 
 #include "kit/childrun.h"
+#include "kit/safefile.h"
 
 #include <freexl.h>
 #include <xlsxwriter.h>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
 
 namespace wb {
@@ -129,6 +129,7 @@ namespace {
 constexpr zip_uint64_t kMaxInflated = 256u << 20;
 constexpr size_t kMaxCells = 4u << 20;
 constexpr const char *kTooLarge = "file too large";
+constexpr uint64_t kMaxFileBytes = 256u << 20;
 
 bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out, zip_uint64_t &budget, bool &tooLarge) {
     zip_stat_t st;
@@ -412,13 +413,16 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
 }  // namespace
 
 std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A FIFO or a device would block or never end: regular files only.
+    const int fd = kit::OpenRegularFile(path, kMaxFileBytes, error);
+    if (fd < 0) return nullptr;
+    char magic[4] = {0, 0, 0, 0};
+    const ssize_t got = ::read(fd, magic, sizeof magic);
+    ::close(fd);
+    if (got < 0) {
         if (error) *error = "cannot read " + path;
         return nullptr;
     }
-    char magic[4] = {0, 0, 0, 0};
-    in.read(magic, 4);
     // Zip ("PK\3\4") is .xlsx; the compound-document signature is .xls.
     try {
         if (magic[0] == 'P' && magic[1] == 'K') return OpenXlsx(path, error);
@@ -433,10 +437,53 @@ std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *e
     return nullptr;
 }
 
+namespace {
+
+// The library writes each part into a temporary file of its own and checks
+// none of those writes: a full disk or a file-size limit cuts a part while
+// the zip around it is still whole. Every XML part must parse to its end.
+bool PartsWhole(const std::string &path, std::string &why) {
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!z) {
+        why = "保存的文件无法读回";
+        return false;
+    }
+    std::unique_ptr<zip_t, int (*)(zip_t *)> hold(z, zip_close);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    std::string text;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            why = "保存的文件已损坏";
+            return false;
+        }
+        zip_file_t *f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+        text.resize(st.size);
+        const zip_int64_t got = f && st.size ? zip_fread(f, text.data(), st.size) : 0;
+        if (f) zip_fclose(f);
+        pugi::xml_document d;
+        if (!f || got < 0 || static_cast<zip_uint64_t>(got) != st.size || !d.load_buffer(text.data(), text.size())) {
+            why = std::string("保存的文件不完整（") + st.name + "）";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Workbook::Save(const std::string &path, std::string *error) const {
-    lxw_workbook *book = workbook_new(path.c_str());
+    // Into a temporary file beside path, renamed over it once whole: a
+    // failure leaves the old workbook as it was.
+    kit::SafeWriter out(path);
+    if (!out.Open() || !out.HandOver()) {
+        if (error) *error = out.Error();
+        return false;
+    }
+    lxw_workbook *book = workbook_new(out.TempPath().c_str());
     if (!book) {
-        if (error) *error = "cannot create " + path;
+        if (error) *error = "无法创建文件";
         return false;
     }
     std::map<std::string, lxw_format *> formats;
@@ -504,12 +551,16 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
                                     static_cast<lxw_col_t>(r.col2 - 1));
         }
     }
+    errno = 0;
     const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR) {
-        if (error) *error = lxw_strerror(e);
-        return false;
-    }
-    return true;
+    const int err = errno;  // the library's failed file call, when there was one
+    std::string why;
+    if (e != LXW_NO_ERROR) out.Fail(std::string(lxw_strerror(e)) + (err ? "（" + kit::ErrnoText(err) + "）" : ""));
+    else if (!PartsWhole(out.TempPath(), why)) out.Fail(why);
+    if (out.Commit()) return true;
+    // Callers name the file themselves.
+    if (error) *error = out.Error().compare(0, path.size(), path) == 0 ? out.Error().substr(path.size() + 3) : out.Error();
+    return false;
 }
 
 }  // namespace wb
