@@ -121,8 +121,8 @@ bool AcquisitionPage::DecodeIntegratedData(ui::TextGrid &grid, const QByteArray 
 }
 
 int AcquisitionPage::DecodeSpecialValue(const QByteArray &bytes) {
-    // VER ADR CID1 RTN LENGTH(2), then INFO: the kind, the value's characters, ",".
-    QByteArray value = bytes.mid(7);
+    // INFO: the kind, the value's characters, ",".
+    QByteArray value = ReplyReader::FromBytes(bytes).AllBytes().mid(1);
     const qsizetype comma = value.indexOf(',');
     if (comma >= 0) value.truncate(comma);
     edtGetDataValue = ui::FromGbk(value);
