@@ -1,7 +1,5 @@
 #include "acquisition.h"
 
-#include <cmath>
-
 #include "channeltablefiles.h"
 #include "replyreader.h"
 #include "tools/exports.h"
@@ -102,12 +100,15 @@ bool AcquisitionPage::DecodeIntegratedData(ui::TextGrid &grid, const QByteArray 
     // is there but not hex fails the reply.
     int at = 3;
     bool whole = true;
-    for (int i = 0; i < floats && whole; ++i, at += 4) {
-        const double v = r.Has(at, 4) ? r.Float(at) : NAN;
-        whole = r.Has(at, 4) && r.Ok();
-        if (whole) put(FloatText(v));
+    for (int i = 0; i < floats && r.Ok(); ++i, at += 4) {
+        if (!r.Has(at, 4)) {
+            whole = false;
+            break;
+        }
+        const double v = r.Float(at);
+        if (r.Ok()) put(FloatText(v));
     }
-    if (whole && r.Has(at)) {
+    if (whole && r.Ok() && r.Has(at)) {
         const int bytes = r.Byte(at++);
         for (int j = 0; j < bytes && r.Has(at); ++j, ++at) {
             const int v = r.Byte(at);

@@ -211,7 +211,7 @@ bool HostLayouts::DecodeIntegrated(ui::TextGrid &g, const QByteArray &frame) {
     for (qint64 i = 0; i < n; ++i, at += 4) {
         const double v = r.Has(at, 4) ? r.Float(at) : NAN;
         if (!r.Has(at, 4) || r.Failed()) {
-            whole = false;
+            whole = false;  // cut short, or failed (then refused below)
             break;
         }
         last = static_cast<int>(i) + 2;
