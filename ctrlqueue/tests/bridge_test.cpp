@@ -55,7 +55,7 @@ struct Library {
         if (it != loaded.end()) return it->second;
         Library &lib = loaded[file];
         const char *bin = std::getenv("MON_BINARY_DIR");
-        std::string path = std::string(bin ? bin : ".") + "/bin/" + file;
+        std::string path = std::string(bin ? bin : ".") + "/testlibs/" + file;
         if (!lib.lib.Load(path)) {
             lib.error = lib.lib.Error();
             return lib;

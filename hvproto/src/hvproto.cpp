@@ -16,7 +16,6 @@
 #include "kit/frame.h"
 #include "kit/textcodec.h"
 #include "protoapi.h"
-#include "protodll/testclockhook.h"
 #include "vuradacode.h"
 
 using hvproto::TVuRadaCode;
@@ -255,11 +254,6 @@ MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId) {
     } catch (...) {
         return 1;
     }
-}
-
-// Test hook, not part of the host contract (see protodll/testclock.h).
-MONPROTO_EXPORT void _MonSetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
-    protodll::SetTestClock(monotonicMs, wall);
 }
 
 }  // extern "C"

@@ -41,9 +41,7 @@ struct Hv {
     }
     static Hv Load() {
         Hv hv{};
-        const char *bin = std::getenv("MON_BINARY_DIR");
-        std::string path = std::string(bin ? bin : ".") + "/bin/hvproto.so";
-        if (!hv.lib.Load(path)) {
+        if (!hv.lib.Load(HVPROTO_PATH)) {
             hv.error = hv.lib.Error();
             return hv;
         }

@@ -7,11 +7,4 @@ if(MON_WITH_QT)
   target_include_directories(monconsole_launch PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(monconsole_launch PUBLIC monui_core Qt6::Core PRIVATE Qt6::Network)
 
-  mon_add_gtest(NAME launch_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/launchtests/launch_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/launchtests/testlauncher.h
-    LIBS monconsole_launch monui_testing Qt6::Network
-    QT)
-  mon_add_fuzzer(NAME launch_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/launchtests/launch_fuzz.cpp
-    LIBS monconsole_launch SECONDS 10 SEEDS ${CMAKE_CURRENT_LIST_DIR}/launchtests/corpus/launch_fuzz)
 endif()

@@ -5,21 +5,6 @@
 
 namespace console {
 
-namespace {
-int HexByte(const QByteArray &f, int at) {
-    uint8_t v = 0;
-    if (f.size() < at + 2 || !kit::HexPairToByte(f[at], f[at + 1], v)) return -1;
-    return v;
-}
-}  // namespace
-
-int Reply::Adr(const QByteArray &frame) { return HexByte(frame, 3); }
-int Reply::Rtn(const QByteArray &frame) { return HexByte(frame, 7); }
-QByteArray Reply::Info(const QByteArray &frame) {
-    if (frame.size() < kit::kFrameOverhead) return {};
-    return frame.mid(13, frame.size() - kit::kFrameOverhead);
-}
-
 ReplyDispatcher::ReplyDispatcher(ConsoleState &state, StepRunner &runner, ui::IPrompts &prompts)
     : state_(state), runner_(runner), prompts_(prompts) {
     const Decoder confirm = [](const QByteArray &f) { return Reply::Rtn(f) == 0; };

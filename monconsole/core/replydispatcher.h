@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "consolestate.h"
+#include "replyreader.h"
 #include "steprunner.h"
 #include "ui/prompts.h"
 
 namespace console {
-
-// Reading a reply frame "~" VER ADR CID1 RTN LENGTH INFO CHKSUM CR.
-struct Reply {
-    static int Adr(const QByteArray &frame);  // -1 when not hex
-    static int Rtn(const QByteArray &frame);
-    // INFO as hex text (positions 14 .. before CHKSUM).
-    static QByteArray Info(const QByteArray &frame);
-};
 
 class ReplyDispatcher {
 public:

@@ -1,7 +1,7 @@
 #include "acquisition.h"
 
 #include "channeltablefiles.h"
-#include "kit/frame.h"
+#include "replyreader.h"
 #include "tools/exports.h"
 #include "tools/fileoperate.h"
 #include "ui/text.h"
@@ -12,12 +12,6 @@ namespace {
 
 const QString kGrid = QStringLiteral("rzstrngrdcollection");
 
-int ByteAt(const QByteArray &frame, int at) {
-    uint8_t v = 0;
-    if (at < 0 || at + 2 > frame.size() || !kit::HexPairToByte(frame[at], frame[at + 1], v)) return -1;
-    return v;
-}
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 QString CharsHex(const QString &text) { return QString::fromLatin1(ui::ToGbk(text).toHex().toUpper()); }
 
 }  // namespace
@@ -51,23 +45,20 @@ bool AcquisitionPage::Attach(ConsoleCore &core) {
 }
 
 bool AcquisitionPage::DecodeValues(ui::TextGrid &grid, const QByteArray &frame, int width, const QString &countName) {
-    int n = 0;
-    if (frame.size() > 22) {
-        uint8_t count = 0;
-        if (!kit::HexPairToByte(frame[15], frame[16], count)) return false;
-        n = count;
-    }
-    // Values stop at CHKSUM whatever the count says: a count is not to be
-    // trusted further than the frame reaches.
-    const int infoEnd = static_cast<int>(frame.size()) - 5;
+    ReplyReader r(frame);
+    // DATAFLAG, then the count (none in a reply of two bytes or less).
+    const int n = r.Info().size() > 4 ? r.Byte(1) : 0;
+    if (r.Failed()) return false;
+    const int bytes = width / 2;
     grid.BeginUpdate();
     int rows = 0;
     for (int i = 0; i < n; ++i) {
-        const int at = 17 + width * i;
-        if (at + width > infoEnd) break;
-        bool ok = false;
-        const uint value = frame.mid(at, width).toUInt(&ok, 16);
-        if (!ok) {
+        const int at = 2 + bytes * i;
+        // Values stop at CHKSUM whatever the count says: a count is not to
+        // be trusted further than the frame reaches.
+        if (!r.Has(at, bytes)) break;
+        const qint64 value = r.Number(at, bytes);
+        if (r.Failed()) {
             grid.EndUpdate();
             return false;
         }
@@ -87,14 +78,17 @@ bool AcquisitionPage::DecodeValues(ui::TextGrid &grid, const QByteArray &frame, 
 }
 
 bool AcquisitionPage::DecodeIntegratedData(ui::TextGrid &grid, const QByteArray &frame) {
-    if (frame.size() < kit::kFrameOverhead) return false;
-    const int stop = static_cast<int>(frame.size()) - 5;
-    auto byteAt = [&](int at) { return at + 2 <= stop ? ByteAt(frame, at) : -1; };
+    // DATAFLAG, the collector's state, the float count: a reply without them
+    // (or with them not hex) does not read.
+    ReplyReader r(frame);
+    const int state = r.Byte(1);
+    const int floats = r.Byte(2);
+    if (r.Failed()) return false;
     grid.BeginUpdate();
     grid.SetRowCount(std::max(grid.RowCount(), 2));
     grid.SetCell(0, 1, QStringLiteral("0"));
     grid.SetCell(1, 1, QStringLiteral("采集器状态"));
-    grid.SetCell(2, 1, QString::number(byteAt(15)));
+    grid.SetCell(2, 1, QString::number(state));
     int row = 1;
     auto put = [&](const QString &value) {
         ++row;
@@ -102,30 +96,34 @@ bool AcquisitionPage::DecodeIntegratedData(ui::TextGrid &grid, const QByteArray 
         grid.SetCell(0, row, QString::number(row - 1));
         grid.SetCell(2, row, value);
     };
-    // Each count is trusted only as far as the frame reaches.
-    const int floats = byteAt(17);
-    int at = 19;
-    bool whole = floats >= 0;
-    for (int i = 0; i < floats; ++i, at += 8) {
-        if (at + 8 > stop) {
+    // Each count is trusted only as far as the frame reaches; a value that
+    // is there but not hex fails the reply.
+    int at = 3;
+    bool whole = true;
+    for (int i = 0; i < floats && r.Ok(); ++i, at += 4) {
+        if (!r.Has(at, 4)) {
             whole = false;
             break;
         }
-        put(FloatText(FloatAt(frame, at)));
+        const double v = r.Float(at);
+        if (r.Ok()) put(FloatText(v));
     }
-    if (whole) {
-        const int bytes = byteAt(at);
-        at += 2;
-        for (int j = 0; j < bytes && at + 2 <= stop; ++j, at += 2) put(QString::number(ByteAt(frame, at)));
+    if (whole && r.Ok() && r.Has(at)) {
+        const int bytes = r.Byte(at++);
+        for (int j = 0; j < bytes && r.Has(at); ++j, ++at) {
+            const int v = r.Byte(at);
+            if (r.Failed()) break;
+            put(QString::number(v));
+        }
     }
     grid.SetRowCount(row + 1);
     grid.EndUpdate();
-    return true;
+    return r.Ok();
 }
 
 int AcquisitionPage::DecodeSpecialValue(const QByteArray &bytes) {
-    // VER ADR CID1 RTN LENGTH(2), then INFO: the kind, the value's characters, ",".
-    QByteArray value = bytes.mid(7);
+    // INFO: the kind, the value's characters, ",".
+    QByteArray value = ReplyReader::FromBytes(bytes).AllBytes().mid(1);
     const qsizetype comma = value.indexOf(',');
     if (comma >= 0) value.truncate(comma);
     edtGetDataValue = ui::FromGbk(value);

@@ -53,7 +53,8 @@ public:
 
     // Row 1 names the count; rows 2.. hold channel number and value.
     static bool DecodeValues(ui::TextGrid &grid, const QByteArray &frame, int width, const QString &countName);
-    // Collector state, floats, then bytes; names in column 1 stay.
+    // Collector state, floats, then bytes; names in column 1 stay. Counts
+    // past the frame are cut; a field that is not hex fails the reply.
     static bool DecodeIntegratedData(ui::TextGrid &grid, const QByteArray &frame);
 
 signals:

@@ -2,11 +2,11 @@
 
 #include "kit/frame.h"
 #include "replydispatcher.h"
+#include "replyreader.h"
 
 namespace console {
 
 namespace {
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 int HexPair(const QString &text, int at) {
     uint8_t v = 0;
     if (text.size() < at + 2 || text[at].unicode() > 0x7F || text[at + 1].unicode() > 0x7F ||
@@ -35,10 +35,10 @@ bool ArmingPage::Attach(ConsoleCore &core) {
     ok = core.dispatcher->Register(0x1300, [this](const QByteArray &f) { return DecodePasswords(f); }) && ok;
     // A period reply that reaches the text path (a hand-written step).
     ok = core.dispatcher->Register(0xF300, [this](const QByteArray &f) {
-             std::string bytes;
-             const QByteArray hex = Reply::Info(f);
-             if (!kit::HexToBytes(std::string_view(hex.constData(), static_cast<size_t>(hex.size())), bytes)) return false;
-             if (bytes.size() >= 8) ApplyPeriod(QByteArray::fromStdString(bytes));
+             ReplyReader r(f);
+             const QByteArray bytes = r.AllBytes();
+             if (r.Failed()) return false;
+             if (bytes.size() >= 8) ApplyPeriod(bytes);
              return true;
          }) && ok;
     return ok;
@@ -100,10 +100,9 @@ void ArmingPage::ReadPeriods() {
 }
 
 int ArmingPage::DecodePeriod(const QByteArray &bytes) {
-    // VER, ADR, CID1, RTN, LENGTH (2), then INFO.
-    const QByteArray info = bytes.mid(6);
-    if (info.size() < 8) return 1;
-    ApplyPeriod(info);
+    ReplyReader r = ReplyReader::FromBytes(bytes);
+    if (r.InfoBytes() < 8) return 1;
+    ApplyPeriod(r.AllBytes());
     TCommonDebug &q = *core_->queue;
     if (q.Current() >= q.entries.size()) return 1;
     TSOrder &e = q.entries[q.Current()];
@@ -232,10 +231,10 @@ void ArmingPage::ReadPasswords() {
 }
 
 bool ArmingPage::DecodePasswords(const QByteArray &frame) {
-    const QByteArray hex = Reply::Info(frame);
-    std::string b;
-    if (!kit::HexToBytes(std::string_view(hex.constData(), static_cast<size_t>(hex.size())), b)) return false;
-    size_t at = 0;
+    ReplyReader r(frame);
+    const QByteArray b = r.AllBytes();
+    if (r.Failed()) return false;
+    qsizetype at = 0;
     // Each group: a count, then eight bytes per password whose low hex
     // digits are its digits. A reply cut short fills what it holds.
     auto group = [&](std::array<QString, 10> &edits, std::array<bool, 10> &checks) {
@@ -245,7 +244,7 @@ bool ArmingPage::DecodePasswords(const QByteArray &frame) {
             if (at + 8 > b.size()) return false;
             if (k >= 10) continue;
             QString digits;
-            for (size_t i = 0; i < 8; ++i) digits += QString::number(static_cast<unsigned char>(b[at + i]) & 0x0F, 16);
+            for (qsizetype i = 0; i < 8; ++i) digits += QString::number(static_cast<unsigned char>(b[at + i]) & 0x0F, 16);
             bool ok = false;
             const qulonglong v = digits.toULongLong(&ok, 10);
             edits[k] = ok ? QString::number(v) : QStringLiteral("65535");

@@ -5,6 +5,7 @@
 
 #include "kit/inifile.h"
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "tools/exports.h"
 #include "ui/text.h"
 
@@ -12,18 +13,9 @@ namespace console {
 
 namespace {
 
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
-unsigned U8(const QByteArray &b, int i) { return static_cast<unsigned char>(b[i]); }
 QString Caption(const QString &label) {
     const qsizetype at = label.indexOf(QStringLiteral("："));
     return at < 0 ? label : label.left(at + 1);
-}
-// Hex text as a number; false when it is not one.
-bool HexNumber(const QByteArray &text, quint64 &out) {
-    if (text.isEmpty()) return false;
-    bool ok = false;
-    out = text.toULongLong(&ok, 16);
-    return ok;
 }
 QString DateTimeText(int y, int mo, int d, int h, int mi, int s) {
     return QStringLiteral("%1-%2-%3 %4:%5:%6").arg(y).arg(mo).arg(d).arg(h).arg(mi).arg(s);
@@ -216,6 +208,7 @@ bool BasicInfoPage::FollowCheckMode() {
 
 int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
     ConsoleState &st = core_->state;
+    ReplyReader r = ReplyReader::FromBytes(b);
     switch (cid2) {
     case 0xE3:
         st.boxes.address = EdtAddressNew;
@@ -224,28 +217,29 @@ int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
         st.AppendQueueLine(QStringLiteral("设置地址成功"));
         return 1;
     case 0x12: {
-        if (b.size() < 2) return 0;
-        const QString adr = QString::number(U8(b, 1));
+        if (r.Adr() < 0) return 0;
+        const QString adr = QString::number(r.Adr());
         st.boxes.address = adr;
         st.NotifyBoxes();
         core_->AddressChanged();
-        // Characters as the device sent them, fill characters included.
-        auto chars = [&](int at, int n) { return ui::FromGbk(b.mid(at, n)); };
+        // Characters as the device sent them, fill characters included;
+        // as far as they came.
+        const QByteArray info = r.AllBytes();
+        auto chars = [&](int at, int n) { return ui::FromGbk(info.mid(at, n)); };
         lblAddress = Caption(lblAddress) + adr;
-        lblSoftware = Caption(lblSoftware) + chars(10, 6);
-        lblHardware = Caption(lblHardware) + chars(16, 6);
-        lblFactory = QStringLiteral("厂家信息：") + chars(22, 20);
-        lblDeviceName = Caption(lblDeviceName) + chars(42, 20);
-        lblSerial = Caption(lblSerial) + chars(62, 24);
-        lblRemark = Caption(lblRemark) + chars(86, 20);
+        lblSoftware = Caption(lblSoftware) + chars(4, 6);
+        lblHardware = Caption(lblHardware) + chars(10, 6);
+        lblFactory = QStringLiteral("厂家信息：") + chars(16, 20);
+        lblDeviceName = Caption(lblDeviceName) + chars(36, 20);
+        lblSerial = Caption(lblSerial) + chars(56, 24);
+        lblRemark = Caption(lblRemark) + chars(80, 20);
         emit changed();
         return 1;
     }
     case 0x4D: {
-        if (b.size() < 14) return 0;
-        const QDate d(static_cast<int>(U8(b, 6) << 8 | U8(b, 7)), static_cast<int>(U8(b, 8)), static_cast<int>(U8(b, 9)));
-        const QTime t(static_cast<int>(U8(b, 11)), static_cast<int>(U8(b, 12)), static_cast<int>(U8(b, 13)));
-        if (!d.isValid() || !t.isValid()) return 0;
+        const QDate d(r.Word(0), r.Byte(2), r.Byte(3));
+        const QTime t(r.Byte(5), r.Byte(6), r.Byte(7));
+        if (r.Failed() || !d.isValid() || !t.isValid()) return 0;
         DateTimePDate = DateTimePTime = QDateTime(d, t);
         emit changed();
         return 1;
@@ -258,14 +252,15 @@ int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
     case 0xE2: {
         const TCommonDebug &q = *core_->queue;
         const QString request = q.Current() < q.entries.size() ? q.entries[q.Current()].info : QString();
-        AddLogRow(b.mid(6), request);
+        AddLogRow(r.AllBytes(), request);
         return 1;
     }
     default: return 1;
     }
 }
 
-void BasicInfoPage::AddLogRow(const QByteArray &info, const QString &requestInfo) {
+void BasicInfoPage::AddLogRow(const QByteArray &infoBytes, const QString &requestInfo) {
+    ReplyReader info = ReplyReader::FromInfo(infoBytes.toHex());
     ui::TextGrid &list = *lvCvDevice;
     const int row = list.RowCount();
     list.BeginUpdate();
@@ -285,18 +280,18 @@ void BasicInfoPage::AddLogRow(const QByteArray &info, const QString &requestInfo
         list.SetCell(4, row, text);
         list.EndUpdate();
     };
-    if (info.isEmpty()) return finish(QStringLiteral("解析错误"));
-    if (U8(info, 0) == 0) {
+    if (info.InfoBytes() == 0) return finish(QStringLiteral("解析错误"));
+    if (info.Byte(0) == 0) {
         list.SetCell(1, row, QStringLiteral("无日志"));
         return finish(QString());
     }
     list.SetCell(1, row, QStringLiteral("有日志"));
     auto stamp = [&](int at) {
-        return DateTimeText(static_cast<int>(U8(info, at) << 8 | U8(info, at + 1)), static_cast<int>(U8(info, at + 2)),
-                            static_cast<int>(U8(info, at + 3)), static_cast<int>(U8(info, at + 4)),
-                            static_cast<int>(U8(info, at + 5)), static_cast<int>(U8(info, at + 6)));
+        return DateTimeText(info.Word(at), info.Byte(at + 2),
+                            info.Byte(at + 3), info.Byte(at + 4),
+                            info.Byte(at + 5), info.Byte(at + 6));
     };
-    if (info.size() < 8) return finish(QStringLiteral("解析错误"));
+    if (info.InfoBytes() < 8) return finish(QStringLiteral("解析错误"));
     list.SetCell(2, row, stamp(1));
     QString text;
     int at = 9;
@@ -315,17 +310,17 @@ void BasicInfoPage::AddLogRow(const QByteArray &info, const QString &requestInfo
                          : type == QLatin1String("float")  ? 4
                                                            : 0;
         if (size == 0) continue;
-        if (at + size > info.size()) return finish(QStringLiteral("解析错误"));
+        if (at + size > info.InfoBytes()) return finish(QStringLiteral("解析错误"));
         QString value;
         if (size == 7) {
             value = stamp(at);
         } else if (size == 2) {
-            value = QString::number(U8(info, at) << 8 | U8(info, at + 1));
+            value = QString::number(info.Word(at));
         } else if (size == 1) {
-            value = QString::number(U8(info, at));
+            value = QString::number(info.Byte(at));
         } else {
             quint32 bits = 0;
-            for (int i = 3; i >= 0; --i) bits = bits << 8 | U8(info, at + i);
+            for (int i = 3; i >= 0; --i) bits = bits << 8 | static_cast<quint32>(info.Byte(at + i));
             float f;
             std::memcpy(&f, &bits, 4);
             value = QString::number(static_cast<double>(f), 'f', 3);
@@ -337,10 +332,12 @@ void BasicInfoPage::AddLogRow(const QByteArray &info, const QString &requestInfo
 }
 
 bool BasicInfoPage::DecodeInfoText(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
-    quint64 adr = 0;
-    if (!HexNumber(info.mid(0, 4), adr)) return false;
-    auto chars = [&](int from, int to) { return ui::FromGbk(info.mid(from - 1, to - from + 1)); };
+    // Hex numbers among characters: the address, then text, the serial
+    // number's three parts and text again.
+    ReplyReader r(frame);
+    const int adr = r.Word(0);
+    if (r.Failed()) return false;
+    auto chars = [&](int from, int to) { return r.Chars(from - 1, to - from + 1); };
     lblAddress = Caption(lblAddress) + QString::number(adr);
     lblSoftware = Caption(lblSoftware) + chars(5, 10);
     lblHardware = Caption(lblHardware) + chars(11, 16);
@@ -348,8 +345,8 @@ bool BasicInfoPage::DecodeInfoText(const QByteArray &frame) {
     lblDeviceName = Caption(lblDeviceName) + chars(37, 56);
     lblSerial = Caption(lblSerial);
     for (int from : {57, 65, 73}) {
-        quint64 part = 0;
-        if (!HexNumber(info.mid(from - 1, 8), part)) return false;
+        const qint64 part = r.Number((from - 1) / 2, 4);
+        if (r.Failed()) return false;
         lblSerial += QString::number(part);
         core_->Prompts().Message(lblSerial);
     }
@@ -359,13 +356,11 @@ bool BasicInfoPage::DecodeInfoText(const QByteArray &frame) {
 }
 
 bool BasicInfoPage::DecodeClockText(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
-    quint64 v[6];
-    const int at[6][2] = {{0, 4}, {4, 2}, {6, 2}, {10, 2}, {12, 2}, {14, 2}};
-    for (int i = 0; i < 6; ++i)
-        if (!HexNumber(info.mid(at[i][0], at[i][1]), v[i]) || info.size() < at[i][0] + at[i][1]) return false;
-    const QDateTime when = QDateTime::fromString(DateTimeText(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5])),
-                                                 QStringLiteral("yyyy-M-d H:m:s"));
+    // Year, month, day, the day of the week (not read), hour, minute, second.
+    ReplyReader r(frame);
+    const int y = r.Word(0), mo = r.Byte(2), d = r.Byte(3), h = r.Byte(5), mi = r.Byte(6), s = r.Byte(7);
+    if (r.Failed()) return false;
+    const QDateTime when = QDateTime::fromString(DateTimeText(y, mo, d, h, mi, s), QStringLiteral("yyyy-M-d H:m:s"));
     if (!when.isValid()) return false;
     DateTimePDate = DateTimePTime = when;
     emit changed();

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "ui/text.h"
 
 namespace console {
@@ -84,12 +85,11 @@ void DataBlockPage::ClearReceived() {
 }
 
 bool DataBlockPage::DecodeBlock(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
-    bool ok = false;
-    const int count = info.left(4).toInt(&ok, 16);
-    if (!ok || info.size() < 4) return false;
+    ReplyReader r(frame);
+    const int count = r.Word(0);
+    if (r.Failed()) return false;
     if (count >= 1) {
-        mmoPieceDataR << QString::fromLatin1(info.mid(4));
+        mmoPieceDataR << QString::fromLatin1(r.Info().mid(4));
         emit changed();
     }
     // Later replies are taken without decoding.

@@ -7,6 +7,7 @@
 #include "consolestate.h"
 #include "kit/inifile.h"
 #include "kit/textcodec.h"
+#include "replyreader.h"
 #include "ui/files.h"
 #include "ui/text.h"
 
@@ -71,8 +72,6 @@ QString StepText(QString text) {
     text.replace(QLatin1Char(';'), QChar(0xFF1B));
     return text;
 }
-
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 
 }  // namespace
 

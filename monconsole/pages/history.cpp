@@ -4,6 +4,7 @@
 #include "kit/datachange.h"
 #include "kit/frame.h"
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "tools/exports.h"
 #include "ui/text.h"
 
@@ -201,7 +202,7 @@ void HistoryPage::Clear() { history::ClearGrid(*records); }
 // ---- replies -------------------------------------------------------------
 
 bool HistoryPage::DecodeReply(const QByteArray &frame, int word) {
-    return TakeRecord(Reply::Info(frame), word == 0xF700);
+    return TakeRecord(ReplyReader(frame).Info(), word == 0xF700);
 }
 
 bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower) {
@@ -290,10 +291,8 @@ void HistoryPage::SavePowerText() {
 void HistoryPage::ClearPower() { history::ClearGrid(*power); }
 
 int HistoryPage::DecodePower(const QByteArray &bytes) {
-    // bytes: VER, ADR, CID1, RTN, LENGTH (2), INFO.
     if (bytes.size() < 6) return 1;
-    const QByteArray info = bytes.mid(6).toHex().toUpper();
-    const history::Record rec = history::ReadRecord(info);
+    const history::Record rec = history::ReadRecord(ReplyReader::FromBytes(bytes).Info());
     if (!rec.readable || !rec.present) return 1;
     history::PutLayout(*powerLayout_, rec);
     if (!rec.complete) return 0;
@@ -304,12 +303,13 @@ int HistoryPage::DecodePower(const QByteArray &bytes) {
 int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
     // INFO: a count (2 bytes), then items as characters each ended by ",":
     // the table, then the channel IDs.
-    if (bytes.size() < 8) return 1;
-    QByteArray text = bytes.mid(8);
+    ReplyReader r = ReplyReader::FromBytes(bytes);
+    const int count = r.Word(0);
+    if (r.Failed()) return 1;
+    QByteArray text = r.AllBytes().mid(2);
     if (text.startsWith(',')) text.remove(0, 1);
     QList<QByteArray> items = text.split(',');
     if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
-    const int count = (static_cast<unsigned char>(bytes[6]) << 8) | static_cast<unsigned char>(bytes[7]);
     const int n = std::min<int>({count, static_cast<int>(items.size()), 1000}) - 1;
     if (n < 1) return 1;
     const ChannelNameLookup lookup(programDir_);

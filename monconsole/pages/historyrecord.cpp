@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "consolestate.h"
-#include "kit/frame.h"
+#include "replyreader.h"
 #include "ui/textgrid.h"
 
 namespace console::history {
@@ -13,31 +13,18 @@ namespace {
 
 QString Hex(quint64 v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
 
-// The INFO byte at index i, -1 when missing or not hex.
-int ByteAt(const QByteArray &info, int i) {
-    const qsizetype at = 2 * static_cast<qsizetype>(i);
-    if (at + 1 >= info.size()) return -1;
-    const unsigned v = kit::kHexPairs.hi[static_cast<unsigned char>(info[at])] |
-                       kit::kHexPairs.lo[static_cast<unsigned char>(info[at + 1])];
-    return v > 0xFF ? -1 : static_cast<int>(v);
-}
-
-QString FloatText(const char *hex8) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned v = kit::kHexPairs.hi[static_cast<unsigned char>(hex8[2 * i])] |
-                           kit::kHexPairs.lo[static_cast<unsigned char>(hex8[2 * i + 1])];
-        if (v > 0xFF) return QStringLiteral("-1.000");
-        bits |= v << (8 * i);
-    }
-    float f;
-    std::memcpy(&f, &bits, 4);
+QString FloatText(double f) {
     if (std::isnan(f)) return QStringLiteral("NAN");
     if (std::isinf(f)) return f > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    QString text = QString::number(static_cast<double>(f), 'f', 3);
+    QString text = QString::number(f, 'f', 3);
     // A value that rounds to zero is shown without a sign.
     if (text == QLatin1String("-0.000")) text.remove(0, 1);
     return text;
+}
+
+Record Unreadable(Record r) {
+    r.readable = false;
+    return r;
 }
 
 }  // namespace
@@ -72,27 +59,35 @@ QString PowerInfo(const QDate &date, int span) {
            Hex(static_cast<unsigned>(date.day()), 4) + Hex(static_cast<unsigned>(span) & 0xFF, 2);
 }
 
-Record ReadRecord(const QByteArray &info) {
+Record ReadRecord(const QByteArray &infoHex) {
     Record r;
-    const int flag = ByteAt(info, 2);
-    if (flag < 0) return r;
+    ReplyReader info = ReplyReader::FromInfo(infoHex);
+    const int flag = info.Byte(2);
+    if (info.Failed()) return r;
     r.readable = true;
     r.present = (flag & 1) != 0;
     if (!r.present) return r;
-    const int n = ByteAt(info, 3);
-    if (n < 0) return r;
+    // Counts are trusted as far as the text reaches: a record cut short is
+    // read, but not complete.
+    if (!info.Has(3)) return r;
+    const int n = info.Byte(3);
+    if (info.Failed()) return Unreadable(r);
     r.values.reserve(n);
-    qsizetype at = 8;
-    for (int i = 0; i < n; ++i, at += 8) {
-        if (at + 8 > info.size()) return r;
-        r.values << FloatText(info.constData() + at);
+    int at = 4;
+    for (int i = 0; i < n; ++i, at += 4) {
+        if (!info.Has(at, 4)) return r;
+        const double v = info.Float(at);
+        if (info.Failed()) return Unreadable(r);
+        r.values << FloatText(v);
     }
-    const int m = ByteAt(info, static_cast<int>(at / 2));
-    if (m < 0) return r;
-    at += 2;
-    for (int i = 0; i < m; ++i, at += 2) {
-        if (at + 2 > info.size()) return r;
-        r.values << QString::fromLatin1(info.constData() + at, 2);
+    if (!info.Has(at)) return r;
+    const int m = info.Byte(at++);
+    if (info.Failed()) return Unreadable(r);
+    for (int i = 0; i < m; ++i, ++at) {
+        if (!info.Has(at)) return r;
+        info.Byte(at);
+        if (info.Failed()) return Unreadable(r);
+        r.values << QString::fromLatin1(infoHex.constData() + 2 * at, 2);
     }
     r.complete = true;
     return r;

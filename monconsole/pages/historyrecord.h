@@ -35,10 +35,10 @@ QString PowerInfo(const QDate &date, int span);
 
 // What one reply carries, read from its INFO (hex text): byte 2 bit 0 says
 // whether there is a record; byte 3 is N, then N floats (lowest byte
-// first, shown "0.000", -1.000 when not hex), then M and M state bytes
-// (their two hex characters).
+// first, shown "0.000"), then M and M state bytes (their two hex
+// characters). A value there but not hex makes the reply unreadable.
 struct Record {
-    bool readable = false;  // the flag byte was there and hex
+    bool readable = false;  // the flag byte was there, and hex like every value read
     bool present = false;   // bit 0 of the flag
     bool complete = false;  // every announced value was there
     QStringList values;     // as many as were read

@@ -6,20 +6,11 @@
 #include "consolecore.h"
 #include "kit/datachange.h"
 #include "kit/frame.h"
+#include "replyreader.h"
 
 namespace console {
 
 namespace {
-
-constexpr int kInfoAt = 13;  // INFO's first character in the frame text
-
-int InfoStop(const QByteArray &frame) { return std::max(kInfoAt, static_cast<int>(frame.size()) - 5); }
-
-int ByteAt(const QByteArray &frame, int at) {
-    uint8_t v = 0;
-    if (at < 0 || at + 2 > frame.size() || !kit::HexPairToByte(frame[at], frame[at + 1], v)) return -1;
-    return v;
-}
 
 // "市电" / "油机" names take the circuit number right after those two characters.
 QString WithCircuit(const QString &name, int k) { return name.left(2) + QString::number(k) + name.mid(2); }
@@ -41,9 +32,8 @@ class Walker {
 public:
     // Names over rows [row, end) that already hold their values.
     Walker(ui::TextGrid &g, int row, int end) : g_(g), row_(row), end_(end) {}
-    // Values from frame[at, stop) into rows from row on.
-    Walker(ui::TextGrid &g, int row, const QByteArray &frame, int at, int stop)
-        : g_(g), row_(row), end_(-1), frame_(&frame), at_(at), stop_(stop) {}
+    // Values from INFO byte at on into rows from row on.
+    Walker(ui::TextGrid &g, int row, ReplyReader &reply, int at) : g_(g), row_(row), end_(-1), reply_(&reply), at_(at) {}
 
     bool bytes = false;
     bool Done() const { return done_; }
@@ -52,17 +42,19 @@ public:
     double Item(const QString &name) {
         if (done_) return NAN;
         double v = -1;
-        if (frame_) {
-            const int width = bytes ? 2 : 8;
-            if (at_ + width > stop_) return Stop();
+        if (reply_) {
+            const int width = bytes ? 1 : 4;
+            if (!reply_->Has(at_, width)) return Stop();
             QString text;
             if (bytes) {
-                v = ByteAt(*frame_, at_);
+                v = reply_->Byte(at_);
                 text = QString::number(static_cast<int>(v));
             } else {
-                v = FloatAt(*frame_, at_);
+                v = reply_->Float(at_);
                 text = FloatText(v);
             }
+            // A value there but not hex: the reply does not read.
+            if (reply_->Failed()) return Stop();
             at_ += width;
             g_.SetRowCount(std::max(g_.RowCount(), row_ + 1));
             g_.SetCell(0, row_, QString::number(row_));
@@ -92,8 +84,8 @@ private:
     ui::TextGrid &g_;
     int row_;
     int end_;
-    const QByteArray *frame_ = nullptr;
-    int at_ = 0, stop_ = 0;
+    ReplyReader *reply_ = nullptr;
+    int at_ = 0;
     bool done_ = false;
 };
 
@@ -167,11 +159,6 @@ void EnsureColumns(ui::TextGrid &g) {
 
 }  // namespace
 
-double FloatAt(const QByteArray &frame, int at) {
-    if (at < 0 || at + 8 > frame.size()) return -1.0;
-    return kit::HexToFloat(std::string(frame.constData() + at, 8));
-}
-
 QString FloatText(double v) { return QString::number(v, 'f', 3); }
 
 ui::TextGrid *HostLayouts::SpecialGrid(ConsoleState &state) {
@@ -206,10 +193,11 @@ bool HostLayouts::Decoded(ui::TextGrid &grid, bool read, ConsoleState &state) co
 }
 
 bool HostLayouts::DecodeIntegrated(ui::TextGrid &g, const QByteArray &frame) {
-    if (frame.size() < kit::kFrameOverhead) return false;
-    const int stop = InfoStop(frame);
-    const double count = stop - kInfoAt >= 8 ? FloatAt(frame, kInfoAt) : -1.0;
-    // A count is trusted no further than the frame reaches.
+    // The analog count must be there; every count is trusted no further
+    // than the frame reaches, and a value there but not hex fails the reply.
+    ReplyReader r(frame);
+    const double count = r.Float(0);
+    if (r.Failed()) return false;
     const qint64 n = std::isfinite(count) ? std::llround(std::clamp(count, -1.0, 1e6)) : -1;
     g.BeginUpdate();
     EnsureColumns(g);
@@ -218,37 +206,43 @@ bool HostLayouts::DecodeIntegrated(ui::TextGrid &g, const QByteArray &frame) {
     g.SetCell(1, 1, QString());
     g.SetCell(2, 1, QString::number(n));
     int last = 1;
-    int at = kInfoAt + 8;
+    int at = 4;
     bool whole = true;
-    for (qint64 i = 0; i < n; ++i, at += 8) {
-        if (at + 8 > stop) {
-            whole = false;
+    for (qint64 i = 0; i < n; ++i, at += 4) {
+        const double v = r.Has(at, 4) ? r.Float(at) : NAN;
+        if (!r.Has(at, 4) || r.Failed()) {
+            whole = false;  // cut short, or failed (then refused below)
             break;
         }
         last = static_cast<int>(i) + 2;
         g.SetRowCount(std::max(g.RowCount(), last + 1));
         g.SetCell(0, last, QString::number(last));
         g.SetCell(1, last, QString());
-        g.SetCell(2, last, FloatText(FloatAt(frame, at)));
+        g.SetCell(2, last, FloatText(v));
     }
     const int analogEnd = last + 1;
-    if (whole && at + 2 <= stop) {
-        const int m = ByteAt(frame, at);
-        at += 2;
+    if (whole && r.Has(at)) {
+        const int m = r.Byte(at++);
         ++last;
         g.SetRowCount(std::max(g.RowCount(), last + 1));
         g.SetCell(0, last, QString::number(last));
         g.SetCell(1, last, QStringLiteral("开关量个数"));
         g.SetCell(2, last, QString::number(m));
-        for (int j = 0; j < m && at + 2 <= stop; ++j, at += 2) {
+        for (int j = 0; j < m && r.Has(at) && r.Ok(); ++j, ++at) {
+            const int v = r.Byte(at);
+            if (r.Failed()) break;
             ++last;
             g.SetRowCount(std::max(g.RowCount(), last + 1));
             g.SetCell(0, last, QString::number(last));
             g.SetCell(1, last, QString());
-            g.SetCell(2, last, QString::number(ByteAt(frame, at)));
+            g.SetCell(2, last, QString::number(v));
         }
     }
     g.SetRowCount(last + 1);
+    if (r.Failed()) {
+        g.EndUpdate();
+        return false;
+    }
 
     // Names: the analog part over its own rows, the switch part after it.
     Walker analog(g, 1, analogEnd);
@@ -266,33 +260,35 @@ bool HostLayouts::DecodeIntegrated(ui::TextGrid &g, const QByteArray &frame) {
 
 bool HostLayouts::DecodeAc(ui::TextGrid &g, const QByteArray &frame) {
     if (frame.size() < kit::kFrameOverhead) return false;
+    ReplyReader r(frame);
     g.BeginUpdate();
     EnsureColumns(g);
     g.SetRowCount(2);
     for (int c = 0; c < 3; ++c) g.SetCell(c, 1, QString());
-    Walker w(g, 1, frame, kInfoAt, InfoStop(frame));
+    Walker w(g, 1, r, 0);
     Header(w);
     Mains(w);
     Generators(w);
     g.SetRowCount(std::max(w.Row(), 2));
     g.EndUpdate();
-    return true;
+    return r.Ok();
 }
 
 bool HostLayouts::DecodeDc(ui::TextGrid &g, const QByteArray &frame) {
     if (frame.size() < kit::kFrameOverhead) return false;
+    ReplyReader r(frame);
     g.BeginUpdate();
     EnsureColumns(g);
     g.SetRowCount(2);
     for (int c = 0; c < 3; ++c) g.SetCell(c, 1, QString());
-    Walker w(g, 1, frame, kInfoAt, InfoStop(frame));
+    Walker w(g, 1, r, 0);
     Header(w);
     DirectCurrent(w);
     Environment(w);
     SwitchPart(w);
     g.SetRowCount(std::max(w.Row(), 2));
     g.EndUpdate();
-    return true;
+    return r.Ok();
 }
 
 void HostLayouts::Record(const ui::TextGrid &special, ui::TextGrid &record) {

@@ -54,8 +54,7 @@ private:
     bool Decoded(ui::TextGrid &grid, bool read, ConsoleState &state) const;
 };
 
-// 8 hex characters, first pair lowest, as a float "0.000"; -1 when not hex.
-double FloatAt(const QByteArray &frame, int at);
+// A float value as the grids show it: "0.000".
 QString FloatText(double v);
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "linkage.h"
 
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "tools/fileoperate.h"
 
 namespace console {
@@ -253,23 +254,23 @@ bool LinkagePage::FillItems(const QStringList &items, int first) {
 }
 
 bool LinkagePage::Decode(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
-    int count = 0;
-    if (!ExpressionEditor::HexValue(QString::fromLatin1(info.left(4)), count) || count != 29) {
+    ReplyReader r(frame);
+    const int count = r.Word(0);
+    if (r.Ok() && count != 29) {
         core_->Prompts().Message(QStringLiteral("数据项不符！"));
         return true;
     }
-    // After the count and its comma: the linkage text as hex.
-    const QByteArray hex = info.mid(6);
-    QByteArray chars;
-    bool good = hex.size() % 2 == 0;
-    for (int i = 0; good && i + 1 < hex.size(); i += 2) {
-        int v = 0;
-        good = ExpressionEditor::HexValue(QString::fromLatin1(hex.mid(i, 2)), v);
-        chars += static_cast<char>(v);
+    // After the count and its comma: the linkage text as hex. Text that
+    // does not convert is not an answer; text that converts but does not
+    // fit the page is.
+    const QByteArray chars = r.AllBytes().mid(3);
+    if (r.Failed()) {
+        core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+        return false;
     }
     QStringList items = QString::fromLatin1(chars).split(QLatin1Char(','));
-    if (good && !items.isEmpty()) {
+    bool good = true;
+    if (!items.isEmpty()) {
         cbbTableNo = items[0];
         good = FillItems(items, 1);
     }

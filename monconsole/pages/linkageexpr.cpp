@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace console {
+#include "replyreader.h"
 
-namespace {
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
-}  // namespace
+namespace console {
 
 const QStringList ExpressionEditor::kDerived{
     QStringLiteral("101--温度过高告警"),     QStringLiteral("102--温度过低告警"),

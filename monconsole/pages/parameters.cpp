@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "tools/channelsheet.h"
 #include "tools/fileoperate.h"
 #include "kit/frame.h"
@@ -114,15 +115,13 @@ void ParameterPage::LookupNames() { LookupChannelNames(ConfigIni(), core_->Promp
 
 bool ParameterPage::DecodeRows(const QByteArray &frame, int word) {
     if (frame.size() < 20) return true;
-    const QByteArray info = Reply::Info(frame);
-    bool ok = false;
-    const int count = info.left(4).toInt(&ok, 16);
-    if (!ok || info.size() < 4) return false;
-    // Items are characters ended by commas; a pair that is not hex ends them.
-    std::string bytes;
-    kit::HexToBytes(std::string_view(info.constData() + 4, static_cast<size_t>(info.size() - 4)), bytes);
-    if (!bytes.empty() && bytes[0] == ',') bytes.erase(0, 1);
-    QList<QByteArray> items = QByteArray::fromStdString(bytes).split(',');
+    ReplyReader r(frame);
+    const int count = r.Word(0);
+    // Items are characters ended by commas.
+    QByteArray bytes = r.Bytes(2, r.InfoBytes() - 2);
+    if (r.Failed()) return false;
+    if (!bytes.isEmpty() && bytes[0] == ',') bytes.remove(0, 1);
+    QList<QByteArray> items = bytes.split(',');
     if (!items.isEmpty() && items.last().isEmpty()) items.removeLast();
 
     ui::TextGrid &g = *grid_;
@@ -156,19 +155,18 @@ bool ParameterPage::DecodeRows(const QByteArray &frame, int word) {
 }
 
 bool ParameterPage::DecodeBlock(const QByteArray &frame, int word) {
-    const QByteArray info = Reply::Info(frame);
-    bool ok = false;
-    const int count = info.left(4).toInt(&ok, 16);
-    if (!ok || info.size() < 4) return false;
+    ReplyReader r(frame);
+    const int count = r.Word(0);
+    if (r.Failed()) return false;
     ui::TextGrid &g = *grid_;
     g.BeginUpdate();
     int got = 0;
     for (int i = 0; i < count; ++i) {
-        const int at = 4 + 8 * i;
+        const int at = 2 + 4 * i;
         // The count is not trusted past the end of the frame.
-        if (at + 8 > info.size()) break;
-        const quint32 v = info.mid(at, 8).toUInt(&ok, 16);
-        if (!ok) {
+        if (!r.Has(at, 4)) break;
+        const quint32 v = static_cast<quint32>(r.Number(at, 4));
+        if (r.Failed()) {
             g.EndUpdate();
             return false;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "replydispatcher.h"
+#include "replyreader.h"
 #include "tools/exports.h"
 #include "tools/fileoperate.h"
 #include "tools/workbookaccess.h"
@@ -18,21 +19,12 @@ constexpr int kRows = 1000;  // rows 1-999 under the captions
 
 QString Hex(quint64 v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
 
-// digits hex characters of INFO from at (0-based); false when they are not
-// all there or not all hex.
-bool HexAt(const QByteArray &info, qsizetype at, int digits, quint32 &out) {
-    if (at < 0 || at + digits > info.size()) return false;
-    quint32 v = 0;
-    for (int i = 0; i < digits; ++i) {
-        const char c = info[at + i];
-        int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        if (d < 0) return false;
-        v = v << 4 | static_cast<quint32>(d);
-    }
-    out = v;
+// bytes of INFO from byte at; false when they are not all there or not
+// all hex.
+bool HexAt(ReplyReader &r, int at, int bytes, quint32 &out) {
+    const qint64 v = r.Number(at, bytes);
+    if (r.Failed()) return false;
+    out = static_cast<quint32>(v);
     return true;
 }
 
@@ -279,16 +271,16 @@ void SpecialPage::RowClicked(int row) {
 }
 
 bool SpecialPage::DecodeInts(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
+    ReplyReader info(frame);
     quint32 count = 0;
-    if (!HexAt(info, 2, 4, count)) return false;
+    if (!HexAt(info, 1, 2, count)) return false;
     ui::TextGrid &g = *grid_;
     g.BeginUpdate();
     bool whole = true;
     for (quint32 i = 0; i < count; ++i) {
         quint32 v = 0;
         // The count is not trusted past the end of the frame.
-        if (!HexAt(info, 6 + 4 * static_cast<qsizetype>(i), 4, v)) {
+        if (!HexAt(info, 3 + 2 * static_cast<int>(i), 2, v)) {
             whole = false;
             break;
         }
@@ -299,15 +291,15 @@ bool SpecialPage::DecodeInts(const QByteArray &frame) {
 }
 
 bool SpecialPage::DecodeUlongs(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
+    ReplyReader info(frame);
     quint32 count = 0;
-    if (!HexAt(info, 2, 4, count)) return false;
+    if (!HexAt(info, 1, 2, count)) return false;
     ui::TextGrid &g = *grid_;
     g.BeginUpdate();
     bool whole = true;
     for (quint32 i = 0; i < count; ++i) {
         quint32 v = 0;
-        if (!HexAt(info, 6 + 8 * static_cast<qsizetype>(i), 8, v)) {
+        if (!HexAt(info, 3 + 4 * static_cast<int>(i), 4, v)) {
             whole = false;
             break;
         }
@@ -318,27 +310,27 @@ bool SpecialPage::DecodeUlongs(const QByteArray &frame) {
 }
 
 bool SpecialPage::DecodeUnified(const QByteArray &frame) {
-    const QByteArray info = Reply::Info(frame);
+    ReplyReader info(frame);
     ui::TextGrid &g = *grid_;
     g.BeginUpdate();
     bool whole = false;
     [&] {
         Put(g, 2, 1, QString::fromLatin1(frame.mid(1, 2)));
         quint32 n = 0, m = 0, v = 0;
-        qsizetype at = 0;
-        if (!HexAt(info, at, 4, n)) return;
+        int at = 0;
+        if (!HexAt(info, at, 2, n)) return;
         Put(g, 2, 2, QString::number(n));
-        at += 4;
+        at += 2;
         int row = 3;
-        for (quint32 i = 0; i < n; ++i, at += 4, ++row) {
-            if (!HexAt(info, at, 4, v)) return;
+        for (quint32 i = 0; i < n; ++i, at += 2, ++row) {
+            if (!HexAt(info, at, 2, v)) return;
             Put(g, 2, row, QString::number(v));
         }
-        if (!HexAt(info, at, 4, m)) return;
+        if (!HexAt(info, at, 2, m)) return;
         Put(g, 2, row++, QString::number(m));
-        at += 4;
-        for (quint32 i = 0; i < m; ++i, at += 2, ++row) {
-            if (!HexAt(info, at, 2, v)) return;
+        at += 2;
+        for (quint32 i = 0; i < m; ++i, ++at, ++row) {
+            if (!HexAt(info, at, 1, v)) return;
             Put(g, 2, row, QString::number(v));
         }
         whole = true;

@@ -150,12 +150,11 @@ TEST(Acquisition, IntegratedDataKeepsNamesAndReadsFloatsThenBytes) {
         std::string info;
         QStringList values;  // column 2 from row 1
     } cases[] = {
-        {"floats and bytes", "00" "01" "03" "0000803F" "0000C0BF" "XYZ0803F" "02" "00" "01",
+        {"floats and bytes", "00" "01" "03" "0000803F" "0000C0BF" "000080BF" "02" "00" "01",
          {"1", "1.000", "-1.500", "-1.000", "0", "1"}},
         {"no floats, bytes", "00" "00" "00" "01" "FF", {"0", "255"}},
         {"floats announced past the frame", "00" "02" "05" "0000803F", {"2", "1.000"}},
         {"bytes announced past the frame", "00" "02" "01" "0000803F" "09" "01", {"2", "1.000", "1"}},
-        {"empty INFO", "", {"-1"}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -169,6 +168,29 @@ TEST(Acquisition, IntegratedDataKeepsNamesAndReadsFloatsThenBytes) {
             EXPECT_EQ(c.collection().Cell(1, 2), k.values.size() > 1 ? QStringLiteral("名2") : QString());
             EXPECT_EQ(c.collection().Cell(0, k.values.size()), QString::number(k.values.size() - 1));
             EXPECT_TRUE(c.st().StepScript.isEmpty()) << "accepted";
+        }
+    }
+}
+
+TEST(Acquisition, IntegratedDataThatDoesNotConvertIsNotAccepted) {
+    const struct {
+        const char *what;
+        std::string info;
+    } cases[] = {
+        {"empty INFO", ""},
+        {"no float count", "00" "01"},
+        {"state not hex", "00" "G1" "00" "00"},
+        {"float count not hex", "00" "01" "0X" "00"},
+        {"float not hex", "00" "01" "02" "0000803F" "XYZ0803F" "00"},
+        {"byte count not hex", "00" "01" "01" "0000803F" "Z1" "05"},
+        {"byte not hex", "00" "01" "00" "02" "05" "-1"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const char *step : {"1-1-2-0x4100-综合-;", "1-1-2-0x4101-次命令-129-;"}) {
+            AcqConsole c;
+            c.Answer(QString::fromUtf8(step), k.info);
+            EXPECT_FALSE(c.st().StepScript.isEmpty()) << "not accepted: the step is still to do";
         }
     }
 }
@@ -233,12 +255,26 @@ TEST(HostLayouts, ShortFramesStopTheValuesAndStillNameTheRowsThere) {
         ASSERT_TRUE(HostLayouts::DecodeDc(g, ReplyFrame(0, kStamp + F(0) + F(25.5f) + "12")));
         EXPECT_EQ(Column(g, 1), kHeaderNames + QStringList({"直流用电量路数", "室外温度"}));
     }
-    {
-        // A float that is not hex is -1 and the decoding goes on.
+}
+
+TEST(HostLayouts, AValueThatIsNotHexFailsTheReply) {
+    const std::string floats = kStamp + F(0) + F(0);
+    const struct {
+        const char *what;
+        bool (*decode)(ui::TextGrid &, const QByteArray &);
+        std::string info;
+    } cases[] = {
+        {"AC, a float", &HostLayouts::DecodeAc, "GGGGGGGG" + Fs({2014, 12, 2, 8, 5, 9}) + F(0) + F(0)},
+        {"DC, a switch byte", &HostLayouts::DecodeDc, kStamp + F(0) + Fs({25.5f, 60, 40}) + F(0) + F(0) + "0G"},
+        {"integrated, no count", &HostLayouts::DecodeIntegrated, "0000"},
+        {"integrated, the count", &HostLayouts::DecodeIntegrated, "0000803G" + floats},
+        {"integrated, a float", &HostLayouts::DecodeIntegrated, F(2) + F(1) + "0000803G"},
+        {"integrated, a switch byte", &HostLayouts::DecodeIntegrated, F(1) + F(1) + B({2, 1}) + "G1"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
         ui::TextGrid g(3, 2);
-        ASSERT_TRUE(HostLayouts::DecodeAc(g, ReplyFrame(0, "GGGGGGGG" + Fs({2014, 12, 2, 8, 5, 9}) + F(0) + F(0))));
-        EXPECT_EQ(g.Row(1), (QStringList{"1", "版本号", "-1.000"}));
-        EXPECT_EQ(Column(g, 1).last(), QStringLiteral("油机路数"));
+        EXPECT_FALSE(k.decode(g, ReplyFrame(0, k.info)));
     }
 }
 

@@ -323,7 +323,7 @@ TEST(CommAgentDevsim, AnalogValuesThroughOurTcpClientLibrary) {
 #ifdef MONCONSOLE_PATH
 #include <QProcess>
 
-#include "launchtests/testlauncher.h"
+#include "testlauncher.h"
 
 // The program started by a launcher: the line's library, presets and address
 // are used, the launcher hears 1138, and a step reaches devsim through the library.

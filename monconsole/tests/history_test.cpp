@@ -146,7 +146,8 @@ TEST(HistoryRecord, RepliesIntoLayoutAndRecordGrid) {
     const Case cases[] = {
         {"N = 2, M = 3", Record({"0000803F", "0000C0BF"}, {"00", "01", "A5"}), true,
          {"1.000", "-1.500", "00", "01", "A5"}, 2},
-        {"a value that is not hex", Record({"0000803G"}, {}), true, {"-1.000"}, 2},
+        {"a value that is not hex", Record({"0000803G"}, {}), false, {}, 2},
+        {"a state that is not hex", Record({"0000803F"}, {"0G"}), false, {}, 2},
         {"record flag 0", kNone, true, {}, 2},
         {"cut short in the floats", "00020102" "0000803F" "0000", false, {"1.000"}, 2},
         {"cut short in the states", "00020101" "0000803F" "02" "01", false, {"1.000", "01"}, 2},

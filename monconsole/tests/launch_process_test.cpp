@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "../core/launchtests/testlauncher.h"
+#include "testlauncher.h"
 
 namespace {
 

@@ -140,11 +140,13 @@ TEST(Linkage, RepliesThatDoNotDecode) {
         std::string info;
         QString message, memo;
         QString expression1;  // output 1 after the reply
+        bool accepted = true;  // text that does not convert is no answer
     };
     const std::string good = "001D2C" + HexText(Text("1", Zeros(48), Zeros(96), Zeros(48), Zeros(48), {"01&05"}));
     const Case cases[] = {
         {"item count other than 29", "001C2C" + HexText(Text("1")), "数据项不符！", "", ""},
-        {"a pair that is not hex", good.substr(0, good.size() - 2) + "G0", "", "解析失败", ""},
+        {"a pair that is not hex", good.substr(0, good.size() - 2) + "G0", "", "解析失败", "", false},
+        {"an odd length", good + "0", "", "解析失败", "", false},
         {"cut short in the expressions", good.substr(0, good.size() - 60), "", "解析失败", "01&05"},
         {"cut short in the delays", "001D2C" + HexText("1," + Zeros(48) + "," + Zeros(40)), "", "解析失败", ""},
     };
@@ -157,7 +159,7 @@ TEST(Linkage, RepliesThatDoNotDecode) {
         EXPECT_EQ(c.prompts.Messages(), k.message.isEmpty() ? QStringList() : QStringList{k.message});
         EXPECT_EQ(c.MemoCount(QStringLiteral("] - 解析失败")), k.memo.isEmpty() ? 0 : 1);
         EXPECT_EQ(c.out().Cell(5, 1), k.expression1) << "filled as far as it decoded";
-        EXPECT_TRUE(c.st().StepScript.isEmpty()) << "answered, not asked again";
+        EXPECT_EQ(c.st().StepScript.isEmpty(), k.accepted) << "answered, not asked again";
     }
 }
 

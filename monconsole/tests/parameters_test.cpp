@@ -257,6 +257,7 @@ TEST(Parameters, MalformedRepliesAreRefusedWithoutHarm) {
         {0xFC00, "ZZZZ2C34302C3132", false},                    // count not hex
         {0xFC00, "FFFF" + HexOf(QStringLiteral(",40,1,")), true},  // count beyond the items
         {0xFC00, "0003" + HexOf(QStringLiteral(",39,abc,")), false},  // scale 100, not a number
+        {0xFC00, "0002" + HexOf(QStringLiteral(",40,")) + "3G2C", false},  // an item pair not hex
         {0xFD10, "0003" "0000000G", false},                     // value not hex
         {0xFD10, "FFFF" "00000001", true},                      // count beyond the frame
         {0xFD10, "", false},

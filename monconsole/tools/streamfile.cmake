@@ -1,5 +1,5 @@
 # The stream-file viewer's logic (Qt Core and the workbook layer), the
-# program that writes the shipped structure workbook, and its tests.
+# program that writes the shipped structure workbook.
 # Included from monconsole/CMakeLists.txt.
 add_library(monconsole_streamfile STATIC
   ${CMAKE_CURRENT_LIST_DIR}/streamfile.h ${CMAKE_CURRENT_LIST_DIR}/streamfile.cpp)
@@ -15,6 +15,3 @@ add_custom_command(OUTPUT ${stream_layouts}
   DEPENDS streamlayouts
   COMMENT "Stream-file structure workbook")
 add_custom_target(stream_layouts ALL DEPENDS ${stream_layouts})
-
-mon_add_fuzzer(NAME console_streamtext_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/streamtext_fuzz.cpp
-  LIBS monconsole_streamfile SECONDS 10 SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus/console_streamtext_fuzz)

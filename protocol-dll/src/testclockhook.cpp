@@ -1,8 +1,8 @@
-#include "protodll/testclockhook.h"
-
+// The test-clock hook. Linked only into the test builds of the protocol
+// libraries (protodll_testclock), never into the shipped ones.
 #include "kit/clock.h"
+#include "protodll/testclock.h"
 
-namespace protodll {
 namespace {
 
 MonTestWallFn g_wall = nullptr;
@@ -18,10 +18,10 @@ kit::LocalTime Wall() {
 
 }  // namespace
 
-void SetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
+// Points the kit clocks linked into this library at the test's; NULL
+// restores the system's.
+extern "C" MONPROTO_EXPORT void _MonSetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
     g_wall = wall;
     kit::SetMonotonicClock(monotonicMs);
     kit::SetWallClock(wall ? &Wall : nullptr);
 }
-
-}  // namespace protodll

@@ -9,7 +9,6 @@
 #include "kit/cvlog.h"
 #include "protoapi.h"
 #include "qelcode.h"
-#include "protodll/testclockhook.h"
 
 #ifdef QEL_WITH_CTRLQUEUE
 #include "ctrlqueue/ctrlqueue.h"
@@ -190,10 +189,5 @@ MONPROTO_EXPORT int _WriteChannelEvent(SQLHDBC db, int controlId) {
     }
 }
 #endif
-
-// Test hook, not part of the host contract (see protodll/testclock.h).
-MONPROTO_EXPORT void _MonSetTestClock(MonTestMonotonicFn monotonicMs, MonTestWallFn wall) {
-    protodll::SetTestClock(monotonicMs, wall);
-}
 
 }  // extern "C"

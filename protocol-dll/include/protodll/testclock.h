@@ -6,7 +6,9 @@
  * hands it the clocks the library is to read: the monotonic milliseconds
  * behind the discard of a reply that arrives in parts too far apart, and
  * the local time written into frames. NULL restores the system's clock.
- * Set it before the code under test runs; it is not thread-safe.
+ * Set it before the code under test runs; it is not thread-safe. Only the
+ * test builds of the libraries (the build's testlibs/ folder) carry it; the
+ * shipped ones export their contract alone.
  */
 #ifndef MONPROTO_TESTCLOCK_H
 #define MONPROTO_TESTCLOCK_H

@@ -111,7 +111,7 @@ QByteArray Ucs2(const QString &s) {
 // the names of the table definition change, one of them padded to keep the
 // total.
 QByteArray AccessParameterFile(const QString &second = "Parameter2") {
-    QByteArray d = ReadFile(SourceDir() + "/monconsole/tools/tests/data/DateTestDatabase.mdb");
+    QByteArray d = ReadFile(SourceDir() + "/monconsole/tests/data/DateTestDatabase.mdb");
     auto names = [](const QStringList &list) {
         QByteArray out;
         for (const QString &n : list) {
@@ -198,7 +198,7 @@ TEST_F(FileStoreTest, BadParameterFilesFailWithAMessageAndKeepTheList) {
     QByteArray damaged("SQLite format 3");
     damaged.append('\0').append(QByteArray(4000, '\x5a'));
     WriteFile(Work("damaged.mdb"), damaged);
-    QFile::copy(SourceDir() + "/monconsole/tools/tests/data/DateTestDatabase.mdb", Work("access.mdb"));
+    QFile::copy(SourceDir() + "/monconsole/tests/data/DateTestDatabase.mdb", Work("access.mdb"));
     WriteFile(Work("access-nocol.mdb"), AccessParameterFile("ParameterX"));
     WriteFile(Work("access-cut.mdb"), AccessParameterFile().left(8192));
     WriteFile(Work("access-cut2.mdb"), AccessParameterFile().left(70000));

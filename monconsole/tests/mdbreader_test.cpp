@@ -16,7 +16,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 QString DataFile(const QString &name) {
-    return QStringLiteral(MON_SOURCE_ROOT "/monconsole/tools/tests/data/") + name;
+    return QStringLiteral(MON_SOURCE_ROOT "/monconsole/tests/data/") + name;
 }
 
 TEST(MdbReader, ReadsATableOfTheSampleFile) {
