@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSerialPortInfo>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -164,6 +165,9 @@ int main(int argc, char **argv) {
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
+    // ~/.config/montools/monconsole.conf
+    QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
+    hooks.settings = &settings;
     hooks.availablePorts = [] {
         QStringList names;
         for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts()) names << i.systemLocation();

@@ -17,6 +17,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QCheckBox>
+#include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -58,9 +60,18 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
 
     for (int i = 0; i < 2; ++i) {
         statusPanels[i] = new QLabel;
-        statusPanels[i]->setFixedWidth(i == 0 ? 100 : 50);
-        statusBar()->addWidget(statusPanels[i]);
+        // Wide enough for a whole message ("发送失败：" and a device path).
+        statusPanels[i]->setMinimumWidth(i == 0 ? 100 : 50);
+        statusBar()->addWidget(statusPanels[i], i == 0 ? 1 : 0);
     }
+    lblCounters = new QLabel;
+    lblCounters->setToolTip(QStringLiteral("本次会话：发送次数、得到应答、无应答、丢弃的坏帧、迟到或重复的应答、响应时间（最后一字节发出到应答收齐）"));
+    btnResetCounters = new QPushButton(QStringLiteral("清零"));
+    statusBar()->addPermanentWidget(lblCounters);
+    statusBar()->addPermanentWidget(btnResetCounters);
+    connect(btnResetCounters, &QPushButton::clicked, this, [this] { core_.state.ResetCounters(); });
+    connect(&core_.state, &ConsoleState::countersChanged, this, [this] { ShowCounters(); });
+    ShowCounters();
 
     ConsoleState &st = core_.state;
     connect(&st, &ConsoleState::boxesChanged, this, [this] { ShowBoxes(); });
@@ -236,6 +247,9 @@ QWidget *TForm1::BuildInformation() {
     RadioGroup1->addButton(hex, 1);
     modes->addWidget(asc);
     modes->addWidget(hex);
+    chkShowTime = new QCheckBox(QStringLiteral("显示时间"));
+    chkShowTime->setToolTip(QStringLiteral("每行信息前加毫秒时间戳"));
+    modes->addWidget(chkShowTime);
     modes->addStretch();
     btnClearInfo = new QPushButton(QStringLiteral("清空信息"));
     btnInformSave = new QPushButton(QStringLiteral("保存"));
@@ -251,6 +265,13 @@ QWidget *TForm1::BuildInformation() {
     binder_ = new ui::MemoBinder(&core_.state.memo, mmoMemInform);
     binder_->setParent(this);
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int id) { core_.state.hexDisplay = id == 1; });
+    const bool stamped = hooks_.settings && hooks_.settings->value(QStringLiteral("memo/showTime"), false).toBool();
+    chkShowTime->setChecked(stamped);
+    core_.state.SetShowTime(stamped);
+    connect(chkShowTime, &QCheckBox::toggled, this, [this](bool on) {
+        core_.state.SetShowTime(on);
+        if (hooks_.settings) hooks_.settings->setValue(QStringLiteral("memo/showTime"), on);
+    });
     connect(btnClearInfo, &QPushButton::clicked, this, [this] { core_.ClearMemo(); });
     connect(btnInformSave, &QPushButton::clicked, this, [this] { core_.SaveMemo(); });
     return w;
@@ -347,6 +368,13 @@ void TForm1::ShowBoxes() {
     };
     setc(cbbPort, b.port);
     setc(cbbBaud, b.baud);
+    // A check mode set on the device must reach the port's combos, or the
+    // next PullBoxes would read the old ones back.
+    setc(cbbCheck, b.parity);
+    setc(cbbData, b.dataBits);
+    setc(cbbStop, b.stopBits);
+    setc(cbbConveyer, b.variantSerial);
+    setc(cbbConveyer1, b.variantTcp);
     set(edtPacketSize, b.packetSize);
     set(edtPacketIntervalTime, b.packetInterval);
     set(edtTime, b.interval);
@@ -366,6 +394,8 @@ void TForm1::ShowTimed() {
 }
 
 void TForm1::ShowStop() { btn18->setVisible(core_.state.stopVisible); }
+
+void TForm1::ShowCounters() { lblCounters->setText(core_.state.CountersText()); }
 
 void TForm1::ShowStatus() {
     for (int i = 0; i < 2; ++i) statusPanels[i]->setText(core_.state.Status(i));

@@ -22,6 +22,9 @@ namespace ui {
 class MemoBinder;
 }
 
+class QSettings;
+class QCheckBox;
+
 namespace console {
 
 struct WindowHooks {
@@ -31,6 +34,8 @@ struct WindowHooks {
     std::function<QStringList()> availablePorts;
     // A page's own content by its caption; null keeps the plain shell.
     std::function<QWidget *(const QString &page)> pageContent;
+    // Where choices the user expects back next time are kept; none in tests.
+    QSettings *settings = nullptr;
 };
 
 class TForm1 : public QMainWindow {
@@ -59,6 +64,10 @@ public:
     QButtonGroup *RadioGroup1 = nullptr;
     QPlainTextEdit *mmoMemInform = nullptr;
     QLabel *statusPanels[2] = {nullptr, nullptr};
+    // The session's exchange counters and their reset.
+    QLabel *lblCounters = nullptr;
+    QPushButton *btnResetCounters = nullptr;
+    QCheckBox *chkShowTime = nullptr;
 
 private:
     QWidget *BuildConnection();
@@ -73,6 +82,7 @@ private:
     void ShowTimed();
     void ShowStop();
     void ShowStatus();
+    void ShowCounters();
     void SearchPorts();
 
     ConsoleCore &core_;

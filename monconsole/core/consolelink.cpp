@@ -388,7 +388,9 @@ void ConsoleLink::LineSpeed(int &baud, int &bitsPerChar) const {
 // ---- receiving -----------------------------------------------------------
 
 void ConsoleLink::OnBytes(const QByteArray &bytes, bool fromLibrary) {
-    if (!fromLibrary && queueBusy && queueBusy() && queueReceive) {
+    // The queue's replies come from whichever transport carries its requests.
+    (void)fromLibrary;
+    if (queueBusy && queueBusy() && queueReceive) {
         for (qsizetype at = 0; at < bytes.size(); at += 1024) queueReceive(bytes.mid(at, 1024));
         return;
     }

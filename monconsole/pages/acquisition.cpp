@@ -64,8 +64,10 @@ bool AcquisitionPage::DecodeValues(ui::TextGrid &grid, const QByteArray &frame, 
         }
         grid.SetRowCount(std::max(grid.RowCount(), i + 3));
         grid.SetCell(0, i + 2, QString::number(i + 1));
-        grid.SetCell(1, i + 2, QString());
         grid.SetCell(2, i + 2, QString::number(value));
+        // A unit or type left by an earlier reply would pass for this one's.
+        for (int c = 1; c < grid.ColCount(); ++c)
+            if (c != 2) grid.SetCell(c, i + 2, QString());
         rows = i + 1;
     }
     grid.SetRowCount(std::max(grid.RowCount(), 2));

@@ -172,6 +172,26 @@ TEST(Acquisition, IntegratedDataKeepsNamesAndReadsFloatsThenBytes) {
     }
 }
 
+TEST(Acquisition, FixedPointValuesLeaveNoUnitOrTypeOfAnEarlierReply) {
+    const struct {
+        const char *step;
+        std::string info;
+        QStringList values;
+    } cases[] = {{"1-1-2-0x4200-模拟量-;", "00" "02" "0890" "01F5", {"2192", "501"}},
+                 {"1-1-2-0x4300-开关量-;", "00" "02" "00" "01", {"0", "1"}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.step);
+        AcqConsole c;
+        // What an integrated read left: names, units, types.
+        c.collection().SetRowCount(4);
+        for (int r = 2; r < 4; ++r)
+            for (int col : {1, 3, 4, 5}) c.collection().SetCell(col, r, QStringLiteral("旧%1").arg(col));
+        c.Answer(QString::fromUtf8(k.step), k.info);
+        EXPECT_EQ(Column(c.collection(), 2, 2), k.values);
+        for (int col : {1, 3, 4, 5}) EXPECT_EQ(Column(c.collection(), col, 2), (QStringList{"", ""})) << col;
+    }
+}
+
 TEST(Acquisition, IntegratedDataThatDoesNotConvertIsNotAccepted) {
     const struct {
         const char *what;

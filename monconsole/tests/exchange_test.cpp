@@ -239,3 +239,25 @@ TEST(Exchange, WritePausesRunOnPreciseTimersAndPacketsReadTheBoxesEachTick) {
     EXPECT_EQ(c.tcp.writes[0].size(), 10);
     EXPECT_EQ(c.tcp.writes[1].size(), 8) << "the rest went in one packet of the new length";
 }
+
+TEST(Exchange, TheQueueGetsItsRepliesOverTheCommunicationLibraryToo) {
+    Console c(false);
+    links::FakeLink library;
+    library.Open();
+    c.core->link->SetLibraryLink(&library);
+    QList<uint32_t> decoded;
+    c.core->queueDecoders->Register(0x470000u, [&](const QByteArray &) {
+        decoded << 0x470000u;
+        return 1;
+    });
+    console::TSOrder e;
+    e.code = 0x470000u;
+    e.attempts = 1;
+    c.core->queue->entries = {e};
+    c.core->queue->Start();
+    c.Writes();
+    ASSERT_EQ(library.writes.size(), 1);
+    library.Inject(ReplyFrame(0, "01"));
+    EXPECT_EQ(decoded, QList<uint32_t>{0x470000u});
+    EXPECT_EQ(c.MemoCount(QStringLiteral("返回码：~")), 1) << "one path only: the queue's";
+}

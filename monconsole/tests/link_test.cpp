@@ -324,7 +324,7 @@ TEST(Dispatcher, UnknownWordsAdvanceAndFailingDecodersDoNot) {
     EXPECT_EQ(c.tmrTime().Interval(), 5000);
 }
 
-TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
+TEST(Transports, ALibraryLinkWritesAndFeedsTheQueueWhileItWaits) {
     Console c(false);
     links::FakeLink library;
     library.name = QStringLiteral("kxSockClient");
@@ -342,7 +342,11 @@ TEST(Transports, ALibraryLinkWritesAndAlwaysFeedsTheRing) {
     c.core->link->onFrame = [&](const QByteArray &f, int64_t, int64_t) { got << f; };
     library.Inject(ReplyFrame(0));
     c.tmr1().Fire();
-    EXPECT_EQ(got.size(), 1) << "the queue is not fed from a library";
+    EXPECT_TRUE(got.isEmpty()) << "the queue's reply is the queue's, whatever the transport";
+    EXPECT_FALSE(c.core->queue->Busy());
+    library.Inject(ReplyFrame(0));
+    c.tmr1().Fire();
+    EXPECT_EQ(got.size(), 1) << "with the queue idle, frames go to the ring";
     c.core->link->SetLibraryLink(nullptr);
     c.st().TxFrame = Request(0x42);
     c.core->link->SendPreparedFrame();

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -84,6 +86,46 @@ private slots:
             if (a->text() == QStringLiteral("数据处理")) a->trigger();
         }
         QCOMPARE(menus, QStringList{QStringLiteral("数据处理")});
+    }
+
+    // A check mode or baud set on the device reaches the port's combos and
+    // stays in the boxes (the next PullBoxes must not read the old ones back).
+    void portCombosFollowTheDevice() {
+        Console c;
+        console::ConsoleConfig config;
+        console::TForm1 w(*c.core, config, {});
+        const QStringList modes{"N,8,1", "E,8,1", "O,8,1", "N,7,1", "E,7,1", "O,7,1"};
+        for (const QString &mode : modes) {
+            console::Boxes &b = c.st().boxes;
+            b.parity = mode[0] == QLatin1Char('N')   ? QStringLiteral("N（缺省）")
+                       : mode[0] == QLatin1Char('E') ? QStringLiteral("E（偶数）")
+                                                      : QStringLiteral("O（奇数）");
+            b.dataBits = mode.mid(2, 1);
+            b.stopBits = mode.mid(4, 1);
+            b.baud = QStringLiteral("4800");
+            c.st().NotifyBoxes();
+            w.edtTime->setText(QStringLiteral("900"));  // any edit pulls every box back
+            QCOMPARE(w.cbbCheck->currentText().left(1), mode.left(1));
+            QCOMPARE(w.cbbData->currentText(), mode.mid(2, 1));
+            QCOMPARE(console::SettingsText(c.st().boxes), QStringLiteral("4800,") + mode);
+        }
+    }
+
+    void statusShowsTheSessionCounters() {
+        Console c;
+        console::ConsoleConfig config;
+        console::TForm1 w(*c.core, config, {});
+        c.runner().Replace(QStringLiteral("1-1-2-0x4200-a-;"));
+        c.Tick();
+        c.Receive(ReplyFrame(0, "01"));
+        QVERIFY2(w.lblCounters->text().contains(QStringLiteral("发送 1  应答 1  无应答 0")), qPrintable(w.lblCounters->text()));
+        QTest::mouseClick(w.btnResetCounters, Qt::LeftButton);
+        QVERIFY(w.lblCounters->text().startsWith(QStringLiteral("发送 0")));
+        w.chkShowTime->setChecked(true);
+        c.st().AppendInfoLine(QStringLiteral("x"));
+        QVERIFY(w.chkShowTime->isChecked());
+        const QString last = c.st().memo.Lines().last();
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[")).match(last).hasMatch(), qPrintable(last));
     }
 };
 
