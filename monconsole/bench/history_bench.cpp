@@ -132,14 +132,16 @@ void BM_HistoryRead(benchmark::State &state) {
         Wait([&] { return prompts.Messages().contains(QStringLiteral("获取历史完成")); }, static_cast<int>(n) * 1000);
         const double seconds = t.elapsed() / 1000.0;
         const long got = h.records->RowCount() - 1 - first;
-        const double requestMs = lastRequest * 10.0 * 1000.0 / 115200.0;
+        // devsim hears a request at once on a pseudo-terminal (it paces only
+        // what it sends), so the request's line time is no part of the limit.
+        (void)lastRequest;
         const double replyMs = lastReply * 10.0 * 1000.0 / 115200.0;
         const double tick = 10.0;
-        const double limitMs =
-            console::ConsoleLink::kWritePauseMs + requestMs + std::max(tick, std::ceil(replyMs / tick) * tick) + 2;
+        const double limitMs = console::ConsoleLink::kWritePauseMs + std::max(tick, std::ceil(replyMs / tick) * tick) + 2;
         state.counters["records"] = static_cast<double>(h.records->RowCount() - 1);
         state.counters["records_per_s"] = got / seconds;
         state.counters["limit_per_s"] = 1000.0 / limitMs;
+        if (((got / seconds) / (1000.0 / limitMs)) > 1.0) state.SkipWithError("ratio above 1: the limit is wrong");
         state.counters["ratio"] = (got / seconds) / (1000.0 / limitMs);
     }
 

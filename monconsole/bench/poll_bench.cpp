@@ -114,12 +114,15 @@ void BM_UnlimitedPolling(benchmark::State &state) {
         Wait([&] { return core.runner->Idle(); }, 3000);
         // The assembler's tick starts with the reply's first bytes, so the
         // reply's own line time hides inside it unless it is longer.
-        const double requestMs = lastRequest * 10.0 * 1000.0 / 115200.0;
+        // devsim hears a request at once on a pseudo-terminal (it paces only
+        // what it sends), so the request's line time is no part of the limit.
+        (void)lastRequest;
         const double replyMs = lastReply * 10.0 * 1000.0 / 115200.0;
-        const double limitMs = console::ConsoleLink::kWritePauseMs + requestMs + std::max(10.0, replyMs) + 2;
+        const double limitMs = console::ConsoleLink::kWritePauseMs + std::max(10.0, replyMs) + 2;
         state.counters["cycles"] = static_cast<double>(done);
         state.counters["cycles_per_s"] = done / seconds;
         state.counters["limit_per_s"] = 1000.0 / limitMs;
+        if (((done / seconds) / (1000.0 / limitMs)) > 1.0) state.SkipWithError("ratio above 1: the limit is wrong");
         state.counters["ratio"] = (done / seconds) / (1000.0 / limitMs);
         const long rssEnd = RssKb();
         state.counters["rss_growth_kb"] = static_cast<double>(rssEnd - rss0);

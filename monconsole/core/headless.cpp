@@ -71,7 +71,10 @@ HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)>
                          std::function<void(const QString &)> err)
     : core_(core), out_(std::move(out)), err_(std::move(err)) {
     printing_ = QObject::connect(&core_.state.memo, &ui::InfoMemo::appended, [this](const QString &line) { out_(line); });
-    core_.runner->onExhausted = [this](const QString &) { exhausted_ = true; };
+    core_.runner->onExhausted = [this](const QString &step) {
+        exhausted_ = true;
+        err_(QStringLiteral("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(StepFields::Parse(step).Field(5), step));
+    };
     core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
     core_.link->onLinkError = [this](const QString &reason) {
         err_(QStringLiteral("monconsole: link error: %1").arg(reason));
@@ -118,6 +121,7 @@ void HeadlessRun::Finish(int code) {
     exit_ = code;
     core_.runner->StopTimedSend();
     core_.runner->Terminate();
+    err_(QStringLiteral("monconsole: ") + core_.state.CountersText());
     if (!dumpDir_.isEmpty() && !DumpGrids(dumpDir_) && exit_ == kAnswered) exit_ = kUsageOrLink;
     if (onFinished) onFinished(exit_);
 }
