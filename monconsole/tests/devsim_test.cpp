@@ -128,6 +128,49 @@ TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
 }
 
 #ifdef MONCONSOLE_PATH
+// A duplicate or a late reply never skips a step: every step reaches the
+// device once, in order, and the run ends answered.
+TEST(ConsoleDevsim, DuplicateAndLateRepliesKeepEveryStepOverTcpAndAPty) {
+    const struct {
+        const char *fault;
+        QList<int> sent;
+    } cases[] = {
+        {"duplicate cmd=0x42 times=1", {0x42, 0x43, 0x4D}},
+        {"late cmd=0x42 pause=2300 times=1", {0x42, 0x42, 0x43, 0x4D}},
+    };
+    for (const auto &k : cases) {
+        for (devsim::TransportKind kind : {devsim::TransportKind::Tcp, devsim::TransportKind::Pty}) {
+            SCOPED_TRACE(std::string(k.fault) + (kind == devsim::TransportKind::Tcp ? " tcp" : " pty"));
+            devsim::Options o;
+            o.device = "qel";
+            o.transport = kind;
+            o.baud = 115200;
+            o.log = [](const std::string &) {};
+            std::string err;
+            o.faults.push_back(*devsim::ParseFault(k.fault, &err));
+            auto sim = devsim::Simulator::Start(o, &err);
+            ASSERT_TRUE(sim) << err;
+            QStringList args{"--run", "-", "--address", "1", "--interval", "1500"};
+            if (kind == devsim::TransportKind::Tcp) args << "--tcp" << QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort());
+            else args << "--port" << QString::fromStdString(sim->PortPath()) << "--baud" << "115200";
+            QProcess p;
+            p.start(QStringLiteral(MONCONSOLE_PATH), args);
+            p.write("1-2-2-0x4200-A-;1-2-2-0x4300-B-;1-2-2-0x4D00-C-;\n");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(20000));
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+            QList<int> sent;
+            for (const QString &line : out.split('\n'))
+                if (line.contains(QStringLiteral("发送码：~2001D0"))) sent << line.section(QStringLiteral("~2001D0"), 1).left(2).toInt(nullptr, 16);
+            EXPECT_EQ(sent, k.sent) << out.toStdString();
+            EXPECT_EQ(out.count(QStringLiteral("已忽略")), 1) << out.toStdString();
+            const QString err2 = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_TRUE(err2.contains(QStringLiteral("无应答 %1").arg(k.sent.size() - 3))) << err2.toStdString();
+        }
+    }
+}
+
 TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     auto sim = StartDevsim(devsim::TransportKind::Pty);
     ASSERT_TRUE(sim);
