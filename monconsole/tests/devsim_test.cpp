@@ -171,6 +171,46 @@ TEST(ConsoleDevsim, DuplicateAndLateRepliesKeepEveryStepOverTcpAndAPty) {
     }
 }
 
+// Slow lines: a reply still on the wire when the interval box runs out is
+// waited for, not sent for again, and not taken for the next step's.
+TEST(ConsoleDevsim, ARepliesStillArrivingAtSlowSpeedsIsWaitedFor) {
+    const struct {
+        int baud;
+        const char *interval;
+        const char *script;
+        QList<int> sent;
+    } cases[] = {
+        {1200, "100", "1-2-2-0x4200-a-;", {0x42}},
+        {9600, "150", "1-2-2-0xFD10-块获取配置表-0x41-29FF-;1-2-2-0x4200-a-;", {0xFD, 0x42}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.baud);
+        devsim::Options o;
+        o.device = "qel";
+        o.transport = devsim::TransportKind::Pty;
+        o.baud = k.baud;
+        o.paceLine = true;
+        o.log = [](const std::string &) {};
+        std::string err;
+        auto sim = devsim::Simulator::Start(o, &err);
+        ASSERT_TRUE(sim) << err;
+        QProcess p;
+        p.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--address", "1", "--interval", k.interval, "--port",
+                                                 QString::fromStdString(sim->PortPath()), "--baud", QString::number(k.baud)});
+        p.write(QByteArray(k.script) + "\n");
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+        QList<int> sent;
+        for (const QString &line : out.split('\n'))
+            if (line.contains(QStringLiteral("发送码：~2001D0"))) sent << line.section(QStringLiteral("~2001D0"), 1).left(2).toInt(nullptr, 16);
+        EXPECT_EQ(sent, k.sent) << out.toStdString();
+        EXPECT_EQ(sim->FramesHeard(), static_cast<uint64_t>(k.sent.size()));
+        EXPECT_FALSE(out.contains(QStringLiteral("已忽略"))) << out.toStdString();
+    }
+}
+
 TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     auto sim = StartDevsim(devsim::TransportKind::Pty);
     ASSERT_TRUE(sim);
