@@ -14,20 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "armingview.h"
-#include "acquisition.h"
-#include "acquisitionview.h"
-#include "basicinfo.h"
-#include "linkageview.h"
-#include "blocks.h"
-#include "blocksview.h"
-#include "deployview.h"
-#include "historyview.h"
 #include "pagelist.h"
 #include "pageset.h"
-#include "parameters.h"
-#include "special.h"
-#include "specialview.h"
 
 namespace console {
 
