@@ -98,15 +98,15 @@ ui::TextGrid *ConsoleState::AddGrid(const QString &name, int cols, int rows, con
     return MakeGrid(name, h, {}, rows);
 }
 
-ui::TextGrid *ConsoleState::AddGrid(const GridSpec &spec) {
-    if (grids_.contains(spec.name)) return nullptr;
-    ui::TextGrid *g = MakeGrid(spec.name, spec.headers, spec.widths, spec.rows);
-    if (spec.numberFrom >= 0) {
+ui::TextGrid *ConsoleState::AddGrid(const GridDescriptor &d) {
+    if (grids_.contains(d.name)) return nullptr;
+    ui::TextGrid *g = MakeGrid(d.name, d.headers, d.widths, d.rows);
+    if (d.numberFrom >= 0) {
         g->BeginUpdate();
-        for (int r = 1; r < g->RowCount(); ++r) g->SetCell(0, r, QStringLiteral("序号 %1").arg(r - 1 + spec.numberFrom));
+        for (int r = 1; r < g->RowCount(); ++r) g->SetCell(0, r, QStringLiteral("序号 %1").arg(r - 1 + d.numberFrom));
         g->EndUpdate();
     }
-    touched_.remove(spec.name);  // made, not written
+    touched_.remove(d.name);  // made, not written
     return g;
 }
 

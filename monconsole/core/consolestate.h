@@ -62,7 +62,7 @@ struct Boxes {
 // A grid as its page describes it: name, captions of row 0, column widths
 // in pixels, rows including the caption row. numberFrom >= 0 labels
 // column 0 of rows 1.. "序号 n", n counting from numberFrom.
-struct GridSpec {
+struct GridDescriptor {
     QString name;
     QStringList headers;
     QVector<int> widths;
@@ -118,7 +118,7 @@ public:
     // A page's own grid; the name must be new.
     ui::TextGrid *AddGrid(const QString &name, int cols, int rows, const QStringList &headers);
     // A grid a page describes; null when the name is taken.
-    ui::TextGrid *AddGrid(const GridSpec &spec);
+    ui::TextGrid *AddGrid(const GridDescriptor &grid);
 
     // Column widths in pixels the window gives each grid.
     QVector<int> Widths(const QString &name) const { return widths_.value(name); }

@@ -43,7 +43,7 @@ struct PageDescriptor {
     QString name;  // names the page in a clash report
     std::vector<PageTab> tabs;
     // Made before any page attaches, so a page may read another's grid.
-    std::vector<GridSpec> grids;
+    std::vector<GridDescriptor> grids;
     std::function<std::unique_ptr<IPage>(const PageEnv &)> make;
     // Once every page is attached: ties this page to the others it works with.
     std::function<void(IPage &self, PageSet &all)> join;

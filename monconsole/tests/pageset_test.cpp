@@ -38,7 +38,7 @@ TEST(PageSet, TabsAndGridsAreNamedOnce) {
             EXPECT_FALSE(captions.contains(t.caption)) << t.caption.toStdString();
             captions.insert(t.caption);
         }
-        for (const console::GridSpec &g : d.grids) {
+        for (const console::GridDescriptor &g : d.grids) {
             EXPECT_FALSE(grids.contains(g.name)) << g.name.toStdString();
             grids.insert(g.name);
         }
