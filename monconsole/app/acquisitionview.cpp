@@ -1,4 +1,5 @@
 #include "acquisitionview.h"
+#include "pageviews.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -70,7 +71,7 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
     v->addWidget(commands);
     v->addLayout(top);
 
-    const QString name = QStringLiteral("rzstrngrdcollection");
+    const QString name = AcquisitionPage::kGrid;
     auto *table = new QTableView;
     table->setObjectName(name);
     table->setModel(core.state.Grid(name));
@@ -126,6 +127,11 @@ QWidget *MakeSpecialValueView(AcquisitionPage &page) {
     QObject::connect(&page, &AcquisitionPage::changed, w, show);
     show();
     return w;
+}
+
+std::vector<ViewFactory> AcquisitionPage::Views() {
+    return {ViewOf<AcquisitionPage, MakeAcquisitionView>,
+            [](IPage &page, ConsoleCore &) { return MakeSpecialValueView(static_cast<AcquisitionPage &>(page)); }};
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "armingview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QAction>
@@ -191,5 +192,7 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &) {
     show();
     return w;
 }
+
+std::vector<ViewFactory> ArmingPage::Views() { return {ViewOf<ArmingPage, MakeArmingView>}; }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "blocksview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QButtonGroup>
@@ -120,7 +121,7 @@ QWidget *MakeRemoteControlView(RemoteControlPage &page, ConsoleCore &core) {
     cl->addWidget(Button(QStringLiteral("发送"), QStringLiteral("suiButtonControl"), w, [&page] { page.Send(); }));
     cl->addStretch();
     QObject::connect(modes, &QButtonGroup::idClicked, w, [&page](int i) { page.Choose(i); });
-    QTableView *grid = Table(page.Grid(), QStringLiteral("rzstrngrdControl"), {40, 120, 80});
+    QTableView *grid = Table(page.Grid(), RemoteControlPage::kGrid, {40, 120, 80});
     QObject::connect(grid, &QTableView::doubleClicked, w, [&page, w](const QModelIndex &i) {
         const QRect main = w->window()->frameGeometry();
         page.CellDoubleClicked(i.column(), i.row() + page.Grid().FixedRows(), main.left(), main.top());
@@ -130,5 +131,9 @@ QWidget *MakeRemoteControlView(RemoteControlPage &page, ConsoleCore &core) {
     h->addWidget(grid, 1);
     return w;
 }
+
+std::vector<ViewFactory> DataBlockPage::Views() { return {ViewOf<DataBlockPage, MakeDataBlockView>}; }
+
+std::vector<ViewFactory> RemoteControlPage::Views() { return {ViewOf<RemoteControlPage, MakeRemoteControlView>}; }
 
 }  // namespace console

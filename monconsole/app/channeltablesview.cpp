@@ -1,4 +1,5 @@
 #include "channeltablesview.h"
+#include "pageviews.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -44,7 +45,7 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     // each grid gets the width its four columns need.
     auto *body = new QHBoxLayout;
     auto *left = new QVBoxLayout;
-    rzstrngrdNameAndIDIn = Grid(state, QStringLiteral("rzstrngrdNameAndIDIn"));
+    rzstrngrdNameAndIDIn = Grid(state, ChannelTablesPage::kSourceGrid);
     // A double click inserts the row; editing starts by typing or F2.
     rzstrngrdNameAndIDIn->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     left->addWidget(rzstrngrdNameAndIDIn, 3);
@@ -72,7 +73,7 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     body->addLayout(left, 1);
 
     auto *target = new QVBoxLayout;
-    rzstrngrdNameAndIDOut = Grid(state, QStringLiteral("rzstrngrdNameAndIDOut"));
+    rzstrngrdNameAndIDOut = Grid(state, ChannelTablesPage::kTargetGrid);
     rzstrngrdNameAndIDOut->setEditTriggers(QAbstractItemView::NoEditTriggers);
     target->addWidget(rzstrngrdNameAndIDOut, 1);
     auto *files = new QHBoxLayout;
@@ -189,7 +190,7 @@ void ChannelTablesView::ShowTargetRow() {
 
 ChannelTablesView *ChannelTablesView::Install(TForm1 &window, ChannelTablesPage &page, const ConsoleState &state) {
     QTabWidget *tabs = window.toolPages;
-    const QString caption = QStringLiteral("通道号与通道名");
+    const QString caption = ChannelTablesPage::Descriptor().tabs.front().caption;
     for (int i = 0; i < tabs->count(); ++i) {
         if (tabs->tabText(i) != caption) continue;
         QWidget *old = tabs->widget(i);
@@ -200,6 +201,16 @@ ChannelTablesView *ChannelTablesView::Install(TForm1 &window, ChannelTablesPage 
         return view;
     }
     return nullptr;
+}
+
+// The tables of the program folder load as the window is made.
+std::vector<ViewFactory> ChannelTablesPage::Views() {
+    return {[](IPage &p, ConsoleCore &core) -> QWidget * {
+        auto &page = static_cast<ChannelTablesPage &>(p);
+        auto *view = new ChannelTablesView(page, core.state);
+        page.LoadChannelWorkbook(false);
+        return view;
+    }};
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "deployview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QCheckBox>
@@ -224,5 +225,7 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
     (void)core;
     return w;
 }
+
+std::vector<ViewFactory> DeployPage::Views() { return {ViewOf<DeployPage, MakeDeployView>}; }
 
 }  // namespace console

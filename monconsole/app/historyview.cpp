@@ -1,4 +1,5 @@
 #include "historyview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QButtonGroup>
@@ -137,7 +138,7 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
     v->addWidget(advanced);
 
     auto *grids = new QHBoxLayout;
-    const QString layoutName = QStringLiteral("rzstrngrdHistoryR");
+    const QString layoutName = HistoryPage::kLayoutGrid;
     auto *layoutView = Table(page.layout, layoutName, core.state.Widths(layoutName));
     layoutView->setMinimumWidth(300);
     grids->addWidget(layoutView, 2);
@@ -209,6 +210,10 @@ QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
     QObject::connect(&page, &HistoryPage::changed, w, show);
     show();
     return w;
+}
+
+std::vector<ViewFactory> HistoryPage::Views() {
+    return {ViewOf<HistoryPage, MakeHistoryView>, ViewOf<HistoryPage, MakePowerHistoryView>};
 }
 
 }  // namespace console

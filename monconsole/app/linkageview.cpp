@@ -1,4 +1,5 @@
 #include "linkageview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QAction>
@@ -191,5 +192,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
     showPage();
     return w;
 }
+
+std::vector<ViewFactory> LinkagePage::Views() { return {ViewOf<LinkagePage, MakeLinkageView>}; }
 
 }  // namespace console

@@ -24,13 +24,11 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "channeltables.h"
-#include "channeltablesview.h"
+#include "assembly.h"
 #include "commagent.h"
 #include "commpageview.h"
 #include "launch.h"
 #include "launcher.h"
-#include "pageset.h"
 #include "pageviews.h"
 #include "streamfileview.h"
 #include "consoleconfig.h"
@@ -89,15 +87,12 @@ int RunHeadless(int argc, char **argv) {
     console::PrintPrompts prompts(out);
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps deps;
-    deps.timers = ui::QtTimerFactory();
-    deps.prompts = &prompts;
-    deps.serial = &serial;
-    deps.tcp = &tcp;
-    console::ConsoleCore core(std::move(deps));
-    const QString appDir = QCoreApplication::applicationDirPath();
-    console::TFileOperate store(appDir, prompts);
-    console::AddConsolePages(core, appDir, store);
+    console::ConsoleAssembly assembly({.programDir = QCoreApplication::applicationDirPath(),
+                                       .prompts = &prompts,
+                                       .timers = ui::QtTimerFactory(),
+                                       .serial = &serial,
+                                       .tcp = &tcp});
+    console::ConsoleCore &core = assembly.core;
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
@@ -153,15 +148,9 @@ int main(int argc, char **argv) {
     ui::QtPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps deps;
-    deps.timers = ui::QtTimerFactory();
-    deps.prompts = &prompts;
-    deps.serial = &serial;
-    deps.tcp = &tcp;
-    console::ConsoleCore core(std::move(deps));
-    console::TFileOperate store(appDir, prompts);
-    console::ConsolePages pages = console::AddConsolePages(core, appDir, store);
-    console::ChannelTablesPage *tables = pages.tables;
+    console::ConsoleAssembly assembly(
+        {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
+    console::ConsoleCore &core = assembly.core;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
 
     console::WindowHooks hooks;
@@ -203,11 +192,9 @@ int main(int argc, char **argv) {
         ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
     agent.AttachTo(*core.link);
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
-    hooks.pageContent = [&](const QString &caption) { return console::MakePageView(caption, pages, core); };
+    hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
-    console::ChannelTablesView::Install(window, *tables, core.state);
-    tables->LoadChannelWorkbook(false);  // pressed as the window is created
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
     window.toolPages->removeTab(0);

@@ -14,19 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "armingview.h"
-#include "acquisition.h"
-#include "acquisitionview.h"
-#include "basicinfo.h"
-#include "linkageview.h"
-#include "blocks.h"
-#include "blocksview.h"
-#include "deployview.h"
-#include "historyview.h"
+#include "pagelist.h"
 #include "pageset.h"
-#include "parameters.h"
-#include "special.h"
-#include "specialview.h"
 
 namespace console {
 
@@ -167,7 +156,7 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     files->addStretch();
     v->addLayout(top);
     v->addLayout(files);
-    const QString name = QStringLiteral("rzstrngrdParameterConfigure");
+    const QString name = ParameterPage::kGrid;
     v->addWidget(Table(core.state.Grid(name), name, core.state.Widths(name), {true}), 1);
     QObject::connect(table, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.SetTable(t); });
     auto show = [&page, table, lookup] {
@@ -179,20 +168,24 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     return w;
 }
 
-QWidget *MakePageView(const QString &caption, ConsolePages &pages, ConsoleCore &core) {
-    if (caption == QStringLiteral("基本信息")) return MakeBasicInfoView(*pages.basic, core);
-    if (caption == QStringLiteral("参数配置")) return MakeParametersView(*pages.parameters, core);
-    if (caption == QStringLiteral("开关量输入输出连动")) return MakeLinkageView(*pages.linkage, core);
-    if (caption == QStringLiteral("布防操作")) return MakeArmingView(*pages.arming, core);
-    if (caption == QStringLiteral("专用或特殊型命令")) return MakeSpecialView(*pages.special, core);
-    if (caption == QStringLiteral("数据块处理")) return MakeDataBlockView(*pages.blocks, core);
-    if (caption == QStringLiteral("遥控")) return MakeRemoteControlView(*pages.control, core);
-    if (caption == QStringLiteral("下载配置表")) return MakeDeployView(*pages.deploy, core);
-    if (caption == QStringLiteral("基本命令 ")) return MakeAcquisitionView(*pages.acquisition, core);
-    if (caption == QStringLiteral("获取专用数据  ")) return MakeSpecialValueView(*pages.acquisition);
-    if (caption == QStringLiteral("获取历史数据  ")) return MakeHistoryView(*pages.history, core);
-    if (caption == QStringLiteral("用电量专用取历史数据")) return MakePowerHistoryView(*pages.history, core);
-    return nullptr;
+std::vector<ViewFactory> BasicInfoPage::Views() { return {ViewOf<BasicInfoPage, MakeBasicInfoView>}; }
+
+std::vector<ViewFactory> ParameterPage::Views() { return {ViewOf<ParameterPage, MakeParametersView>}; }
+
+const std::vector<std::vector<ViewFactory>> &ConsoleViewTable() {
+    static const std::vector<std::vector<ViewFactory>> table = [] {
+        std::vector<std::vector<ViewFactory>> t;
+        ForEachPage(ConsolePageTypes{}, [&t]<class Page>() { t.push_back(Page::Views()); });
+        return t;
+    }();
+    return table;
+}
+
+QWidget *MakeTabView(const PageSet &pages, size_t page, size_t tab, ConsoleCore &core) {
+    IPage *p = pages.At(page);
+    const auto &views = ConsoleViewTable();
+    if (!p || page >= views.size() || tab >= views[page].size() || !views[page][tab]) return nullptr;
+    return views[page][tab](*p, core);
 }
 
 }  // namespace console

@@ -1,4 +1,5 @@
 #include "specialview.h"
+#include "pageviews.h"
 #include "viewparts.h"
 
 #include <QButtonGroup>
@@ -126,5 +127,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     show();
     return w;
 }
+
+std::vector<ViewFactory> SpecialPage::Views() { return {ViewOf<SpecialPage, MakeSpecialView>}; }
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
@@ -9,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -22,6 +25,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "pageset.h"
 #include "ui/memobinder.h"
 
 namespace console {
@@ -293,44 +297,47 @@ QWidget *TForm1::BuildPages() {
     PageAll = new QTabWidget;
     // All ten captions stay readable; the page area takes the width they need.
     PageAll->setUsesScrollButtons(false);
-    auto shell = [](QWidget *content = nullptr) {
-        auto *w = new QWidget;
-        auto *l = new QVBoxLayout(w);
-        if (content) l->addWidget(content);
-        else l->addStretch();
-        return w;
+    struct Slot {
+        PageTab tab;
+        size_t page = 0, index = 0;
+        bool ofPage = true;
     };
-    auto content = [this](const QString &page, const std::function<QWidget *()> &fallback) {
-        QWidget *w = hooks_.pageContent ? hooks_.pageContent(page) : nullptr;
-        return w ? w : fallback();
-    };
-    // Every page (and sub-page) asks the hook for its content first; a page
-    // without a view yet shows its main grid or nothing.
-    auto page = [&](QTabWidget *tabs, const QString &caption, const QString &gridName = QString()) {
-        tabs->addTab(content(caption, [&] { return shell(gridName.isEmpty() ? nullptr : GridView(gridName)); }), caption);
-    };
-    page(PageAll, QStringLiteral("基本信息"));
-    collectionPages = new QTabWidget;
-    page(collectionPages, QStringLiteral("基本命令 "), QStringLiteral("rzstrngrdcollection"));
-    page(collectionPages, QStringLiteral("获取历史数据  "), QStringLiteral("rzstrngrdHistoryR"));
-    page(collectionPages, QStringLiteral("用电量专用取历史数据"));
-    page(collectionPages, QStringLiteral("获取专用数据  "));
-    PageAll->addTab(collectionPages, QStringLiteral("采集信息"));
-    page(PageAll, QStringLiteral("参数配置"), QStringLiteral("rzstrngrdParameterConfigure"));
-    page(PageAll, QStringLiteral("遥控"), QStringLiteral("rzstrngrdControl"));
-    page(PageAll, QStringLiteral("专用或特殊型命令"));
-    page(PageAll, QStringLiteral("开关量输入输出连动"));
-    page(PageAll, QStringLiteral("下载配置表"));
-    page(PageAll, QStringLiteral("布防操作"));
-    toolPages = new QTabWidget;
-    toolPages->addTab(shell(), QStringLiteral("查看流文件"));
-    auto *names = new QWidget;
-    auto *h = new QHBoxLayout(names);
-    h->addWidget(GridView(QStringLiteral("rzstrngrdNameAndIDIn")));
-    h->addWidget(GridView(QStringLiteral("rzstrngrdNameAndIDOut")));
-    toolPages->addTab(names, QStringLiteral("通道号与通道名"));
-    PageAll->addTab(toolPages, QStringLiteral("辅助工具"));
-    page(PageAll, QStringLiteral("数据块处理"));
+    std::vector<Slot> entries;
+    const std::vector<PageDescriptor> &table = ConsolePageTable();
+    for (size_t p = 0; p < table.size(); ++p)
+        for (size_t t = 0; t < table[p].tabs.size(); ++t) entries.push_back({table[p].tabs[t], p, t});
+    // The window's own tool; the program puts the stream-file view in it.
+    entries.push_back({{91, kToolsGroup, QStringLiteral("查看流文件"), {}}, 0, 0, false});
+    std::stable_sort(entries.begin(), entries.end(), [](const Slot &a, const Slot &b) { return a.tab.place < b.tab.place; });
+
+    QMap<QString, QTabWidget *> groups;
+    for (const Slot &s : entries) {
+        QTabWidget *into = PageAll;
+        if (!s.tab.group.isEmpty()) {
+            into = groups.value(s.tab.group);
+            if (!into) {
+                into = new QTabWidget;
+                groups.insert(s.tab.group, into);
+                PageAll->addTab(into, s.tab.group);
+            }
+        }
+        QWidget *view = s.ofPage && hooks_.pageView ? hooks_.pageView(s.page, s.index) : nullptr;
+        if (!view) {
+            if (s.ofPage) withoutView_ << s.tab.caption;
+            view = new QWidget;
+            if (s.tab.grids.size() > 1) {
+                auto *h = new QHBoxLayout(view);
+                for (const QString &g : s.tab.grids) h->addWidget(GridView(g));
+            } else {
+                auto *l = new QVBoxLayout(view);
+                if (s.tab.grids.isEmpty()) l->addStretch();
+                else l->addWidget(GridView(s.tab.grids.front()));
+            }
+        }
+        into->addTab(view, s.tab.caption);
+    }
+    collectionPages = groups.value(kCollectionGroup);
+    toolPages = groups.value(kToolsGroup);
     PageAll->setCurrentIndex(0);
     collectionPages->setCurrentIndex(0);
     return PageAll;

@@ -32,8 +32,8 @@ struct WindowHooks {
     std::function<void(const QString &entry)> menu;
     // Ports the search finds.
     std::function<QStringList()> availablePorts;
-    // A page's own content by its caption; null keeps the plain shell.
-    std::function<QWidget *(const QString &page)> pageContent;
+    // The view of tab t of page i of the page table; null shows the tab's grids.
+    std::function<QWidget *(size_t page, size_t tab)> pageView;
     // Where choices the user expects back next time are kept; none in tests.
     QSettings *settings = nullptr;
 };
@@ -46,6 +46,8 @@ public:
 
     // Shows pending memo lines now (tests, pictures).
     void FlushMemo();
+    // Captions of the page tabs that show no view of their page.
+    QStringList TabsWithoutView() const { return withoutView_; }
 
     QTabWidget *PageCtrlPort = nullptr;
     QTabWidget *PageAll = nullptr;
@@ -89,6 +91,7 @@ private:
     WindowHooks hooks_;
     ui::MemoBinder *binder_ = nullptr;
     bool showing_ = false;
+    QStringList withoutView_;
     QStringList comTypes_;
 };
 

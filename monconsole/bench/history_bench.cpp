@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "consolecore.h"
+#include "assembly.h"
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "history.h"
@@ -86,21 +86,19 @@ void BM_HistoryRead(benchmark::State &state) {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps d;
-    d.timers = ui::QtTimerFactory();
-    d.prompts = &prompts;
-    d.serial = &serial;
-    d.tcp = &tcp;
-    console::ConsoleCore core(std::move(d));
+    console::ConsoleAssembly assembly({.programDir = QString(),
+                                       .prompts = &prompts,
+                                       .timers = ui::QtTimerFactory(),
+                                       .serial = &serial,
+                                       .tcp = &tcp,
+                                       .pages = false});
+    console::ConsoleCore &core = assembly.core;
     core.state.boxes.port = QString::fromStdString(sim->PortPath());
     core.state.boxes.baud = QStringLiteral("115200");
     core.state.boxes.address = QStringLiteral("1");
     core.state.boxes.interval = QStringLiteral("1000");
     core.AddressChanged();
-    console::TFileOperate store(QString(), prompts);
-    auto page = std::make_unique<console::HistoryPage>(QString(), &store);
-    console::HistoryPage &h = *page;
-    core.AddPage(std::move(page));
+    console::HistoryPage &h = *assembly.Add<console::HistoryPage>(QString(), &assembly.store);
     if (!core.link->OpenSerial()) {
         state.SkipWithError("cannot open the pseudo-terminal");
         return;

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "consolecore.h"
+#include "assembly.h"
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "link/serialcontrol.h"
@@ -70,12 +70,13 @@ void BM_UnlimitedPolling(benchmark::State &state) {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps d;
-    d.timers = ui::QtTimerFactory();
-    d.prompts = &prompts;
-    d.serial = &serial;
-    d.tcp = &tcp;
-    console::ConsoleCore core(std::move(d));
+    console::ConsoleAssembly assembly({.programDir = QString(),
+                                       .prompts = &prompts,
+                                       .timers = ui::QtTimerFactory(),
+                                       .serial = &serial,
+                                       .tcp = &tcp,
+                                       .pages = false});
+    console::ConsoleCore &core = assembly.core;
     core.state.boxes.port = QString::fromStdString(sim->PortPath());
     core.state.boxes.baud = QStringLiteral("115200");
     core.state.boxes.address = QStringLiteral("1");

@@ -58,7 +58,6 @@ ConsoleState::ConsoleState(QObject *parent) : QObject(parent) {
     memo.SetMaxLines(0);  // the 3000-line rule bounds it
     exchange.ShareCounters(&counters);
     queueExchange.ShareCounters(&counters);
-    PrepareGrids();
 }
 
 void ConsoleState::AwaitReply(int word) {
@@ -131,34 +130,16 @@ ui::TextGrid *ConsoleState::AddGrid(const QString &name, int cols, int rows, con
     return MakeGrid(name, h, {}, rows);
 }
 
-void ConsoleState::PrepareGrids() {
-    MakeGrid(QStringLiteral("rzstrngrdcollection"),
-             {QStringLiteral("通道号"), QStringLiteral("原始名称"), QStringLiteral("数值"), QStringLiteral("单位"),
-              QStringLiteral("实际名称"), QStringLiteral("数据类型")},
-             {50, 130, 90, 90, 130, 60}, 2);
-    auto *param = MakeGrid(QStringLiteral("rzstrngrdParameterConfigure"),
-                           {QStringLiteral("序号"), QStringLiteral("原始名称"), QStringLiteral("字符串"),
-                            QStringLiteral("单位"), QStringLiteral("实际名称")},
-                           {70, 130, 130, 70, 130}, 1000);
-    param->BeginUpdate();
-    for (int r = 1; r < 1000; ++r) param->SetCell(0, r, QStringLiteral("序号 %1").arg(r));
-    param->EndUpdate();
-    MakeGrid(QStringLiteral("rzstrngrdControl"), {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("参数")},
-             {40, 120, 80}, 2);
-    MakeGrid(QStringLiteral("rzstrngrdHistoryR"),
-             {QStringLiteral("通道号"), QStringLiteral("名称"), QStringLiteral("数值"), QStringLiteral("单位"),
-              QStringLiteral("实际名称")},
-             {50, 130, 90, 50, 130}, 2);
-    for (const char *name : {"rzstrngrdNameAndIDIn", "rzstrngrdNameAndIDOut"}) {
-        auto *g = MakeGrid(QString::fromLatin1(name),
-                           {QStringLiteral("序号"), QStringLiteral("通道名"), QStringLiteral("通道ID"),
-                            QStringLiteral("单位")},
-                           {50, 150, 80, 50}, 1000);
+ui::TextGrid *ConsoleState::AddGrid(const GridDescriptor &d) {
+    if (grids_.contains(d.name)) return nullptr;
+    ui::TextGrid *g = MakeGrid(d.name, d.headers, d.widths, d.rows);
+    if (d.numberFrom >= 0) {
         g->BeginUpdate();
-        for (int r = 1; r < 1000; ++r) g->SetCell(0, r, QStringLiteral("序号 %1").arg(r - 1));
+        for (int r = 1; r < g->RowCount(); ++r) g->SetCell(0, r, QStringLiteral("序号 %1").arg(r - 1 + d.numberFrom));
         g->EndUpdate();
     }
-    touched_.clear();
+    touched_.remove(d.name);  // made, not written
+    return g;
 }
 
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,6 +58,17 @@ struct Boxes {
     QString variantSerial = QStringLiteral("通用设备");  // cbbConveyer
     QString variantTcp = QStringLiteral("通用设备");     // cbbConveyer1
     QString tableCombo;                                  // table choice of the parameter page
+};
+
+// A grid as its page describes it: name, captions of row 0, column widths
+// in pixels, rows including the caption row. numberFrom >= 0 labels
+// column 0 of rows 1.. "序号 n", n counting from numberFrom.
+struct GridDescriptor {
+    QString name;
+    QStringList headers;
+    QVector<int> widths;
+    int rows = 2;
+    int numberFrom = -1;
 };
 
 // A number as the console reads a box: decimal, or C hex with "0x".
@@ -124,6 +136,8 @@ public:
     void ResetTouched() { touched_.clear(); }
     // A page's own grid; the name must be new.
     ui::TextGrid *AddGrid(const QString &name, int cols, int rows, const QStringList &headers);
+    // A grid a page describes; null when the name is taken.
+    ui::TextGrid *AddGrid(const GridDescriptor &grid);
 
     // Column widths in pixels the window gives each grid.
     QVector<int> Widths(const QString &name) const { return widths_.value(name); }
@@ -142,7 +156,6 @@ public:
     void NotifyBoxes() { emit boxesChanged(); }
 
 private:
-    void PrepareGrids();
     ui::TextGrid *MakeGrid(const QString &name, const QStringList &headers, const QVector<int> &widths, int rows);
 
     QString status_[2];

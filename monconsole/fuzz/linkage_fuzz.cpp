@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "arming.h"
-#include "consolecore.h"
+#include "assembly.h"
 #include "kit/frame.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
@@ -18,22 +18,21 @@ struct Rig {
     ui::ScriptedPrompts prompts;
     links::FakeSerialControl serial;
     links::FakeLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
     console::LinkagePage *linkage = nullptr;
     console::ArmingPage *arming = nullptr;
     Rig() {
-        console::CoreDeps d;
-        d.timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); };
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        auto l = std::make_unique<console::LinkagePage>(nullptr);
-        auto a = std::make_unique<console::ArmingPage>();
-        linkage = l.get();
-        arming = a.get();
-        core->AddPage(std::move(l));
-        core->AddPage(std::move(a));
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = QString(),
+            .prompts = &prompts,
+            .timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); },
+            .serial = &serial,
+            .tcp = &tcp,
+            .pages = false});
+        core = &assembly->core;
+        linkage = assembly->Add<console::LinkagePage>(nullptr);
+        arming = assembly->Add<console::ArmingPage>();
         core->link->OpenTcp();
     }
 };

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "consolecore.h"
-#include "pageset.h"
-#include "tools/fileoperate.h"
+#include "assembly.h"
 #include "kit/frame.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
@@ -23,23 +21,23 @@ struct Rig {
     links::FakeSerialControl serial;
     links::FakeLink tcp;
     std::vector<ui::ManualTimer *> timers;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
     std::vector<int> words;
     Rig() {
-        console::CoreDeps d;
-        d.timers = [this] {
-            auto t = std::make_unique<ui::ManualTimer>();
-            timers.push_back(t.get());
-            return std::unique_ptr<ui::ITimer>(std::move(t));
-        };
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
         // No program folder: pages run on their defaults.
-        store = std::make_unique<console::TFileOperate>(QStringLiteral("/nonexistent"), prompts);
-        console::AddConsolePages(*core, QStringLiteral("/nonexistent"), *store);
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = QStringLiteral("/nonexistent"),
+            .prompts = &prompts,
+            .timers =
+                [this] {
+                    auto t = std::make_unique<ui::ManualTimer>();
+                    timers.push_back(t.get());
+                    return std::unique_ptr<ui::ITimer>(std::move(t));
+                },
+            .serial = &serial,
+            .tcp = &tcp});
+        core = &assembly->core;
         words = core->dispatcher->Words();
         // And words nobody decodes.
         words.insert(words.end(), {0x5000, 0xFE00, 0xFC002, 0xE300, 0x1234});

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "blocks.h"
-#include "consolecore.h"
+#include "assembly.h"
 #include "kit/frame.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
@@ -20,23 +20,25 @@ struct Rig {
     links::FakeSerialControl serial;
     links::FakeLink tcp;
     std::vector<ui::ManualTimer *> timers;
-    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
     console::DataBlockPage *blocks = nullptr;
     Rig() {
-        console::CoreDeps d;
-        d.timers = [this] {
-            auto t = std::make_unique<ui::ManualTimer>();
-            timers.push_back(t.get());
-            return std::unique_ptr<ui::ITimer>(std::move(t));
-        };
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        core->AddPage(std::make_unique<console::SpecialPage>(QString(), nullptr));
-        auto b = std::make_unique<console::DataBlockPage>();
-        blocks = b.get();
-        core->AddPage(std::move(b));
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = QString(),
+            .prompts = &prompts,
+            .timers =
+                [this] {
+                    auto t = std::make_unique<ui::ManualTimer>();
+                    timers.push_back(t.get());
+                    return std::unique_ptr<ui::ITimer>(std::move(t));
+                },
+            .serial = &serial,
+            .tcp = &tcp,
+            .pages = false});
+        core = &assembly->core;
+        assembly->Add<console::SpecialPage>(QString(), nullptr);
+        blocks = assembly->Add<console::DataBlockPage>();
         core->link->OpenTcp();
     }
 };

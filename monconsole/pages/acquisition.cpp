@@ -10,8 +10,6 @@ namespace console {
 
 namespace {
 
-const QString kGrid = QStringLiteral("rzstrngrdcollection");
-
 QString CharsHex(const QString &text) { return QString::fromLatin1(ui::ToGbk(text).toHex().toUpper()); }
 
 }  // namespace
@@ -235,6 +233,20 @@ void AcquisitionPage::GetSpecialValue() {
     e.onExhausted = 0;
     q.entries.push_back(e);
     q.Start();
+}
+
+PageDescriptor AcquisitionPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("采集信息");
+    d.tabs = {{21, kCollectionGroup, QStringLiteral("基本命令 "), {kGrid}},
+              {24, kCollectionGroup, QStringLiteral("获取专用数据  "), {}}};
+    d.grids = {{kGrid,
+                {QStringLiteral("通道号"), QStringLiteral("原始名称"), QStringLiteral("数值"), QStringLiteral("单位"),
+                 QStringLiteral("实际名称"), QStringLiteral("数据类型")},
+                {50, 130, 90, 90, 130, 60},
+                2}};
+    d.make = [](const PageEnv &e) { return std::make_unique<AcquisitionPage>(e.programDir, &e.store); };
+    return d;
 }
 
 }  // namespace console

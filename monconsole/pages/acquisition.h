@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "hostlayouts.h"
 
 namespace console {
@@ -22,6 +23,11 @@ public:
     // programDir holds Templet/; store may be null (no file buttons).
     explicit AcquisitionPage(QString programDir = QString(), TFileOperate *store = nullptr);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static inline const QString kGrid = QStringLiteral("rzstrngrdcollection");
+    static std::vector<ViewFactory> Views();
 
     // "基本命令 "
     void GetAnalog();        // "获取模拟量量化数据(定点数)"

@@ -298,4 +298,12 @@ ArmingPage::KeyVerdict ArmingPage::PasswordKey(const QString &text, QChar key) {
     return v;
 }
 
+PageDescriptor ArmingPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("布防操作");
+    d.tabs = {{80, {}, QStringLiteral("布防操作"), {}}};
+    d.make = [](const PageEnv &) { return std::make_unique<ArmingPage>(); };
+    return d;
+}
+
 }  // namespace console

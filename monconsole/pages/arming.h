@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 
 namespace console {
 
@@ -26,6 +27,10 @@ class ArmingPage : public QObject, public IPage {
 public:
     ArmingPage();
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     // "时段操作".
     std::vector<ArmingPeriod> lvTimeList;

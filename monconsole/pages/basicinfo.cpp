@@ -367,4 +367,12 @@ bool BasicInfoPage::DecodeClockText(const QByteArray &frame) {
     return true;
 }
 
+PageDescriptor BasicInfoPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("基本信息");
+    d.tabs = {{10, {}, QStringLiteral("基本信息"), {}}};
+    d.make = [](const PageEnv &e) { return std::make_unique<BasicInfoPage>(e.programDir, &e.store); };
+    return d;
+}
+
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 
 namespace console {
 
@@ -21,6 +22,10 @@ public:
     // programDir holds Config/Config.ini (the operation-log catalogue).
     BasicInfoPage(QString programDir, TFileOperate *store, std::function<QDateTime()> now = {});
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     // Controls.
     QString EdtAddressNew;

@@ -1,5 +1,6 @@
 #include "blocks.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include "replydispatcher.h"
@@ -106,7 +107,7 @@ RemoteControlPage::RemoteControlPage(const QString &configIni) : picker(configIn
 
 bool RemoteControlPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    grid_ = core.state.Grid(QStringLiteral("rzstrngrdControl"));
+    grid_ = core.state.Grid(kGrid);
     if (!grid_) return false;
     grid_->SetEditableColumns({2});
     return true;
@@ -162,6 +163,25 @@ void RemoteControlPage::CellDoubleClicked(int col, int row, int mainLeft, int ma
     picker.mode = 2001;
     picker.Show(mainLeft, mainTop);
     if (picker.result != none) grid_->SetCell(2, 1, picker.result);
+}
+
+PageDescriptor DataBlockPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("数据块处理");
+    d.tabs = {{100, {}, QStringLiteral("数据块处理"), {}}};
+    d.make = [](const PageEnv &) { return std::make_unique<DataBlockPage>(); };
+    return d;
+}
+
+PageDescriptor RemoteControlPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("遥控");
+    d.tabs = {{40, {}, QStringLiteral("遥控"), {kGrid}}};
+    d.grids = {{kGrid, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("参数")}, {40, 120, 80}, 2}};
+    d.make = [](const PageEnv &e) {
+        return std::make_unique<RemoteControlPage>(QDir(e.programDir).filePath(QStringLiteral("Config/Config.ini")));
+    };
+    return d;
 }
 
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "tools/dialogs.h"
 
 namespace console {
@@ -18,6 +19,10 @@ class DataBlockPage : public QObject, public IPage {
     Q_OBJECT
 public:
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     static const QStringList kTypes;  // cbbPieceDataType: type 0 and type 1
 
@@ -53,6 +58,11 @@ public:
     // configIni lists the channels of the picker (section rzstrngrdControl).
     explicit RemoteControlPage(const QString &configIni);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static inline const QString kGrid = QStringLiteral("rzstrngrdControl");
+    static std::vector<ViewFactory> Views();
 
     static const QStringList kModes;  // srdgrpControl
     enum Mode { kCharCommand = 0, kStringCommand = 1 };

@@ -15,8 +15,8 @@ ChannelTablesPage::ChannelTablesPage(QString programDir, TFileOperate &store)
 bool ChannelTablesPage::Attach(ConsoleCore &core) {
     state_ = &core.state;
     prompts_ = &core.Prompts();
-    in_ = core.state.Grid(QStringLiteral("rzstrngrdNameAndIDIn"));
-    out_ = core.state.Grid(QStringLiteral("rzstrngrdNameAndIDOut"));
+    in_ = core.state.Grid(kSourceGrid);
+    out_ = core.state.Grid(kTargetGrid);
     if (!in_ || !out_) return false;
     // Only the source grid is edited in place.
     in_->SetEditableColumns({0, 1, 2, 3});
@@ -264,6 +264,20 @@ void ChannelTablesPage::DeleteTargetRow() {
         for (int c = 1; c <= 3; ++c) g.SetCell(c, r, g.Cell(c, r + 1));
     for (int c = 1; c <= 3; ++c) g.SetCell(c, g.RowCount() - 1, QString());
     g.EndUpdate();
+}
+
+PageDescriptor ChannelTablesPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("通道号与通道名");
+    d.tabs = {{92, kToolsGroup, QStringLiteral("通道号与通道名"), {kSourceGrid, kTargetGrid}}};
+    for (const QString &name : {kSourceGrid, kTargetGrid})
+        d.grids.push_back({name,
+                           {QStringLiteral("序号"), QStringLiteral("通道名"), QStringLiteral("通道ID"), QStringLiteral("单位")},
+                           {50, 150, 80, 50},
+                           1000,
+                           0});
+    d.make = [](const PageEnv &e) { return std::make_unique<ChannelTablesPage>(e.programDir, e.store); };
+    return d;
 }
 
 }  // namespace console

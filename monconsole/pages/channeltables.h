@@ -11,6 +11,7 @@
 
 #include "channeltablefiles.h"
 #include "consolecore.h"
+#include "pagedescriptor.h"
 
 namespace console {
 
@@ -23,6 +24,12 @@ public:
     // parameter-file dialogs.
     ChannelTablesPage(QString programDir, TFileOperate &store);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static inline const QString kSourceGrid = QStringLiteral("rzstrngrdNameAndIDIn");
+    static inline const QString kTargetGrid = QStringLiteral("rzstrngrdNameAndIDOut");
+    static std::vector<ViewFactory> Views();
 
     struct FilterItem {
         QString name, id, unit;

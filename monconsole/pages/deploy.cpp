@@ -425,4 +425,12 @@ void DeployPage::ImportIni() {
     Load();
 }
 
+PageDescriptor DeployPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("下载配置表");
+    d.tabs = {{70, {}, QStringLiteral("下载配置表"), {}}};
+    d.make = [](const PageEnv &e) { return std::make_unique<DeployPage>(e.programDir); };
+    return d;
+}
+
 }  // namespace console

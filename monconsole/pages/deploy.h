@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "deploylist.h"
 
 namespace console {
@@ -19,6 +20,10 @@ public:
     // programDir holds Config/DeployConfig.ini and Templet/Templet1.ini.
     DeployPage(QString programDir, std::function<QDateTime()> now = {});
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     DeployList &List() { return list_; }
     QString ConfigDir() const;

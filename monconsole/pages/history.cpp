@@ -1,7 +1,10 @@
 #include "history.h"
 
+#include "acquisition.h"
 #include "channelnames.h"
 #include "kit/datachange.h"
+#include "pageset.h"
+#include "parameters.h"
 #include "kit/frame.h"
 #include "replydispatcher.h"
 #include "replyreader.h"
@@ -58,7 +61,7 @@ QDate HistoryPage::Today() const { return today_ ? today_() : QDate::currentDate
 
 bool HistoryPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    layout = core.state.Grid(QStringLiteral("rzstrngrdHistoryR"));
+    layout = core.state.Grid(kLayoutGrid);
     records = core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {});
     power = core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {});
     if (!layout || !records || !power) return false;
@@ -140,7 +143,7 @@ void HistoryPage::ReadTable40() {
     core_->state.boxes.tableCombo = QStringLiteral("40");
     core_->state.NotifyBoxes();
     BlankLayout(*layout);
-    if (ui::TextGrid *a = core_->state.Grid(QStringLiteral("rzstrngrdcollection"))) a->SetRowCount(1000);
+    if (ui::TextGrid *a = core_->state.Grid(AcquisitionPage::kGrid)) a->SetRowCount(1000);
     core_->runner->Replace(kTable40Steps);
 }
 
@@ -335,6 +338,27 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
     power->EndUpdate();
     l.EndUpdate();
     return 1;
+}
+
+PageDescriptor HistoryPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("获取历史数据");
+    d.tabs = {{22, kCollectionGroup, QStringLiteral("获取历史数据  "), {kLayoutGrid}},
+              {23, kCollectionGroup, QStringLiteral("用电量专用取历史数据"), {}}};
+    d.grids = {{kLayoutGrid,
+                {QStringLiteral("通道号"), QStringLiteral("名称"), QStringLiteral("数值"), QStringLiteral("单位"),
+                 QStringLiteral("实际名称")},
+                {50, 130, 90, 50, 130},
+                2}};
+    d.make = [](const PageEnv &e) { return std::make_unique<HistoryPage>(e.programDir, &e.store); };
+    // Step "3-2-;" of the history scripts ticks "保存数据".
+    d.join = [](IPage &self, PageSet &all) {
+        if (auto *parameters = all.Find<ParameterPage>())
+            parameters->otherLookupAction = [h = &static_cast<HistoryPage &>(self)](int f2) {
+                if (f2 == 2) h->SetSaveHistory(true);
+            };
+    };
+    return d;
 }
 
 }  // namespace console

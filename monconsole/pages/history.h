@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "historyrecord.h"
 
 namespace console {
@@ -23,6 +24,12 @@ public:
     HistoryPage(QString programDir, TFileOperate *store, std::function<QDate()> today = {});
     ~HistoryPage() override;
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    // The channel layout the records are read with.
+    static inline const QString kLayoutGrid = QStringLiteral("rzstrngrdHistoryR");
+    static std::vector<ViewFactory> Views();
 
     // "获取记录方式" of the advanced group.
     enum Mode { NextNote, NewNote, OldNote, FixupNote, AllNote, FixupTimeNote };

@@ -313,4 +313,12 @@ void LinkagePage::Load() {
     emit changed();
 }
 
+PageDescriptor LinkagePage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("开关量输入输出连动");
+    d.tabs = {{60, {}, QStringLiteral("开关量输入输出连动"), {}}};
+    d.make = [](const PageEnv &e) { return std::make_unique<LinkagePage>(&e.store); };
+    return d;
+}
+
 }  // namespace console

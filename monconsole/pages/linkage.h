@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "linkageexpr.h"
 
 namespace console {
@@ -20,6 +21,10 @@ class LinkagePage : public QObject, public IPage {
 public:
     explicit LinkagePage(TFileOperate *store);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     static const QStringList kTables;          // cbbTableNo
     static const QStringList kStateTexts;      // column 1 choices

@@ -1,58 +1,42 @@
 #include "pageset.h"
 
-#include <memory>
-#include <typeinfo>
-
-#include <QDir>
-
-#include "acquisition.h"
-#include "arming.h"
-#include "basicinfo.h"
-#include "blocks.h"
-#include "channeltables.h"
 #include "consolecore.h"
-#include "linkage.h"
-#include "deploy.h"
-#include "history.h"
-#include "parameters.h"
-#include "special.h"
+#include "pagelist.h"
 
 namespace console {
 
-namespace {
-
-// A page whose word or grid another page took is a wiring fault: it
-// must show in the tests, not as a button that silently decodes nothing.
-template <class Page, class... Args>
-Page *Add(ConsoleCore &core, QStringList &clashes, Args &&...args) {
-    auto page = std::make_unique<Page>(std::forward<Args>(args)...);
-    Page *raw = page.get();
-    if (!core.AddPage(std::move(page))) clashes << QString::fromLatin1(typeid(Page).name());
-    return raw;
+const std::vector<PageDescriptor> &ConsolePageTable() {
+    static const std::vector<PageDescriptor> table = [] {
+        std::vector<PageDescriptor> t;
+        ForEachPage(ConsolePageTypes{}, [&t]<class Page>() { t.push_back(Page::Descriptor()); });
+        return t;
+    }();
+    return table;
 }
 
-}  // namespace
+bool AddPageGrids(ConsoleState &state) {
+    bool ok = true;
+    for (const PageDescriptor &d : ConsolePageTable())
+        for (const GridDescriptor &g : d.grids) ok = state.AddGrid(g) && ok;
+    return ok;
+}
 
-ConsolePages AddConsolePages(ConsoleCore &core, const QString &programDir, TFileOperate &store) {
-    ConsolePages p;
-    p.acquisition = Add<AcquisitionPage>(core, p.clashes, programDir, &store);
-    p.tables = Add<ChannelTablesPage>(core, p.clashes, programDir, store);
-    p.basic = Add<BasicInfoPage>(core, p.clashes, programDir, &store);
-    p.parameters = Add<ParameterPage>(core, p.clashes, programDir, &store);
-    p.linkage = Add<LinkagePage>(core, p.clashes, &store);
-    p.arming = Add<ArmingPage>(core, p.clashes);
-    p.special = Add<SpecialPage>(core, p.clashes, programDir, &store);
-    // One "保存数据" tick for the special grid, read by the decoders that keep its records.
-    p.special->ShareRecordTick(&p.acquisition->host.schckbxrzstrngrdSpecial);
-    p.blocks = Add<DataBlockPage>(core, p.clashes);
-    p.control = Add<RemoteControlPage>(core, p.clashes, QDir(programDir).filePath(QStringLiteral("Config/Config.ini")));
-    p.deploy = Add<DeployPage>(core, p.clashes, programDir);
-    p.history = Add<HistoryPage>(core, p.clashes, programDir, &store);
-    // Step "3-2-;" of the history scripts ticks "保存数据".
-    p.parameters->otherLookupAction = [h = p.history](int f2) {
-        if (f2 == 2) h->SetSaveHistory(true);
-    };
-    return p;
+PageSet::PageSet() {
+    for (const PageDescriptor &d : ConsolePageTable()) entries_.push_back({&d, nullptr});
+}
+
+void PageSet::MakeAll(ConsoleCore &core, const QString &programDir, TFileOperate &store) {
+    const PageEnv env{core, programDir, store};
+    for (Entry &e : entries_) {
+        if (e.page) continue;
+        std::unique_ptr<IPage> page = e.descriptor->make(env);
+        e.page = page.get();
+        // A page whose word or grid another page took is a wiring fault: it
+        // must show in the tests, not as a button that silently decodes nothing.
+        if (!core.AddPage(std::move(page))) clashes << e.descriptor->name;
+    }
+    for (Entry &e : entries_)
+        if (e.descriptor->join) e.descriptor->join(*e.page, *this);
 }
 
 }  // namespace console

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "acquisition.h"
+#include "history.h"
 #include "replydispatcher.h"
 #include "replyreader.h"
 #include "tools/channelsheet.h"
@@ -15,7 +17,6 @@ namespace console {
 
 namespace {
 
-const QString kGrid = QStringLiteral("rzstrngrdParameterConfigure");
 QString Hex(quint64 v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
 QString CharsHex(const QString &text) { return QString::fromLatin1(ui::ToGbk(text).toHex().toUpper()); }
 bool HexValue(const QString &text, quint64 &out) {
@@ -332,7 +333,7 @@ void ParameterPage::SaveExcel() {
 void ParameterPage::CopyChannels(int f2) {
     const ui::TextGrid &p = *grid_;
     if (f2 == 1) {
-        ui::TextGrid *h = core_->state.Grid(QStringLiteral("rzstrngrdHistoryR"));
+        ui::TextGrid *h = core_->state.Grid(HistoryPage::kLayoutGrid);
         if (!h) return;
         h->BeginUpdate();
         int k = 1;
@@ -342,7 +343,7 @@ void ParameterPage::CopyChannels(int f2) {
         }
         h->EndUpdate();
     } else if (f2 == 2) {
-        ui::TextGrid *a = core_->state.Grid(QStringLiteral("rzstrngrdcollection"));
+        ui::TextGrid *a = core_->state.Grid(AcquisitionPage::kGrid);
         if (!a) return;
         int last = 0;
         for (int r = 1; r < p.RowCount(); ++r)
@@ -357,6 +358,20 @@ void ParameterPage::CopyChannels(int f2) {
         }
         a->EndUpdate();
     }
+}
+
+PageDescriptor ParameterPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("参数配置");
+    d.tabs = {{30, {}, QStringLiteral("参数配置"), {kGrid}}};
+    d.grids = {{kGrid,
+                {QStringLiteral("序号"), QStringLiteral("原始名称"), QStringLiteral("字符串"), QStringLiteral("单位"),
+                 QStringLiteral("实际名称")},
+                {70, 130, 130, 70, 130},
+                1000,
+                1}};
+    d.make = [](const PageEnv &e) { return std::make_unique<ParameterPage>(e.programDir, &e.store); };
+    return d;
 }
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 
 namespace console {
 
@@ -19,6 +20,11 @@ class ParameterPage : public QObject, public IPage {
 public:
     ParameterPage(QString programDir, TFileOperate *store);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static inline const QString kGrid = QStringLiteral("rzstrngrdParameterConfigure");
+    static std::vector<ViewFactory> Views();
 
     static const QStringList kTables;  // cbbParameterConfigure
     void SetTable(const QString &text);

@@ -1,6 +1,8 @@
 #include "special.h"
 
+#include "acquisition.h"
 #include "hostlayouts.h"
+#include "pageset.h"
 
 #include <QDir>
 #include <algorithm>
@@ -422,6 +424,19 @@ void SpecialPage::ClearRecord() {
     g.SetColCount(2);
     g.SetRowCount(2);
     g.EndUpdate();
+}
+
+PageDescriptor SpecialPage::Descriptor() {
+    PageDescriptor d;
+    d.name = QStringLiteral("专用或特殊型命令");
+    d.tabs = {{50, {}, QStringLiteral("专用或特殊型命令"), {}}};
+    d.make = [](const PageEnv &e) { return std::make_unique<SpecialPage>(e.programDir, &e.store); };
+    // One "保存数据" tick for the special grid, read by the decoders that keep its records.
+    d.join = [](IPage &self, PageSet &all) {
+        if (auto *acquisition = all.Find<AcquisitionPage>())
+            static_cast<SpecialPage &>(self).ShareRecordTick(&acquisition->host.schckbxrzstrngrdSpecial);
+    };
+    return d;
 }
 
 }  // namespace console

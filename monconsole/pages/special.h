@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 
 namespace console {
 
@@ -22,6 +23,10 @@ class SpecialPage : public QObject, public IPage {
 public:
     SpecialPage(QString programDir, TFileOperate *store);
     bool Attach(ConsoleCore &core) override;
+    // The tabs, grids and making of the page; its views come from Views(),
+    // defined beside them, one per tab.
+    static PageDescriptor Descriptor();
+    static std::vector<ViewFactory> Views();
 
     // The items of "选择" (srdgrpSpecial), by index.
     static const QStringList kItems;

@@ -14,8 +14,8 @@ using ui::testloop::Until;
 namespace {
 
 struct Live : LiveConsole {
-    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
-    console::AcquisitionPage *acq = Add<console::AcquisitionPage>(bin, store.get());
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store);
+    console::AcquisitionPage *acq = Add<console::AcquisitionPage>(bin, store);
     Live() { EXPECT_TRUE(Open()); }
     bool RunScript() {
         const int before = idle;

@@ -280,12 +280,13 @@ TEST(CommAgentDevsim, AnalogValuesThroughOurTcpClientLibrary) {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps d;
-    d.timers = ui::QtTimerFactory();
-    d.prompts = &prompts;
-    d.serial = &serial;
-    d.tcp = &tcp;
-    console::ConsoleCore core(std::move(d));
+    console::ConsoleAssembly assembly({.programDir = QString(),
+                                       .prompts = &prompts,
+                                       .timers = ui::QtTimerFactory(),
+                                       .serial = &serial,
+                                       .tcp = &tcp,
+                                       .pages = false});
+    console::ConsoleCore &core = assembly.core;
     TCommAgents agent(ui::QtTimerFactory(), [&](const QString &l) { core.state.memo.Append(l); }, QString());
     agent.AttachTo(*core.link);
     int idle = 0;

@@ -59,18 +59,15 @@ TEST(DeployDevsim, ShippedListUnderLostRepliesLeavesEverySettingOnTheDevice) {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::CoreDeps d;
-    d.timers = ui::QtTimerFactory();
-    d.prompts = &prompts;
-    d.serial = &serial;
-    d.tcp = &tcp;
-    console::ConsoleCore core(std::move(d));
+    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
+    console::ConsoleAssembly assembly(
+        {.programDir = bin, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp, .pages = false});
+    console::ConsoleCore &core = assembly.core;
+    console::TFileOperate &store = assembly.store;
     int idle = 0;
     QStringList exhausted;
     core.runner->onIdle = [&] { ++idle; };
     core.runner->onExhausted = [&](const QString &s) { exhausted << s; };
-    const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
-    console::TFileOperate store(bin, prompts);
     const QDateTime when(QDate(2031, 5, 6), QTime(7, 8, 9));
     auto page = std::make_unique<console::DeployPage>(bin, [&] { return when; });
     console::DeployPage &deploy = *page;

@@ -34,17 +34,20 @@ struct LiveConsole {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
     int idle = 0;
     QStringList exhausted;
     LiveConsole() {
         App();
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = QString(),
+            .prompts = &prompts,
+            .timers = ui::QtTimerFactory(),
+            .serial = &serial,
+            .tcp = &tcp,
+            .pages = false});
+        core = &assembly->core;
         core->state.boxes.baud = QStringLiteral("115200");
         core->runner->onIdle = [this] { ++idle; };
         core->runner->onExhausted = [this](const QString &s) { exhausted << s; };

@@ -1,5 +1,6 @@
 // A console core on fakes: manual timers, scripted prompts, an in-memory
-// TCP link that records every write.
+// TCP link that records every write; every page's grids, no pages (a test
+// attaches the ones it drives).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "consolecore.h"
+#include "assembly.h"
 #include "kit/frame.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
@@ -38,15 +39,18 @@ struct Console {
     ui::ScriptedPrompts prompts;
     TestSerial serial;
     links::FakeLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
 
     explicit Console(bool overTcp = true) {
-        console::CoreDeps d;
-        d.timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); };
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = QString(),
+            .prompts = &prompts,
+            .timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); },
+            .serial = &serial,
+            .tcp = &tcp,
+            .pages = false});
+        core = &assembly->core;
         st().boxes.address = QStringLiteral("1");
         core->AddressChanged();
         if (overTcp) {

@@ -33,8 +33,8 @@ bool Until(F cond, int ms) {
 }
 
 struct LiveHistory : LiveConsole {
-    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
-    console::HistoryPage *h = Add<console::HistoryPage>(bin, store.get());
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store);
+    console::HistoryPage *h = Add<console::HistoryPage>(bin, store);
 
     explicit LiveHistory(uint32_t seed) {
         params->otherLookupAction = [hp = h](int f2) {

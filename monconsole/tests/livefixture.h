@@ -10,7 +10,6 @@
 #include "fixture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
-#include "tools/fileoperate.h"
 #include "ui/testloop.h"
 
 namespace contest {
@@ -20,8 +19,9 @@ struct LiveConsole {
     ui::ScriptedPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
+    console::TFileOperate *store = nullptr;
     int idle = 0;
     QStringList exhausted;
     const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin");
@@ -38,29 +38,29 @@ struct LiveConsole {
         std::string err;
         sim = devsim::Simulator::Start(o, &err);
         EXPECT_TRUE(sim) << err;
-        console::CoreDeps d;
-        d.timers = ui::QtTimerFactory();
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
+        // The shipped configuration and templates.
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{.programDir = bin,
+                                                                                     .prompts = &prompts,
+                                                                                     .timers = ui::QtTimerFactory(),
+                                                                                     .serial = &serial,
+                                                                                     .tcp = &tcp,
+                                                                                     .pages = false});
+        core = &assembly->core;
+        store = &assembly->store;
         core->state.boxes.baud = QStringLiteral("115200");
         core->state.boxes.address = QStringLiteral("1");
         core->AddressChanged();
         core->runner->onIdle = [this] { ++idle; };
         core->runner->onExhausted = [this](const QString &s) { exhausted << s; };
-        // The shipped configuration and templates.
-        store = std::make_unique<console::TFileOperate>(bin, prompts);
         if (sim) sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { q.SetDriftInterval(0, 0); });
     }
 
     // Attaches a page; the link opens once the test has its pages.
     template <class Page, class... Args>
     Page *Add(Args &&...args) {
-        auto page = std::make_unique<Page>(std::forward<Args>(args)...);
-        Page *raw = page.get();
-        EXPECT_TRUE(core->AddPage(std::move(page)));
-        return raw;
+        Page *page = assembly->Add<Page>(std::forward<Args>(args)...);
+        EXPECT_TRUE(page);
+        return page;
     }
     bool Open() {
         if (!sim) return false;

@@ -16,9 +16,9 @@ using ui::testloop::Until;
 namespace {
 
 struct Live : LiveConsole {
-    console::BasicInfoPage *basic = Add<console::BasicInfoPage>(bin, store.get());
-    console::ParameterPage *params = Add<console::ParameterPage>(bin, store.get());
-    console::LinkagePage *linkage = Add<console::LinkagePage>(store.get());
+    console::BasicInfoPage *basic = Add<console::BasicInfoPage>(bin, store);
+    console::ParameterPage *params = Add<console::ParameterPage>(bin, store);
+    console::LinkagePage *linkage = Add<console::LinkagePage>(store);
     console::ArmingPage *arming = Add<console::ArmingPage>();
     Live() { EXPECT_TRUE(Open()); }
     // Runs what the page put into the script until the runner is idle.

@@ -15,7 +15,7 @@ using ui::testloop::Until;
 namespace {
 
 struct Live : LiveConsole {
-    SpecialPage *special = Add<SpecialPage>(bin, store.get());
+    SpecialPage *special = Add<SpecialPage>(bin, store);
     console::DataBlockPage *blocks = Add<console::DataBlockPage>();
     console::RemoteControlPage *control = Add<console::RemoteControlPage>(bin + QStringLiteral("/Config/Config.ini"));
     Live() { EXPECT_TRUE(Open()); }

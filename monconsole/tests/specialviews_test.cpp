@@ -11,7 +11,6 @@
 
 #include "blocks.h"
 #include "fixture.h"
-#include "pageset.h"
 #include "pageviews.h"
 #include "special.h"
 
@@ -44,16 +43,14 @@ struct Views : Console {
     console::SpecialPage special{QString(), nullptr};
     console::DataBlockPage blocks;
     console::RemoteControlPage control{QString()};
-    console::ConsolePages pages;
     Views() {
         Gui();
         EXPECT_TRUE(special.Attach(*core) && blocks.Attach(*core) && control.Attach(*core));
-        pages.special = &special;
-        pages.blocks = &blocks;
-        pages.control = &control;
     }
-    std::unique_ptr<QWidget> View(const char *caption) {
-        std::unique_ptr<QWidget> v(console::MakePageView(QString::fromUtf8(caption), pages, *core));
+    // The page's view as the window makes it.
+    template <class Page>
+    std::unique_ptr<QWidget> View(Page &page) {
+        std::unique_ptr<QWidget> v(Page::Views().front()(page, *core));
         if (v) v->show();
         return v;
     }
@@ -63,7 +60,7 @@ struct Views : Console {
 
 TEST(SpecialViews, ChoiceShowsItsControlsAndTheChannelGroupWrites) {
     Views c;
-    auto view = c.View("专用或特殊型命令");
+    auto view = c.View(c.special);
     ASSERT_TRUE(view);
     auto *channel = view->findChild<QGroupBox *>(QStringLiteral("grpSpecialChannel"));
     auto *configure = view->findChild<QGroupBox *>(QStringLiteral("rgSpecialConfigure"));
@@ -99,7 +96,7 @@ TEST(SpecialViews, ChoiceShowsItsControlsAndTheChannelGroupWrites) {
 
 TEST(SpecialViews, BlockAndRemoteControlViewsForwardAndShow) {
     Views c;
-    auto blocks = c.View("数据块处理");
+    auto blocks = c.View(c.blocks);
     ASSERT_TRUE(blocks);
     blocks->findChild<QPlainTextEdit *>(QStringLiteral("mmoPieceDataW"))->setPlainText(QStringLiteral("0A0B"));
     EXPECT_EQ(c.blocks.mmoPieceDataW, QStringLiteral("0A0B"));
@@ -108,7 +105,7 @@ TEST(SpecialViews, BlockAndRemoteControlViewsForwardAndShow) {
     c.Receive(ReplyFrame(0, "0002" "0A0B"));
     EXPECT_EQ(blocks->findChild<QPlainTextEdit *>(QStringLiteral("mmoPieceDataR"))->toPlainText(), QStringLiteral("0A0B"));
 
-    auto control = c.View("遥控");
+    auto control = c.View(c.control);
     ASSERT_TRUE(control);
     ByText<QRadioButton>(control.get(), QStringLiteral("遥控(设置字符串命令) "))->click();
     EXPECT_EQ(c.control.Grid().Cell(1, 1), QStringLiteral("通道号(字符串)"));

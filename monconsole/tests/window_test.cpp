@@ -14,7 +14,12 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QMap>
+#include <QTemporaryDir>
+
 #include "fixture.h"
+#include "pageset.h"
+#include "pageviews.h"
 #include "tform1.h"
 
 using namespace contest;
@@ -86,6 +91,47 @@ private slots:
             if (a->text() == QStringLiteral("数据处理")) a->trigger();
         }
         QCOMPARE(menus, QStringList{QStringLiteral("数据处理")});
+        // Without pages every page tab shows its grids or nothing.
+        QCOMPARE(w.TabsWithoutView().size(), 13);
+    }
+
+    // Every tab of every page shows that page's view, under its caption, once.
+    void everyPageTabShowsItsView() {
+        QTemporaryDir dir;
+        ui::ScriptedPrompts prompts;
+        TestSerial serial;
+        links::FakeLink tcp;
+        console::ConsoleAssembly a({.programDir = dir.path(),
+                                    .prompts = &prompts,
+                                    .timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); },
+                                    .serial = &serial,
+                                    .tcp = &tcp});
+        QVERIFY(a.pages.clashes.isEmpty());
+        const auto &table = console::ConsolePageTable();
+        const auto &views = console::ConsoleViewTable();
+        QCOMPARE(views.size(), table.size());
+        for (size_t i = 0; i < table.size(); ++i) QCOMPARE(views[i].size(), table[i].tabs.size());
+
+        console::WindowHooks hooks;
+        hooks.pageView = [&a](size_t page, size_t tab) { return console::MakeTabView(a.pages, page, tab, a.core); };
+        console::TForm1 w(a.core, console::ConsoleConfig{}, hooks);
+        QCOMPARE(w.TabsWithoutView(), QStringList{});
+        QMap<QString, int> shown;
+        for (int i = 0; i < w.PageAll->count(); ++i) {
+            ++shown[w.PageAll->tabText(i)];
+            if (auto *group = qobject_cast<QTabWidget *>(w.PageAll->widget(i)))
+                for (int j = 0; j < group->count(); ++j) ++shown[group->tabText(j)];
+        }
+        for (const console::PageDescriptor &d : table)
+            for (const console::PageTab &t : d.tabs) QCOMPARE(shown.value(t.caption), 1);
+        // The layout the window has always had.
+        const QStringList tabs{"基本信息", "采集信息", "参数配置", "遥控", "专用或特殊型命令", "开关量输入输出连动",
+                               "下载配置表", "布防操作", "辅助工具", "数据块处理"};
+        for (int i = 0; i < tabs.size(); ++i) QCOMPARE(w.PageAll->tabText(i), tabs[i]);
+        const QStringList collection{"基本命令 ", "获取历史数据  ", "用电量专用取历史数据", "获取专用数据  "};
+        for (int i = 0; i < collection.size(); ++i) QCOMPARE(w.collectionPages->tabText(i), collection[i]);
+        QCOMPARE(w.toolPages->tabText(0), QStringLiteral("查看流文件"));
+        QCOMPARE(w.toolPages->tabText(1), QStringLiteral("通道号与通道名"));
     }
 
     // A check mode or baud set on the device reaches the port's combos and
