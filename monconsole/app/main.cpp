@@ -150,6 +150,7 @@ int main(int argc, char **argv) {
     console::ConsolePages pages = console::AddConsolePages(core, appDir, store);
     console::ChannelTablesPage *tables = pages.tables;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
+    for (const QString &w : config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
     hooks.availablePorts = [] {
