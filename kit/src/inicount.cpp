@@ -44,9 +44,9 @@ IniCount ReadIniCount(const IniFile &f, const std::string &file, const std::stri
         c.error = label + " 不是有效的数字";
         return c;
     }
-    // Each entry of the list is a key of its own: more than the section
-    // holds names entries that are not there.
-    const size_t keys = f.Keys(section).size();
+    // Each entry of the list is a key of its own beside the count: more
+    // than the section holds names entries that are not there.
+    const size_t keys = f.Keys(section).size() - 1;
     c.value = static_cast<int>(std::min<long long>(n, static_cast<long long>(keys)));
     return c;
 }

@@ -25,13 +25,13 @@ TEST(IniCount, BoundsTheStoredCountAndSaysWhy) {
         {"Count=3", 3, 10, 3, ""},
         {"Count= +2 ", 3, 10, 2, ""},
         {"Count=2147483647", 300, 255, 255, "[L] Count=2147483647 超出范围（最多 255）"},
-        {"Count=99999999999999999999999", 3, 10, 4, "超出范围（最多 10）"},
+        {"Count=99999999999999999999999", 3, 10, 3, "超出范围（最多 10）"},
         {"Count=-1", 3, 10, 0, "[L] Count=-1 超出范围"},
         {"Count=-99999999999999999999999", 3, 10, 0, "超出范围"},
         {"Count=12abc", 20, 100, 0, "[L] Count=12abc 不是有效的数字"},
         {"Count=\x01\x02\xff\xfe", 3, 10, 0, "[L] Count=??"},
         // More than the section holds: only what is there is worked on.
-        {"Count=1000", 3, 100000, 4, ""},
+        {"Count=1000", 3, 100000, 3, ""},
     };
     for (const Case &c : cases) {
         {

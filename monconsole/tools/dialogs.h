@@ -28,7 +28,7 @@ public:
     // Why the channel list was not read as stored (its count out of range,
     // ...); empty when it was.
     QString warning;
-    static constexpr int kMaxChannels = 100000;
+    static constexpr int kMaxChannels = 10000;
 
     // The show routine: prepares the dialog for the mode, then runs the
     // window's modal loop (showModal), which returns when it closes.
