@@ -127,14 +127,22 @@ namespace {
 // layouts; a file past these is hostile or not ours, and reading it whole
 // would exhaust memory (many sheets may name the same huge part).
 constexpr zip_uint64_t kMaxInflated = 256u << 20;
-constexpr size_t kMaxCells = 4u << 20;
+// The parsed tree of a part (parsed in place) takes about 8 times its text
+// for cells and up to 15 times for the smallest elements, so a part's text
+// is bounded rather than the tree: at 24 MB the tree of one part stays
+// under about 360 MB (200 MB for cells), the parser stays pugixml's, and an
+// oversized part is refused from the zip directory before a byte of it is
+// inflated. (Streaming the sheet would bound memory without this limit but
+// needs an XML reader of our own.)
+constexpr zip_uint64_t kMaxPartText = 24u << 20;
+constexpr size_t kMaxCells = 1u << 20;
 constexpr const char *kTooLarge = "file too large";
 
 bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out, zip_uint64_t &budget, bool &tooLarge) {
     zip_stat_t st;
     if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
     if (!(st.valid & ZIP_STAT_SIZE)) return false;
-    if (st.size > budget) {
+    if (st.size > budget || st.size > kMaxPartText) {
         tooLarge = true;
         return false;
     }
@@ -210,9 +218,11 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
     if (!ReadZipEntry(z, "xl/workbook.xml", wbXml, budget, tooLarge)) return fail("workbook part missing");
     ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml, budget, tooLarge);
     std::vector<std::string> shared;
-    if (ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge)) {
+    const bool haveShared = ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge);
+    if (tooLarge) return fail(kTooLarge);
+    if (haveShared) {
         pugi::xml_document d;
-        if (d.load_buffer(sstXml.data(), sstXml.size()))
+        if (d.load_buffer_inplace(sstXml.data(), sstXml.size()))
             for (pugi::xml_node si : d.child("sst").children("si")) shared.push_back(Text(si));
     }
     std::map<std::string, std::string> rels;
@@ -256,7 +266,8 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
             continue;
         }
         pugi::xml_document sd;
-        if (!sd.load_buffer(xml.data(), xml.size())) continue;
+        // In place: the text is the tree's strings, not copied beside it.
+        if (!sd.load_buffer_inplace(xml.data(), xml.size())) continue;
         for (pugi::xml_node row : sd.child("worksheet").child("sheetData").children("row")) {
             for (pugi::xml_node c : row.children("c")) {
                 int r = 0, col = 0;
@@ -433,6 +444,109 @@ std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *e
     return nullptr;
 }
 
+namespace {
+
+// A merge of at most this many cells counts towards the sheet's used range
+// (a title over empty columns); a larger one is cut to that range.
+constexpr long long kSmallMerge = 1 << 16;
+// The writer pads every merged cell: the cells all merges may cover.
+constexpr long long kMaxMergedCells = 4ll << 20;
+
+long long Area(const Range &r) {
+    return static_cast<long long>(r.row2 - r.row1 + 1) * static_cast<long long>(r.col2 - r.col1 + 1);
+}
+
+bool Valid(const Range &r) { return r.row1 >= 1 && r.col1 >= 1 && r.row2 >= r.row1 && r.col2 >= r.col1; }
+
+// The merges as written: each cut to the sheet's used range, so one over
+// the whole sheet costs what the sheet holds, not its 17 billion cells.
+// Ranges left as one cell or none are dropped. False when the rest would
+// still pad more than kMaxMergedCells.
+bool MergesToWrite(const Sheet &s, std::vector<Range> &out) {
+    int rows = 0, cols = 0;
+    auto reach = [&](int r, int c) {
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+    };
+    for (const auto &c : s.Cells()) reach(c.first.first, c.first.second);
+    for (const auto &c : s.Styles()) reach(c.first.first, c.first.second);
+    if (s.HasSelection()) reach(s.Selection().row2, s.Selection().col2);
+    for (const Range &m : s.Merges())
+        if (Valid(m) && Area(m) <= kSmallMerge) reach(m.row2, m.col2);
+    long long padded = 0;
+    for (Range m : s.Merges()) {
+        if (!Valid(m)) continue;
+        m.row2 = std::min(m.row2, rows);
+        m.col2 = std::min(m.col2, cols);
+        if (m.row2 < m.row1 || m.col2 < m.col1 || Area(m) < 2) continue;
+        padded += Area(m);
+        if (padded > kMaxMergedCells) return false;
+        out.push_back(m);
+    }
+    return true;
+}
+
+// Answers "is this cell under a merge" for cells asked in row order: a sweep
+// that holds the merges open on the current row, keyed by first column.
+// Merges do not overlap in a valid sheet; where they do, a cell under one
+// may be written too, which the merge then covers.
+class MergeCover {
+public:
+    explicit MergeCover(std::vector<Range> merges) : merges_(std::move(merges)) {
+        std::sort(merges_.begin(), merges_.end(), [](const Range &a, const Range &b) { return a.row1 < b.row1; });
+    }
+    bool Covers(int row, int col) {
+        for (; next_ < merges_.size() && merges_[next_].row1 <= row; ++next_) open_.emplace(merges_[next_].col1, next_);
+        auto it = open_.upper_bound(col);
+        while (it != open_.begin()) {
+            --it;
+            const Range &m = merges_[it->second];
+            if (m.row2 < row) {
+                it = open_.erase(it);  // past it: never asked again
+                continue;
+            }
+            return m.col2 >= col;
+        }
+        return false;
+    }
+
+private:
+    std::vector<Range> merges_;
+    size_t next_ = 0;
+    std::multimap<int, size_t> open_;
+};
+
+// Texts and styled blanks, in row order, except under merges (their first
+// cell comes with the merge). Only cells that hold something are visited.
+template <class FormatFor>
+void WriteCells(lxw_worksheet *ws, const Sheet &s, const std::vector<Range> &merges, FormatFor &formatFor) {
+    MergeCover cover(merges);
+    auto cell = s.Cells().begin();
+    auto style = s.Styles().begin();
+    while (cell != s.Cells().end() || style != s.Styles().end()) {
+        std::pair<int, int> at;
+        if (style == s.Styles().end() || (cell != s.Cells().end() && cell->first <= style->first))
+            at = cell->first;
+        else
+            at = style->first;
+        const bool hasText = cell != s.Cells().end() && cell->first == at;
+        const bool hasStyle = style != s.Styles().end() && style->first == at;
+        const auto [r, c] = at;
+        if (!cover.Covers(r, c)) {
+            // Styled cells without text still carry their borders and fill.
+            lxw_format *f = hasStyle ? formatFor(style->second) : nullptr;
+            if (hasText)
+                worksheet_write_string(ws, r - 1, static_cast<lxw_col_t>(c - 1), cell->second.c_str(), f);
+            else if (f)
+                worksheet_write_blank(ws, r - 1, static_cast<lxw_col_t>(c - 1), f);
+        }
+        if (hasText) ++cell;
+        if (hasStyle) ++style;
+    }
+}
+
+}  // namespace
+
 bool Workbook::Save(const std::string &path, std::string *error) const {
     lxw_workbook *book = workbook_new(path.c_str());
     if (!book) {
@@ -472,29 +586,14 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
         if (static_cast<int>(i) == active_) worksheet_activate(ws);
         for (const auto &w : s.Widths()) worksheet_set_column(ws, w.first - 1, w.first - 1, w.second, nullptr);
         for (const auto &h : s.Heights()) worksheet_set_row(ws, h.first - 1, h.second, nullptr);
-        auto inMerge = [&](int r, int c) {
-            for (const Range &m : s.Merges())
-                if (r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2) return true;
+        std::vector<Range> merges;
+        if (!MergesToWrite(s, merges)) {
+            workbook_close(book);
+            if (error) *error = "merged cells too large in sheet " + s.Name();
             return false;
-        };
-        // Styled cells without text still carry their borders and fill.
-        int rows = std::max(s.UsedRows(), s.HasSelection() ? s.Selection().row2 : 0);
-        int cols = std::max(s.UsedColumns(), s.HasSelection() ? s.Selection().col2 : 0);
-        for (const Range &m : s.Merges()) {
-            rows = std::max(rows, m.row2);
-            cols = std::max(cols, m.col2);
         }
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                if (inMerge(r, c)) continue;
-                lxw_format *f = formatFor(s.StyleAt(r, c));
-                auto it = s.Cells().find({r, c});
-                if (it != s.Cells().end())
-                    worksheet_write_string(ws, r - 1, static_cast<lxw_col_t>(c - 1), it->second.c_str(), f);
-                else if (f)
-                    worksheet_write_blank(ws, r - 1, static_cast<lxw_col_t>(c - 1), f);
-            }
-        for (const Range &m : s.Merges())
+        WriteCells(ws, s, merges, formatFor);
+        for (const Range &m : merges)
             worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
                                   static_cast<lxw_col_t>(m.col2 - 1), s.Cell(m.row1, m.col1).c_str(),
                                   formatFor(s.StyleAt(m.row1, m.col1)));
