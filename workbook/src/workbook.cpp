@@ -1,6 +1,7 @@
 #include "workbook/workbook.h"
 
 #include "kit/childrun.h"
+#include "xlsrecords.h"
 
 #include <freexl.h>
 #include <xlsxwriter.h>
@@ -387,11 +388,21 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     case kit::ChildResult::TimedOut:
     case kit::ChildResult::Failed: return fail("xls workbook unreadable");
     }
+    return BookFromXlsRecords(in, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> BookFromXlsRecords(const std::string &in, std::string *error) {
+    auto fail = [&](const char *why) -> std::unique_ptr<Workbook> {
+        if (error) *error = why;
+        return nullptr;
+    };
     if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
 
     auto book = std::make_unique<Workbook>();
     Sheet *sheet = nullptr;
-    size_t pos = 0;
+    size_t pos = 0, cells = 0;
     uint32_t len = 0, r = 0, c = 0;
     while (pos < in.size()) {
         const char tag = in[pos++];
@@ -410,6 +421,7 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
             if (!sheet || !GetU32(in, pos, r) || !GetU32(in, pos, c) || !GetU32(in, pos, len) ||
                 in.size() - pos < len)
                 return fail("xls reader output damaged");
+            if (++cells > kMaxCells) return fail(kTooLarge);
             sheet->SetCell(static_cast<int>(r), static_cast<int>(c), in.substr(pos, len));
             pos += len;
         } else {
@@ -419,8 +431,6 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     if (!sheet) return fail("xls workbook has no sheet");
     return book;
 }
-
-}  // namespace
 
 std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *error) {
     std::ifstream in(path, std::ios::binary);
