@@ -59,7 +59,9 @@ void SaveWholeSheetMerge(const std::string &dir) {
 
 void RefuseInflatedSheet(const std::string &dir, size_t mb) {
     const std::string path = dir + "/inflated.xlsx";
-    {
+    std::fflush(stdout);
+    // Built in a child of its own too, so the reader's peak is its own.
+    if (fork() == 0) {
         std::string xml = "<worksheet><sheetData>";
         for (int r = 1; xml.size() < (mb << 20); ++r) {
             xml += "<row r=\"" + std::to_string(r) + "\">";
@@ -72,13 +74,16 @@ void RefuseInflatedSheet(const std::string &dir, size_t mb) {
         static const std::string rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/s.xml\"/></Relationships>";
         int e = 0;
         zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &e);
-        if (!z) return;
+        if (!z) _exit(1);
         for (const auto &[name, text] : {std::pair<const char *, const std::string *>{"xl/workbook.xml", &book},
                                          {"xl/_rels/workbook.xml.rels", &rels},
                                          {"xl/worksheets/s.xml", &xml}})
             zip_file_add(z, name, zip_source_buffer(z, text->data(), text->size(), 0), ZIP_FL_OVERWRITE);
         zip_close(z);
+        _exit(0);
     }
+    int built = 0;
+    wait(&built);
     const pid_t pid = fork();
     if (pid == 0) {
         const auto t = std::chrono::steady_clock::now();
@@ -104,10 +109,11 @@ int main(int argc, char **argv) {
     char tmpl[] = "/tmp/workbook_bench_XXXXXX";
     const char *dir = mkdtemp(tmpl);
     if (!dir) return 1;
-    // The refusal last: building its file raises this process's peak.
+    // The refusal first, while this process is small: its child starts
+    // with the parent's pages.
+    RefuseInflatedSheet(dir, mb);
     SaveWholeSheetMerge(dir);
     SaveMerges(dir);
-    RefuseInflatedSheet(dir, mb);
     std::remove((std::string(dir) + "/merges.xlsx").c_str());
     std::remove((std::string(dir) + "/whole.xlsx").c_str());
     rmdir(dir);
