@@ -233,17 +233,21 @@ TEST(Workbook, ASheetOfTooManyCellsIsRefusedBeforeItsTreeIsBuilt) {
     std::string out;
     ASSERT_EQ(kit::RunInChild(
                   [&] {
+                      // The child starts with the parent's pages: what the
+                      // reader adds to the peak is what counts.
+                      rusage before{}, after{};
+                      getrusage(RUSAGE_SELF, &before);
                       std::string why;
                       const bool opened = Workbook::Open(path, &why) != nullptr;
-                      rusage use{};
-                      getrusage(RUSAGE_SELF, &use);
-                      return (opened ? std::string("opened") : why) + "|" + std::to_string(use.ru_maxrss / 1024);
+                      getrusage(RUSAGE_SELF, &after);
+                      return (opened ? std::string("opened") : why) + "|" +
+                             std::to_string((after.ru_maxrss - before.ru_maxrss) / 1024);
                   },
                   {}, &out),
               kit::ChildResult::Ok);
     const size_t bar = out.find('|');
     EXPECT_EQ(out.substr(0, bar), "file too large");
-    EXPECT_LT(std::stol(out.substr(bar + 1)), 150) << "peak MB of the refusing reader";
+    EXPECT_LT(std::stol(out.substr(bar + 1)), 100) << "MB the refusing reader added to the peak";
     std::remove(path.c_str());
 }
 
