@@ -461,6 +461,7 @@ namespace {
 constexpr long long kSmallMerge = 1 << 16;
 // The writer pads every merged cell: the cells all merges may cover.
 constexpr long long kMaxMergedCells = 4ll << 20;
+constexpr int kSheetRows = 1048576, kSheetCols = 16384;
 
 long long Area(const Range &r) {
     return static_cast<long long>(r.row2 - r.row1 + 1) * static_cast<long long>(r.col2 - r.col1 + 1);
@@ -483,6 +484,9 @@ bool MergesToWrite(const Sheet &s, std::vector<Range> &out) {
     if (s.HasSelection()) reach(s.Selection().row2, s.Selection().col2);
     for (const Range &m : s.Merges())
         if (Valid(m) && Area(m) <= kSmallMerge) reach(m.row2, m.col2);
+    // Nor past the sheet's own end, which the writer refuses.
+    rows = std::min(rows, kSheetRows);
+    cols = std::min(cols, kSheetCols);
     long long padded = 0;
     for (Range m : s.Merges()) {
         if (!Valid(m)) continue;
@@ -603,10 +607,15 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
             return false;
         }
         WriteCells(ws, s, merges, formatFor);
-        for (const Range &m : merges)
-            worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
-                                  static_cast<lxw_col_t>(m.col2 - 1), s.Cell(m.row1, m.col1).c_str(),
-                                  formatFor(s.StyleAt(m.row1, m.col1)));
+        for (const Range &m : merges) {
+            lxw_format *f = formatFor(s.StyleAt(m.row1, m.col1));
+            const std::string text = s.Cell(m.row1, m.col1);
+            // A merge the writer will not take still leaves its first cell's text.
+            if (worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
+                                      static_cast<lxw_col_t>(m.col2 - 1), text.c_str(), f) != LXW_NO_ERROR &&
+                !text.empty())
+                worksheet_write_string(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), text.c_str(), f);
+        }
         if (s.HasSelection()) {
             const Range &r = s.Selection();
             worksheet_set_selection(ws, r.row1 - 1, static_cast<lxw_col_t>(r.col1 - 1), r.row2 - 1,

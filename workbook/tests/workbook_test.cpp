@@ -271,6 +271,10 @@ TEST(Workbook, MergesAreCutToTheUsedRangeAndCellsUnderThemStayHidden) {
     whole.SetCell(1, 1, "x");
     whole.SetCell(3, 3, "C3");
     whole.Merge({1, 1, 1048576, 16384});
+    // Found by fuzzing: a small merge past the last column lost its text.
+    Sheet &wide = b.AddSheet("wide");
+    wide.SetCell(1, 1, "w");
+    wide.Merge({1, 1, 1, 40000});
     std::string err;
     ASSERT_TRUE(b.Save(path, &err)) << err;
     auto back = Workbook::Open(path, &err);
@@ -288,5 +292,9 @@ TEST(Workbook, MergesAreCutToTheUsedRangeAndCellsUnderThemStayHidden) {
     EXPECT_EQ(std::tie(cut.row1, cut.col1, cut.row2, cut.col2), std::make_tuple(1, 1, 3, 3));
     EXPECT_EQ(w.Cell(1, 1), "x");
     EXPECT_EQ(w.Cell(3, 3), "");
+    const Sheet &x = *back->SheetAt(2);
+    EXPECT_EQ(x.Cell(1, 1), "w");
+    ASSERT_EQ(x.Merges().size(), 1u);
+    EXPECT_EQ(x.Merges()[0].col2, 16384);
     std::remove(path.c_str());
 }
