@@ -64,7 +64,14 @@ ChildResult RunInChild(const std::function<std::string()> &work, const ChildLimi
             const rlimit r{limits.maxMemoryBytes, limits.maxMemoryBytes};
             setrlimit(RLIMIT_AS, &r);
         }
-        const std::string text = work();
+        // Nothing may leave this block: an exception unwinding here would
+        // carry a copy of the parent program on past the call.
+        std::string text;
+        try {
+            text = work();
+        } catch (...) {
+            _exit(3);
+        }
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = write(fds[1], text.data() + done, text.size() - done);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -47,6 +48,30 @@ TEST(RunInChild, TakesBackTheTextAndCatchesWhatEndsTheChild) {
         EXPECT_EQ(RunInChild(c.work, c.limits, &out), c.expected) << c.what;
         EXPECT_EQ(out, "kept") << c.what;  // nothing half-read is handed out
     }
+}
+
+TEST(RunInChild, AThrowIsAFailureAndTheChildNeverComesBack) {
+    const pid_t self = ::getpid();
+    int seen[2];
+    ASSERT_EQ(::pipe(seen), 0);
+    ChildResult r = ChildResult::Ok;
+    std::string out = "kept";
+    try {
+        r = RunInChild([]() -> std::string { throw std::runtime_error("reader gave up"); }, {}, &out);
+    } catch (...) {
+    }
+    // Past the call in any process but this one: a copy of the test program
+    // is running on. It says so and leaves.
+    if (::getpid() != self) {
+        (void)!::write(seen[1], "x", 1);
+        _exit(0);
+    }
+    ::close(seen[1]);
+    char c = 0;
+    EXPECT_EQ(::read(seen[0], &c, 1), 0) << "the child went on past RunInChild";
+    ::close(seen[0]);
+    EXPECT_EQ(r, ChildResult::Failed);
+    EXPECT_EQ(out, "kept");
 }
 
 }  // namespace

@@ -41,6 +41,12 @@ void InstallPickerWindow(TFormExcelList &picker, QWidget *owner) {
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->horizontalHeader()->setStretchLastSection(true);
         bl->addWidget(grid);
+        if (!picker.warning.isEmpty()) {
+            auto *note = new QLabel(picker.warning);
+            note->setObjectName(QStringLiteral("lblListWarning"));
+            note->setWordWrap(true);
+            bl->addWidget(note);
+        }
         l->addWidget(box);
         QObject::connect(grid, &QTableView::doubleClicked, &dialog,
                          [&picker](const QModelIndex &i) { picker.GridDoubleClick(i.row() + picker.grid.FixedRows()); });

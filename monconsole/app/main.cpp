@@ -152,6 +152,7 @@ int main(int argc, char **argv) {
         {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
+    for (const QString &w : config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
     // ~/.config/montools/monconsole.conf

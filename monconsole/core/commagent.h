@@ -31,8 +31,11 @@ struct TComInfo {
 
 class TComInfoList {
 public:
-    // Reads appDir/Config/Debug.ini; a missing file gives no types.
+    // Reads appDir/Config/Debug.ini; a missing file gives no types. At most
+    // kMaxTypes are taken; Warning() says when there were more.
     static TComInfoList Read(const QString &appDir);
+    static constexpr int kMaxTypes = 256;
+    const QString &Warning() const { return warning_; }
     void Add(const QString &name, const QString &dll, const QString &appDir);
     int Count() const { return static_cast<int>(items_.size()); }
     const TComInfo &Item(int i) const { return items_.at(static_cast<size_t>(i)); }
@@ -41,6 +44,7 @@ public:
 
 private:
     std::vector<TComInfo> items_;
+    QString warning_;
 };
 
 // Library names the console knows; anything else loads the fallback.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "kit/inicount.h"
 #include "kit/inifile.h"
 
 namespace console {
@@ -22,15 +23,17 @@ QString ConsoleConfig::DefaultSetupIni() {
 ConsoleConfig ConsoleConfig::Read(const QString &appDir, const QString &setupIni) {
     ConsoleConfig c;
     const QDir dir(appDir);
-    kit::IniFile config(S(dir.filePath(QStringLiteral("Config/Config.ini"))));
+    const std::string configPath = S(dir.filePath(QStringLiteral("Config/Config.ini")));
+    kit::IniFile config(configPath);
     if (config.Exists()) {
         c.configFound = true;
         c.updateStamp = Q(config.Read("WXTVER", "WxtToolsUpData"));
-        bool ok = false;
-        const int count = Q(config.Read("DeviceNo", "Count")).trimmed().toInt(&ok);
-        for (int i = 1; ok && i <= count; ++i) c.devices << Q(config.Read("DeviceNo", std::to_string(i)));
+        const kit::IniCount count = kit::ReadIniCount(config, configPath, "DeviceNo", "Count", kMaxDevices);
+        if (!count.error.empty()) c.warnings << Q(count.error);
+        for (int i = 1; i <= count.value; ++i) c.devices << Q(config.Read("DeviceNo", std::to_string(i)));
     }
     const TComInfoList types = TComInfoList::Read(appDir);
+    if (!types.Warning().isEmpty()) c.warnings << types.Warning();
     for (int i = 0; i < types.Count(); ++i) {
         c.comTypes << types.Item(i).name;
         c.comDlls << types.Item(i).dll;

@@ -11,12 +11,16 @@ namespace console {
 struct ConsoleConfig {
     bool configFound = false;
     QString updateStamp;  // WXTVER/WxtToolsUpData
-    QStringList devices;  // DeviceNo 1..Count
+    QStringList devices;  // DeviceNo 1..Count, at most kMaxDevices
+    static constexpr int kMaxDevices = 255;  // a device number travels in one byte
     QStringList comTypes;  // Debug.ini ComInfo keys, in file order
     QStringList comDlls;   // their library files
     bool ispInstalled = false;
     bool equTestInstalled = false;
     bool manageDllInstalled = false;
+    // What could not be taken from the files as it stands (a count out of
+    // range ...), one line each, for the memo.
+    QStringList warnings;
 
     // appDir: the program folder; setupIni: the setup file's path.
     static ConsoleConfig Read(const QString &appDir, const QString &setupIni);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstring>
 
+#include "kit/inicount.h"
 #include "kit/inifile.h"
 #include "replydispatcher.h"
 #include "replyreader.h"
@@ -34,6 +35,12 @@ BasicInfoPage::BasicInfoPage(QString programDir, TFileOperate *store, std::funct
 }
 
 QString BasicInfoPage::ConfigIni() const { return QDir(programDir_).filePath(QStringLiteral("Config/Config.ini")); }
+
+int BasicInfoPage::BoundedCount(const kit::IniFile &ini, const std::string &section, int max) {
+    const kit::IniCount c = kit::ReadIniCount(ini, S(ConfigIni()), section, "Count", max);
+    if (!c.error.empty() && core_) core_->state.AppendInfoLine(QString::fromStdString(c.error));
+    return c.value;
+}
 
 bool BasicInfoPage::Attach(ConsoleCore &core) {
     core_ = &core;
@@ -115,9 +122,8 @@ void BasicInfoPage::SetCheckMode() {
 void BasicInfoPage::LoadDevices() {
     kit::IniFile ini(S(ConfigIni()));
     devices.clear();
-    bool ok = false;
-    const int count = QString::fromStdString(ini.Read("DeviceNo", "Count")).trimmed().toInt(&ok);
-    for (int i = 1; ok && i <= std::min(count, 255); ++i)
+    const int count = BoundedCount(ini, "DeviceNo", kMaxNumbered);
+    for (int i = 1; i <= count; ++i)
         devices << QString::fromStdString(ini.Read("DeviceNo", std::to_string(i)));
     DeviceChanged(devices.isEmpty() ? -1 : 0);
 }
@@ -127,10 +133,8 @@ void BasicInfoPage::DeviceChanged(int index) {
     operations.clear();
     kit::IniFile ini(S(ConfigIni()));
     auto list = [&](const std::string &section) {
-        bool ok = false;
-        const int count = QString::fromStdString(ini.Read(section, "Count")).trimmed().toInt(&ok);
-        // Operation numbers travel in one byte.
-        for (int i = 1; ok && i <= std::min(count, 255); ++i)
+        const int count = BoundedCount(ini, section, kMaxNumbered);
+        for (int i = 1; i <= count; ++i)
             operations << QString::fromStdString(ini.Read(section, std::to_string(i)));
     };
     list("DeviceNo" + ini.Read("DeviceNo", "0"));
@@ -273,7 +277,7 @@ void BasicInfoPage::AddLogRow(const QByteArray &infoBytes, const QString &reques
     const std::string deviceName = ini.Read("DeviceNo", std::to_string(device));
     const std::string opName = ini.Read("DeviceNo" + deviceName, std::to_string(op));
     const std::string fieldSection = "DeviceNo" + deviceName + opName;
-    const int fields = QString::fromStdString(ini.Read(fieldSection, "Count")).trimmed().toInt(&ok);
+    const int fields = BoundedCount(ini, fieldSection, kMaxFields);
     list.SetCell(3, row, QString::fromStdString(opName));
 
     auto finish = [&](const QString &text) {
@@ -295,7 +299,7 @@ void BasicInfoPage::AddLogRow(const QByteArray &infoBytes, const QString &reques
     list.SetCell(2, row, stamp(1));
     QString text;
     int at = 9;
-    for (int n = 1; ok && n <= fields; ++n) {
+    for (int n = 1; n <= fields; ++n) {
         const QString field = QString::fromStdString(ini.Read(fieldSection, std::to_string(n)));
         const QString name = field.section(QLatin1Char('-'), 0, 0);
         QString type;

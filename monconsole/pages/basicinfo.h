@@ -8,9 +8,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 #include "consolecore.h"
 #include "pagedescriptor.h"
+
+namespace kit {
+class IniFile;
+}
 
 namespace console {
 
@@ -77,6 +82,11 @@ signals:
 private:
     void Queue(uint8_t cid2, const QString &info, uint8_t attempts, int pause);
     QString ConfigIni() const;
+    // Device and operation numbers travel in one byte.
+    static constexpr int kMaxNumbered = 255;
+    static constexpr int kMaxFields = 1000;
+    // A Count of Config.ini, bounded; what was wrong with it goes to the memo.
+    int BoundedCount(const kit::IniFile &ini, const std::string &section, int max);
     int DecodeQueue(uint8_t cid2, const QByteArray &bytes);
     bool DecodeInfoText(const QByteArray &frame);
     bool DecodeClockText(const QByteArray &frame);

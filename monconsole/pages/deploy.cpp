@@ -50,6 +50,11 @@ void DeployPage::Message(const QString &text) { core_->Prompts().Message(text); 
 
 void DeployPage::ReportFailure() {
     if (!list_.LastError().isEmpty()) Message(list_.LastError());
+    ReportNotes();
+}
+
+void DeployPage::ReportNotes() {
+    for (const QString &note : list_.TakeNotes()) Message(note);
 }
 
 QString DeployPage::RunSection() const {
@@ -67,6 +72,7 @@ void DeployPage::Load() {
     editingVisible = list_.EditingVisible();
     cbbDeployEquipment = cbbDeployEquipment1 = -1;
     cbbDeployOrder = -1;
+    ReportNotes();
     emit changed();
 }
 
@@ -75,6 +81,7 @@ void DeployPage::Load() {
 void DeployPage::EquipmentChosen(int index) {
     cbbDeployEquipment = index;
     versions = index >= 0 ? list_.Versions(Equipment(index)) : QStringList();
+    ReportNotes();
     cbbDeployVersion = -1;
     edtDeployListNum.clear();
     emit changed();
@@ -112,6 +119,7 @@ void DeployPage::Run() {
         core_->state.NotifyBoxes();
     }
     const DeployScript script = BuildDeployScript(list_.Lines(s), ConfigDir(), now_());
+    ReportNotes();
     if (!script.error.isEmpty()) {
         Message(script.error);
         return;
@@ -137,6 +145,7 @@ void DeployPage::EditEquipmentChosen(int index) {
 
 void DeployPage::LoadEditVersions() {
     versions1 = cbbDeployEquipment1 >= 0 ? list_.Versions(Equipment(cbbDeployEquipment1)) : QStringList();
+    ReportNotes();
 }
 
 void DeployPage::EditVersionChosen(int index) {
@@ -155,6 +164,7 @@ void DeployPage::LoadEditList() {
     const QString note = list_.Read(s, QStringLiteral("Note"));
     if (note.size() > 4) mmoDeployNote1 = DeployList::NoteFromStored(note);
     const QStringList lines = list_.Lines(s);
+    ReportNotes();
     rzstrngrdDeploy->BeginUpdate();
     rzstrngrdDeploy->SetRowCount(1 + static_cast<int>(lines.size()));
     for (int r = 0; r < lines.size(); ++r) {
@@ -407,6 +417,7 @@ void DeployPage::ExportList() {
     case DeployList::CopyResult::SourceMissing: break;  // no template, nothing to export into
     case DeployList::CopyResult::Failed: Message(QStringLiteral("写入失败：") + target); break;
     }
+    ReportNotes();
 }
 
 void DeployPage::ImportIni() {

@@ -97,6 +97,8 @@ signals:
 
 private:
     void Message(const QString &text);
+    // What the list could not take from the file as stored.
+    void ReportNotes();
     bool Missing() const { return !list_.Exists(); }
     QString Equipment(int index) const { return equipments.value(index); }
     void LoadEditVersions();

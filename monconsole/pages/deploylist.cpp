@@ -3,8 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <charconv>
+#include <utility>
 
 #include "consolestate.h"
+#include "kit/inicount.h"
 #include "kit/inifile.h"
 #include "kit/textcodec.h"
 #include "replyreader.h"
@@ -20,26 +25,63 @@ const QString kSep = QStringLiteral("--");
 std::string S(const QString &s) { return s.toStdString(); }
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-int ToCount(const std::string &text) {
-    bool ok = false;
-    const int n = Q(text).trimmed().toInt(&ok);
-    return ok && n > 0 ? n : 0;
+// A list's count, bounded; what was wrong with the stored text is added to
+// *notes (when given) once.
+kit::IniCount CountOf(const kit::IniFile &f, const QString &file, const QString &section, QStringList *notes) {
+    kit::IniCount c = kit::ReadIniCount(f, S(file), S(section), "Count", DeployList::kMaxEntries);
+    if (notes && !c.error.empty() && !notes->contains(Q(c.error))) *notes << Q(c.error);
+    return c;
 }
 
-QStringList ListOf(const kit::IniFile &f, const QString &section) {
+QStringList ListOf(const kit::IniFile &f, const QString &file, const QString &section, QStringList *notes) {
     QStringList out;
-    const int n = ToCount(f.Read(S(section), "Count", "0"));
+    const int n = CountOf(f, file, section, notes).value;
     for (int i = 1; i <= n; ++i) out << Q(f.Read(S(section), std::to_string(i), "0"));
     return out;
 }
 
-// Appends to a numbered list unless the value is there; true when added.
-bool AppendUnique(kit::IniFile &f, const QString &section, const QString &value) {
-    if (ListOf(f, section).contains(value)) return false;
-    const int n = ToCount(f.Read(S(section), "Count", "0"));
-    f.Write(S(section), std::to_string(n + 1), S(value));
-    f.Write(S(section), "Count", std::to_string(n + 1));
+// A list about to change: refused (error set) when its stored count is out
+// of range, as entries past the bound would be overwritten or dropped.
+bool Editable(const kit::IniFile &f, const QString &file, const QString &section, QString &error, int *count = nullptr) {
+    const kit::IniCount c = CountOf(f, file, section, nullptr);
+    if (!c.error.empty()) {
+        error = Q(c.error) + QStringLiteral("，列表未改动");
+        return false;
+    }
+    if (count) *count = c.value;
     return true;
+}
+
+// A numbered list being appended to, its entries known: each append is a
+// look-up, not a pass over the list.
+class Appender {
+public:
+    Appender(kit::IniFile &f, const QString &file, const QString &section, QStringList *notes)
+        : f_(f), section_(S(section)) {
+        const QStringList items = ListOf(f, file, section, notes);
+        n_ = static_cast<int>(items.size());
+        have_ = QSet<QString>(items.begin(), items.end());
+    }
+    // True when added; false when the value is there already.
+    bool Add(const QString &value) {
+        if (have_.contains(value)) return false;
+        have_.insert(value);
+        ++n_;
+        f_.Write(section_, std::to_string(n_), S(value));
+        f_.Write(section_, "Count", std::to_string(n_));
+        return true;
+    }
+
+private:
+    kit::IniFile &f_;
+    std::string section_;
+    int n_ = 0;
+    QSet<QString> have_;
+};
+
+// Appends to a numbered list unless the value is there; true when added.
+bool AppendUnique(kit::IniFile &f, const QString &file, const QString &section, const QString &value) {
+    return Appender(f, file, section, nullptr).Add(value);
 }
 
 // A section a rename may take: absent, or left with no key by a deleted
@@ -51,12 +93,13 @@ bool SectionFree(const kit::IniFile &f, const QString &name) {
 }
 
 // Keys 1 ... Count, Count and RepeatTime of a list, from one file into another.
-void CopyList(const kit::IniFile &from, kit::IniFile &to, const QString &section) {
+void CopyList(const kit::IniFile &from, const QString &fromFile, kit::IniFile &to, const QString &section,
+              QStringList *notes) {
     const std::string s = S(section);
-    const std::string count = from.Read(s, "Count", "0");
+    const int n = CountOf(from, fromFile, section, notes).value;
     to.Write(s, "RepeatTime", from.Read(s, "RepeatTime", "0"));
-    to.Write(s, "Count", count);
-    for (int i = 1; i <= ToCount(count); ++i) to.Write(s, std::to_string(i), from.Read(s, std::to_string(i), "0"));
+    to.Write(s, "Count", std::to_string(n));
+    for (int i = 1; i <= n; ++i) to.Write(s, std::to_string(i), from.Read(s, std::to_string(i), "0"));
 }
 
 // A name becomes a section header and a value: brackets and line breaks
@@ -90,21 +133,23 @@ DeployList::DeployList(QString path) : path_(std::move(path)) {}
 
 bool DeployList::Exists() const { return QFileInfo(path_).isFile(); }
 
-QStringList DeployList::Equipments() const { return ListOf(kit::IniFile(S(path_)), QStringLiteral("ProductType")); }
+QStringList DeployList::Equipments() const { return ListOf(kit::IniFile(S(path_)), path_, QStringLiteral("ProductType"), &notes_); }
 
-QStringList DeployList::Orders() const { return ListOf(kit::IniFile(S(path_)), QStringLiteral("Order")); }
+QStringList DeployList::Orders() const { return ListOf(kit::IniFile(S(path_)), path_, QStringLiteral("Order"), &notes_); }
 
 bool DeployList::EditingVisible() const { return Read(QStringLiteral("ProductType"), QStringLiteral("Visible")) == QLatin1String("1"); }
 
-QStringList DeployList::Versions(const QString &equipment) const { return ListOf(kit::IniFile(S(path_)), equipment); }
+QStringList DeployList::Versions(const QString &equipment) const { return ListOf(kit::IniFile(S(path_)), path_, equipment, &notes_); }
 
 QString DeployList::Read(const QString &section, const QString &key) const {
     return Q(kit::IniRead(S(path_), S(section), S(key)));
 }
 
-int DeployList::Count(const QString &section) const { return ToCount(kit::IniRead(S(path_), S(section), "Count")); }
+int DeployList::Count(const QString &section) const { return CountOf(kit::IniFile(S(path_)), path_, section, &notes_).value; }
 
-QStringList DeployList::Lines(const QString &section) const { return ListOf(kit::IniFile(S(path_)), section); }
+QStringList DeployList::Lines(const QString &section) const { return ListOf(kit::IniFile(S(path_)), path_, section, &notes_); }
+
+QStringList DeployList::TakeNotes() const { return std::exchange(notes_, {}); }
 
 namespace {
 
@@ -128,13 +173,16 @@ bool Edit(const QString &path, QString &error, Fn change) {
 
 bool DeployList::AddLine(const QString &section, const QString &line) {
     error_.clear();
-    return Edit(path_, error_, [&](kit::IniFile &f) { return AppendUnique(f, section, line); });
+    return Edit(path_, error_, [&](kit::IniFile &f) {
+        return Editable(f, path_, section, error_) && AppendUnique(f, path_, section, line);
+    });
 }
 
 bool DeployList::SetLine(const QString &section, int key, const QString &line) {
     error_.clear();
     return Edit(path_, error_, [&](kit::IniFile &f) {
-        if (key < 1 || key > ToCount(f.Read(S(section), "Count", "0"))) return false;
+        int n = 0;
+        if (!Editable(f, path_, section, error_, &n) || key < 1 || key > n) return false;
         f.Write(S(section), std::to_string(key), S(line));
         return true;
     });
@@ -144,8 +192,8 @@ bool DeployList::RemoveLine(const QString &section, int key) {
     error_.clear();
     return Edit(path_, error_, [&](kit::IniFile &f) {
         const std::string s = S(section);
-        const int n = ToCount(f.Read(s, "Count", "0"));
-        if (key < 1 || key > n) return false;
+        int n = 0;
+        if (!Editable(f, path_, section, error_, &n) || key < 1 || key > n) return false;
         for (int k = key; k < n; ++k) f.Write(s, std::to_string(k), f.Read(s, std::to_string(k + 1), ""));
         f.Write(s, "Count", std::to_string(n - 1));
         f.DeleteKey(s, std::to_string(n));
@@ -159,7 +207,10 @@ bool DeployList::AddEquipment(const QString &name) {
         error_ = QStringLiteral("名称不能含有方括号或换行");
         return false;
     }
-    return Edit(path_, error_, [&](kit::IniFile &f) { return AppendUnique(f, QStringLiteral("ProductType"), name); });
+    return Edit(path_, error_, [&](kit::IniFile &f) {
+        const QString types = QStringLiteral("ProductType");
+        return Editable(f, path_, types, error_) && AppendUnique(f, path_, types, name);
+    });
 }
 
 bool DeployList::AddVersion(const QString &equipment, const QString &version) {
@@ -168,21 +219,28 @@ bool DeployList::AddVersion(const QString &equipment, const QString &version) {
         error_ = QStringLiteral("名称不能含有方括号或换行");
         return false;
     }
-    return Edit(path_, error_, [&](kit::IniFile &f) { return AppendUnique(f, equipment, version); });
+    return Edit(path_, error_, [&](kit::IniFile &f) {
+        return Editable(f, path_, equipment, error_) && AppendUnique(f, path_, equipment, version);
+    });
 }
 
 bool DeployList::RemoveVersion(const QString &equipment, int index) {
     error_.clear();
     return Edit(path_, error_, [&](kit::IniFile &f) {
         const std::string e = S(equipment);
-        const int n = ToCount(f.Read(e, "Count", "0"));
-        if (index < 0 || index >= n) return false;
-        const std::string s = S(Section(equipment, Q(f.Read(e, std::to_string(index + 1), "0"))));
+        int n = 0;
+        if (!Editable(f, path_, equipment, error_, &n) || index < 0 || index >= n) return false;
+        const QString list = Section(equipment, Q(f.Read(e, std::to_string(index + 1), "0")));
+        const std::string s = S(list);
+        // The emptied list's lines go by the keys it holds, whatever its count says.
+        for (const std::string &key : f.Keys(s)) {
+            int k = 0;
+            const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), k);
+            if (ec == std::errc() && end == key.data() + key.size() && k >= 1) f.DeleteKey(s, key);
+        }
         for (int k = index + 1; k < n; ++k) f.Write(e, std::to_string(k), f.Read(e, std::to_string(k + 1), ""));
         f.Write(e, "Count", std::to_string(n - 1));
         f.DeleteKey(e, std::to_string(n));
-        const int lines = ToCount(f.Read(s, "Count", "0"));
-        for (int k = 1; k <= lines; ++k) f.DeleteKey(s, std::to_string(k));
         for (const char *key : {"Count", "RepeatTime", "Note"}) f.DeleteKey(s, key);
         return true;
     });
@@ -211,16 +269,21 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
         error_ = QStringLiteral("缺少DeployConfig.ini文件");
         return false;
     }
-    const QStringList all = ListOf(f, QStringLiteral("ProductType"));
+    const QString types = QStringLiteral("ProductType");
+    if (!Editable(f, path_, types, error_)) return false;
+    const QStringList all = ListOf(f, path_, types, nullptr);
     if (index < 0 || index >= all.size()) return false;
     const QString old = all[index];
+    // Every version's section is renamed too: all of them must be in reach.
+    if (!Editable(f, path_, old, error_)) return false;
     if (old == newName) return true;
     if (all.contains(newName)) {
         error_ = QStringLiteral("设备已存在");
         return false;
     }
     QStringList targets{newName};
-    for (const QString &v : ListOf(f, old)) targets << Section(newName, v);
+    const QStringList oldVersions = ListOf(f, path_, old, nullptr);
+    for (const QString &v : oldVersions) targets << Section(newName, v);
     for (const QString &t : targets)
         if (!SectionFree(f, t)) {
             error_ = QStringLiteral("已有同名的段：[") + t + QLatin1Char(']');
@@ -231,7 +294,7 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
         error_ = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
         return false;
     }
-    for (const QString &v : ListOf(f, old))
+    for (const QString &v : oldVersions)
         if (!ReplaceHeader(Section(old, v), Section(newName, v))) return false;
     return ReplaceHeader(old, newName);
 }
@@ -247,7 +310,8 @@ bool DeployList::RenameVersion(const QString &equipment, int index, const QStrin
         error_ = QStringLiteral("缺少DeployConfig.ini文件");
         return false;
     }
-    const QStringList versions = ListOf(f, equipment);
+    if (!Editable(f, path_, equipment, error_)) return false;
+    const QStringList versions = ListOf(f, path_, equipment, nullptr);
     if (index < 0 || index >= versions.size()) return false;
     const QString old = versions[index];
     if (old == newName) return true;
@@ -309,14 +373,21 @@ DeployList::CopyResult DeployList::Export(const QString &section, const QString 
     const std::string s = S(section);
     to.Write(s, "RepeatTime", from.Read(s, "RepeatTime", "0"));
     to.Write(s, "Note", from.Read(s, "Note", "0"));
-    const std::string count = from.Read(s, "Count", "0");
-    to.Write(s, "Count", count);
-    for (int i = 1; i <= ToCount(count); ++i) to.Write(s, std::to_string(i), from.Read(s, std::to_string(i), "0"));
+    const int n = CountOf(from, path_, section, &notes_).value;
+    to.Write(s, "Count", std::to_string(n));
+    for (int i = 1; i <= n; ++i) to.Write(s, std::to_string(i), from.Read(s, std::to_string(i), "0"));
     // Named in the file's own lists too, so the export imports elsewhere.
     const qsizetype star = section.indexOf(QLatin1Char('*'));
     if (star > 0) {
-        AppendUnique(to, QStringLiteral("ProductType"), section.left(star));
-        AppendUnique(to, section.left(star), section.mid(star + 1));
+        QString refused;
+        for (const QString &list : {QStringLiteral("ProductType"), section.left(star)})
+            if (!Editable(to, target, list, refused)) {
+                notes_ << refused;
+                QFile::remove(target);
+                return CopyResult::Failed;
+            }
+        AppendUnique(to, target, QStringLiteral("ProductType"), section.left(star));
+        AppendUnique(to, target, section.left(star), section.mid(star + 1));
     }
     return to.Save() ? CopyResult::Done : CopyResult::Failed;
 }
@@ -330,13 +401,20 @@ bool DeployList::Import(const QString &other) {
     }
     return Edit(path_, error_, [&](kit::IniFile &mine) {
         const QString types = QStringLiteral("ProductType");
-        const QStringList known = ListOf(mine, types);
-        for (const QString &e : ListOf(theirs, types)) {
-            if (BadName(e)) continue;
-            if (!known.contains(e)) AppendUnique(mine, types, e);
-            for (const QString &v : ListOf(theirs, e)) {
-                if (BadName(v) || !AppendUnique(mine, e, v)) continue;
-                CopyList(theirs, mine, Section(e, v));
+        if (!Editable(mine, path_, types, error_)) return false;
+        Appender known(mine, path_, types, nullptr);
+        // Each equipment once, however often their list names it: the work
+        // stays in proportion to their file.
+        QSet<QString> done;
+        for (const QString &e : ListOf(theirs, other, types, &notes_)) {
+            if (BadName(e) || done.contains(e) || e.compare(types, Qt::CaseInsensitive) == 0) continue;
+            done.insert(e);
+            if (!Editable(mine, path_, e, error_)) return false;
+            known.Add(e);
+            Appender versions(mine, path_, e, nullptr);
+            for (const QString &v : ListOf(theirs, other, e, &notes_)) {
+                if (BadName(v) || !versions.Add(v)) continue;
+                CopyList(theirs, other, mine, Section(e, v), &notes_);
             }
         }
         return true;

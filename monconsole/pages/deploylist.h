@@ -25,6 +25,12 @@ public:
     bool Exists() const;
     // Why the last change could not be written; empty when it was.
     const QString &LastError() const { return error_; }
+    // What the reads since the last call could not take as stored (a count
+    // out of range, ...), once each; cleared by the call.
+    QStringList TakeNotes() const;
+    // The most entries a list holds; a count over it is read up to it, and
+    // the list is not changed.
+    static constexpr int kMaxEntries = 10000;
 
     static QString Section(const QString &equipment, const QString &version) {
         return equipment + QLatin1Char('*') + version;
@@ -72,6 +78,7 @@ private:
 
     QString path_;
     mutable QString error_;
+    mutable QStringList notes_;
 };
 
 // The steps of a run, or an error text when a line cannot be read.

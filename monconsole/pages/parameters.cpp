@@ -198,6 +198,10 @@ bool ParameterPage::DecodeBlock(const QByteArray &frame, int word) {
     return true;
 }
 
+namespace {
+constexpr double kMaxScaled = 9e16;  // times 100 stays within 64 bits
+}  // namespace
+
 QString ParameterPage::TableWriteInfo() {
     ui::TextGrid &g = *grid_;
     QStringList items;
@@ -213,6 +217,11 @@ QString ParameterPage::TableWriteInfo() {
             const double d = v.trimmed().toDouble(&num);
             if (!num) {
                 core_->Prompts().Message(QStringLiteral("'%1' 不是有效的数值").arg(v));
+                return QString();
+            }
+            // A hundred times the value must still be a whole number we can hold.
+            if (!std::isfinite(d) || std::fabs(d) > kMaxScaled) {
+                core_->Prompts().Message(QStringLiteral("'%1' 超出范围").arg(v));
                 return QString();
             }
             v = QString::number(static_cast<qint64>(std::llround(d * 100)));

@@ -415,3 +415,28 @@ TEST(StreamFile, EveryShippedLayoutReadsAndEndsInACheckByte) {
     }
     EXPECT_EQ(ReadLayout(QStringLiteral(SHIPPED_CONFIG), QStringLiteral("示例6字节")).layout.recordSize, 6);
 }
+
+TEST(StreamFile, PageAndRowBoxesTakeAnyNumber) {
+    Dir d;
+    d.Structure(kSix);
+    ui::TextGrid grid;
+    StreamViewer v(grid, d.Config());
+    v.sheet = QStringLiteral("S");
+    v.rowsPerPage = 10;
+    QString err;
+    ASSERT_TRUE(v.Load(d.Write(QStringLiteral("p.HIS"), Records(25)), err)) << err.toStdString();
+    // The page of a far number used to be worked out before it was checked.
+    for (const char *text : {"9223372036854775807", "-9223372036854775808", "9223372036854775808", "922337203685477580",
+                             "-922337203685477581", "2147483647", "-2147483648", "0", "-1", "3", "4", " 2 ", "",
+                             "1e308", "abc"}) {
+        for (bool page : {true, false}) {
+            const bool taken = page ? v.JumpPage(QLatin1String(text)) : v.JumpRow(QLatin1String(text));
+            bool number = false;
+            const qint64 n = QString::fromLatin1(text).trimmed().toLongLong(&number);
+            EXPECT_EQ(taken, number) << text;
+            if (!number) continue;
+            const qint64 expected = page ? (n >= 1 && n <= 3 ? (n - 1) * 10 + 1 : 1) : (n >= 1 && n <= 25 ? n : 1);
+            EXPECT_EQ(v.FirstShown(), expected) << (page ? "page " : "row ") << text;
+        }
+    }
+}

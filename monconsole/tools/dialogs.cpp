@@ -1,5 +1,6 @@
 #include "tools/dialogs.h"
 
+#include "kit/inicount.h"
 #include "kit/inifile.h"
 
 namespace console {
@@ -22,11 +23,12 @@ void TFormExcelList::Prepare(int mainLeft, int mainTop) {
     grid.SetCell(1, 1, QString());
     columnWidths = {30, 300};
     kit::IniFile ini(configIni_.toStdString());
+    warning.clear();
     if (ini.Exists()) {
-        bool ok = false;
-        const int count = QString::fromStdString(ini.Read("rzstrngrdControl", "Count")).trimmed().toInt(&ok);
+        const kit::IniCount c = kit::ReadIniCount(ini, configIni_.toStdString(), "rzstrngrdControl", "Count", kMaxChannels);
+        warning = QString::fromStdString(c.error);
+        const int n = c.value;
         // A grid always keeps one row under its header.
-        const int n = ok ? std::clamp(count, 0, 100000) : 0;
         grid.SetRowCount(std::max(2, n + 1));
         for (int k = 1; k <= n; ++k) {
             const QString entry = QString::fromStdString(ini.Read("rzstrngrdControl", std::to_string(k)));

@@ -25,6 +25,10 @@ public:
     QString caption;
     int left = 0, top = 0, width = 0, height = 0;
     QVector<int> columnWidths;
+    // Why the channel list was not read as stored (its count out of range,
+    // ...); empty when it was.
+    QString warning;
+    static constexpr int kMaxChannels = 10000;
 
     // The show routine: prepares the dialog for the mode, then runs the
     // window's modal loop (showModal), which returns when it closes.

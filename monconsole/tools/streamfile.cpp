@@ -714,8 +714,12 @@ bool StreamViewer::JumpPage(const QString &text) {
     bool ok = false;
     const qint64 p = text.trimmed().toLongLong(&ok);
     if (!ok) return false;
+    // A page that is not there starts over at the first; the first row is
+    // only worked out for pages that are (a far page would not fit in a number).
+    const qint64 r = std::max(1, rowsPerPage);
+    const qint64 pages = (Count() + r - 1) / r;
     QString e;
-    return ShowPage((p - 1) * std::max(1, rowsPerPage) + 1, e);
+    return ShowPage(p >= 1 && p <= pages ? (p - 1) * r + 1 : 1, e);
 }
 
 bool StreamViewer::JumpRow(const QString &text) {

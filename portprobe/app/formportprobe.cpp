@@ -238,7 +238,8 @@ QWidget *TFormportprobe::BuildSendTab() {
     il->addWidget(up);
     il->addWidget(down);
     auto stepBy = [this](int d) {
-        int v = std::clamp(edtInterval_->text().toInt() + d, 100, 10000);
+        // In 64 bits: a typed 2147483647 plus a step would not fit an int.
+        const qint64 v = std::clamp<qint64>(qint64{edtInterval_->text().toInt()} + d, 100, 10000);
         edtInterval_->setText(QString::number(v));
     };
     connect(up, &QToolButton::clicked, this, [stepBy] { stepBy(50); });

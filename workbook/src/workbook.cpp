@@ -2,6 +2,7 @@
 
 #include "kit/childrun.h"
 #include "kit/safefile.h"
+#include "xlsrecords.h"
 
 #include <freexl.h>
 #include <xlsxwriter.h>
@@ -127,7 +128,15 @@ namespace {
 // layouts; a file past these is hostile or not ours, and reading it whole
 // would exhaust memory (many sheets may name the same huge part).
 constexpr zip_uint64_t kMaxInflated = 256u << 20;
-constexpr size_t kMaxCells = 4u << 20;
+// The parsed tree of a part (parsed in place) takes about 8 times its text
+// for cells and up to 15 times for the smallest elements, so a part's text
+// is bounded rather than the tree: at 24 MB the tree of one part stays
+// under about 360 MB (200 MB for cells), the parser stays pugixml's, and an
+// oversized part is refused from the zip directory before a byte of it is
+// inflated. (Streaming the sheet would bound memory without this limit but
+// needs an XML reader of our own.)
+constexpr zip_uint64_t kMaxPartText = 24u << 20;
+constexpr size_t kMaxCells = 1u << 20;
 constexpr const char *kTooLarge = "file too large";
 constexpr uint64_t kMaxFileBytes = 256u << 20;
 
@@ -135,7 +144,7 @@ bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out, zip_uint6
     zip_stat_t st;
     if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
     if (!(st.valid & ZIP_STAT_SIZE)) return false;
-    if (st.size > budget) {
+    if (st.size > budget || st.size > kMaxPartText) {
         tooLarge = true;
         return false;
     }
@@ -211,9 +220,11 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
     if (!ReadZipEntry(z, "xl/workbook.xml", wbXml, budget, tooLarge)) return fail("workbook part missing");
     ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml, budget, tooLarge);
     std::vector<std::string> shared;
-    if (ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge)) {
+    const bool haveShared = ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge);
+    if (tooLarge) return fail(kTooLarge);
+    if (haveShared) {
         pugi::xml_document d;
-        if (d.load_buffer(sstXml.data(), sstXml.size()))
+        if (d.load_buffer_inplace(sstXml.data(), sstXml.size()))
             for (pugi::xml_node si : d.child("sst").children("si")) shared.push_back(Text(si));
     }
     std::map<std::string, std::string> rels;
@@ -257,7 +268,8 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
             continue;
         }
         pugi::xml_document sd;
-        if (!sd.load_buffer(xml.data(), xml.size())) continue;
+        // In place: the text is the tree's strings, not copied beside it.
+        if (!sd.load_buffer_inplace(xml.data(), xml.size())) continue;
         for (pugi::xml_node row : sd.child("worksheet").child("sheetData").children("row")) {
             for (pugi::xml_node c : row.children("c")) {
                 int r = 0, col = 0;
@@ -377,11 +389,21 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     case kit::ChildResult::TimedOut:
     case kit::ChildResult::Failed: return fail("xls workbook unreadable");
     }
+    return BookFromXlsRecords(in, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> BookFromXlsRecords(const std::string &in, std::string *error) {
+    auto fail = [&](const char *why) -> std::unique_ptr<Workbook> {
+        if (error) *error = why;
+        return nullptr;
+    };
     if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
 
     auto book = std::make_unique<Workbook>();
     Sheet *sheet = nullptr;
-    size_t pos = 0;
+    size_t pos = 0, cells = 0;
     uint32_t len = 0, r = 0, c = 0;
     while (pos < in.size()) {
         const char tag = in[pos++];
@@ -400,6 +422,7 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
             if (!sheet || !GetU32(in, pos, r) || !GetU32(in, pos, c) || !GetU32(in, pos, len) ||
                 in.size() - pos < len)
                 return fail("xls reader output damaged");
+            if (++cells > kMaxCells) return fail(kTooLarge);
             sheet->SetCell(static_cast<int>(r), static_cast<int>(c), in.substr(pos, len));
             pos += len;
         } else {
@@ -409,8 +432,6 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     if (!sheet) return fail("xls workbook has no sheet");
     return book;
 }
-
-}  // namespace
 
 std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *error) {
     // A FIFO or a device would block or never end: regular files only.
@@ -471,6 +492,109 @@ bool PartsWhole(const std::string &path, std::string &why) {
     return true;
 }
 
+// A merge of at most this many cells counts towards the sheet's used range
+// (a title over empty columns); a larger one is cut to that range.
+constexpr long long kSmallMerge = 1 << 16;
+// The writer pads every merged cell: the cells all merges may cover.
+constexpr long long kMaxMergedCells = 4ll << 20;
+constexpr int kSheetRows = 1048576, kSheetCols = 16384;
+
+long long Area(const Range &r) {
+    return static_cast<long long>(r.row2 - r.row1 + 1) * static_cast<long long>(r.col2 - r.col1 + 1);
+}
+
+bool Valid(const Range &r) { return r.row1 >= 1 && r.col1 >= 1 && r.row2 >= r.row1 && r.col2 >= r.col1; }
+
+// The merges as written: each cut to the sheet's used range, so one over
+// the whole sheet costs what the sheet holds, not its 17 billion cells.
+// Ranges left as one cell or none are dropped. False when the rest would
+// still pad more than kMaxMergedCells.
+bool MergesToWrite(const Sheet &s, std::vector<Range> &out) {
+    int rows = 0, cols = 0;
+    auto reach = [&](int r, int c) {
+        rows = std::max(rows, r);
+        cols = std::max(cols, c);
+    };
+    for (const auto &c : s.Cells()) reach(c.first.first, c.first.second);
+    for (const auto &c : s.Styles()) reach(c.first.first, c.first.second);
+    if (s.HasSelection()) reach(s.Selection().row2, s.Selection().col2);
+    for (const Range &m : s.Merges())
+        if (Valid(m) && Area(m) <= kSmallMerge) reach(m.row2, m.col2);
+    // Nor past the sheet's own end, which the writer refuses.
+    rows = std::min(rows, kSheetRows);
+    cols = std::min(cols, kSheetCols);
+    long long padded = 0;
+    for (Range m : s.Merges()) {
+        if (!Valid(m)) continue;
+        m.row2 = std::min(m.row2, rows);
+        m.col2 = std::min(m.col2, cols);
+        if (m.row2 < m.row1 || m.col2 < m.col1 || Area(m) < 2) continue;
+        padded += Area(m);
+        if (padded > kMaxMergedCells) return false;
+        out.push_back(m);
+    }
+    return true;
+}
+
+// Answers "is this cell under a merge" for cells asked in row order: a sweep
+// that holds the merges open on the current row, keyed by first column.
+// Merges do not overlap in a valid sheet; where they do, a cell under one
+// may be written too, which the merge then covers.
+class MergeCover {
+public:
+    explicit MergeCover(std::vector<Range> merges) : merges_(std::move(merges)) {
+        std::sort(merges_.begin(), merges_.end(), [](const Range &a, const Range &b) { return a.row1 < b.row1; });
+    }
+    bool Covers(int row, int col) {
+        for (; next_ < merges_.size() && merges_[next_].row1 <= row; ++next_) open_.emplace(merges_[next_].col1, next_);
+        auto it = open_.upper_bound(col);
+        while (it != open_.begin()) {
+            --it;
+            const Range &m = merges_[it->second];
+            if (m.row2 < row) {
+                it = open_.erase(it);  // past it: never asked again
+                continue;
+            }
+            return m.col2 >= col;
+        }
+        return false;
+    }
+
+private:
+    std::vector<Range> merges_;
+    size_t next_ = 0;
+    std::multimap<int, size_t> open_;
+};
+
+// Texts and styled blanks, in row order, except under merges (their first
+// cell comes with the merge). Only cells that hold something are visited.
+template <class FormatFor>
+void WriteCells(lxw_worksheet *ws, const Sheet &s, const std::vector<Range> &merges, FormatFor &formatFor) {
+    MergeCover cover(merges);
+    auto cell = s.Cells().begin();
+    auto style = s.Styles().begin();
+    while (cell != s.Cells().end() || style != s.Styles().end()) {
+        std::pair<int, int> at;
+        if (style == s.Styles().end() || (cell != s.Cells().end() && cell->first <= style->first))
+            at = cell->first;
+        else
+            at = style->first;
+        const bool hasText = cell != s.Cells().end() && cell->first == at;
+        const bool hasStyle = style != s.Styles().end() && style->first == at;
+        const auto [r, c] = at;
+        if (!cover.Covers(r, c)) {
+            // Styled cells without text still carry their borders and fill.
+            lxw_format *f = hasStyle ? formatFor(style->second) : nullptr;
+            if (hasText)
+                worksheet_write_string(ws, r - 1, static_cast<lxw_col_t>(c - 1), cell->second.c_str(), f);
+            else if (f)
+                worksheet_write_blank(ws, r - 1, static_cast<lxw_col_t>(c - 1), f);
+        }
+        if (hasText) ++cell;
+        if (hasStyle) ++style;
+    }
+}
+
 }  // namespace
 
 bool Workbook::Save(const std::string &path, std::string *error) const {
@@ -519,32 +643,22 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
         if (static_cast<int>(i) == active_) worksheet_activate(ws);
         for (const auto &w : s.Widths()) worksheet_set_column(ws, w.first - 1, w.first - 1, w.second, nullptr);
         for (const auto &h : s.Heights()) worksheet_set_row(ws, h.first - 1, h.second, nullptr);
-        auto inMerge = [&](int r, int c) {
-            for (const Range &m : s.Merges())
-                if (r >= m.row1 && r <= m.row2 && c >= m.col1 && c <= m.col2) return true;
+        std::vector<Range> merges;
+        if (!MergesToWrite(s, merges)) {
+            workbook_close(book);
+            if (error) *error = "merged cells too large in sheet " + s.Name();
             return false;
-        };
-        // Styled cells without text still carry their borders and fill.
-        int rows = std::max(s.UsedRows(), s.HasSelection() ? s.Selection().row2 : 0);
-        int cols = std::max(s.UsedColumns(), s.HasSelection() ? s.Selection().col2 : 0);
-        for (const Range &m : s.Merges()) {
-            rows = std::max(rows, m.row2);
-            cols = std::max(cols, m.col2);
         }
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 1; c <= cols; ++c) {
-                if (inMerge(r, c)) continue;
-                lxw_format *f = formatFor(s.StyleAt(r, c));
-                auto it = s.Cells().find({r, c});
-                if (it != s.Cells().end())
-                    worksheet_write_string(ws, r - 1, static_cast<lxw_col_t>(c - 1), it->second.c_str(), f);
-                else if (f)
-                    worksheet_write_blank(ws, r - 1, static_cast<lxw_col_t>(c - 1), f);
-            }
-        for (const Range &m : s.Merges())
-            worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
-                                  static_cast<lxw_col_t>(m.col2 - 1), s.Cell(m.row1, m.col1).c_str(),
-                                  formatFor(s.StyleAt(m.row1, m.col1)));
+        WriteCells(ws, s, merges, formatFor);
+        for (const Range &m : merges) {
+            lxw_format *f = formatFor(s.StyleAt(m.row1, m.col1));
+            const std::string text = s.Cell(m.row1, m.col1);
+            // A merge the writer will not take still leaves its first cell's text.
+            if (worksheet_merge_range(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), m.row2 - 1,
+                                      static_cast<lxw_col_t>(m.col2 - 1), text.c_str(), f) != LXW_NO_ERROR &&
+                !text.empty())
+                worksheet_write_string(ws, m.row1 - 1, static_cast<lxw_col_t>(m.col1 - 1), text.c_str(), f);
+        }
         if (s.HasSelection()) {
             const Range &r = s.Selection();
             worksheet_set_selection(ws, r.row1 - 1, static_cast<lxw_col_t>(r.col1 - 1), r.row2 - 1,

@@ -5,7 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <zip.h>
+
+#include <tuple>
+
+#include "kit/childrun.h"
 
 #include "workbook/workbook.h"
 
@@ -185,4 +190,111 @@ TEST(Workbook, ALegacyFileThatBreaksItsReaderLeavesUsStanding) {
     }
     // And the reader still works afterwards.
     EXPECT_FALSE(Workbook::Open(path + ".missing", &err));
+}
+
+namespace {
+
+// A zip holding one workbook of one sheet with the given sheet XML.
+void WriteOneSheetBook(const std::string &path, const std::string &sheetXml) {
+    std::remove(path.c_str());
+    int err = 0;
+    zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    static const std::string book = "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
+    static const std::string rels = "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/s.xml\"/></Relationships>";
+    for (const auto &[name, text] : {std::pair<const char *, const std::string *>{"xl/workbook.xml", &book},
+                                     {"xl/_rels/workbook.xml.rels", &rels},
+                                     {"xl/worksheets/s.xml", &sheetXml}}) {
+        zip_source_t *src = zip_source_buffer(z, text->data(), text->size(), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+}  // namespace
+
+TEST(Workbook, ASheetOfTooManyCellsIsRefusedBeforeItsTreeIsBuilt) {
+    // About 40 MB of plain cells that zip to a few hundred KB: its tree
+    // alone would take half a gigabyte.
+    const std::string path = testing::TempDir() + "wb_cells.xlsx";
+    {
+        std::string xml = "<worksheet><sheetData>";
+        for (int r = 1; xml.size() < (40u << 20); ++r) {
+            xml += "<row r=\"" + std::to_string(r) + "\">";
+            for (const char *col : {"A", "B", "C", "D", "E", "F", "G", "H"})
+                xml += std::string("<c r=\"") + col + std::to_string(r) + "\"><v>1</v></c>";
+            xml += "</row>";
+        }
+        xml += "</sheetData></worksheet>";
+        WriteOneSheetBook(path, xml);
+    }
+    // In a child, whose peak memory is its own: the refusal must not have
+    // parsed the sheet on the way.
+    std::string out;
+    ASSERT_EQ(kit::RunInChild(
+                  [&] {
+                      // The child starts with the parent's pages: what the
+                      // reader adds to the peak is what counts.
+                      rusage before{}, after{};
+                      getrusage(RUSAGE_SELF, &before);
+                      std::string why;
+                      const bool opened = Workbook::Open(path, &why) != nullptr;
+                      getrusage(RUSAGE_SELF, &after);
+                      return (opened ? std::string("opened") : why) + "|" +
+                             std::to_string((after.ru_maxrss - before.ru_maxrss) / 1024);
+                  },
+                  {}, &out),
+              kit::ChildResult::Ok);
+    const size_t bar = out.find('|');
+    EXPECT_EQ(out.substr(0, bar), "file too large");
+    EXPECT_LT(std::stol(out.substr(bar + 1)), 100) << "MB the refusing reader added to the peak";
+    std::remove(path.c_str());
+}
+
+TEST(Workbook, MergesAreCutToTheUsedRangeAndCellsUnderThemStayHidden) {
+    const std::string path = testing::TempDir() + "wb_merges.xlsx";
+    Workbook b;
+    Sheet &s = b.Active();
+    s.SetCell(1, 1, "标题");
+    s.SetCell(3, 1, "first");
+    s.SetCell(3, 2, "under a merge");
+    // A title over empty columns keeps its width.
+    s.Merge({1, 1, 1, 6});
+    s.Merge({3, 1, 3, 2});
+    constexpr int kPairs = 200000;
+    for (int r = 10; r < 10 + kPairs; ++r) {
+        s.SetCell(r, 1, std::to_string(r));
+        s.Merge({r, 1, r, 2});
+    }
+    // One over the whole sheet shrinks to what the sheet holds.
+    Sheet &whole = b.AddSheet("whole");
+    whole.SetCell(1, 1, "x");
+    whole.SetCell(3, 3, "C3");
+    whole.Merge({1, 1, 1048576, 16384});
+    // Found by fuzzing: a small merge past the last column lost its text.
+    Sheet &wide = b.AddSheet("wide");
+    wide.SetCell(1, 1, "w");
+    wide.Merge({1, 1, 1, 40000});
+    std::string err;
+    ASSERT_TRUE(b.Save(path, &err)) << err;
+    auto back = Workbook::Open(path, &err);
+    ASSERT_TRUE(back) << err;
+    const Sheet &r = *back->SheetAt(0);
+    ASSERT_EQ(r.Merges().size(), 2u + kPairs);
+    const Range title = r.Merges()[0];
+    EXPECT_EQ(std::tie(title.row1, title.col1, title.row2, title.col2), std::make_tuple(1, 1, 1, 6));
+    EXPECT_EQ(r.Cell(1, 1), "标题");
+    EXPECT_EQ(r.Cell(3, 2), "");
+    EXPECT_EQ(r.Cell(9 + kPairs, 1), std::to_string(9 + kPairs));
+    const Sheet &w = *back->SheetAt(1);
+    ASSERT_EQ(w.Merges().size(), 1u);
+    const Range cut = w.Merges()[0];
+    EXPECT_EQ(std::tie(cut.row1, cut.col1, cut.row2, cut.col2), std::make_tuple(1, 1, 3, 3));
+    EXPECT_EQ(w.Cell(1, 1), "x");
+    EXPECT_EQ(w.Cell(3, 3), "");
+    const Sheet &x = *back->SheetAt(2);
+    EXPECT_EQ(x.Cell(1, 1), "w");
+    ASSERT_EQ(x.Merges().size(), 1u);
+    EXPECT_EQ(x.Merges()[0].col2, 16384);
+    std::remove(path.c_str());
 }

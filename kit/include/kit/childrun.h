@@ -29,8 +29,8 @@ struct ChildLimits {
 bool ChildMemoryBounded();
 
 // work runs in a forked child; the text it returns is the parent's *out
-// when the result is Ok. The child ends with _exit: no destructors, no
-// atexit handlers of the parent run there.
+// when the result is Ok. The child ends with _exit whatever work does (a
+// throw is Failed): no destructors, no atexit handlers of the parent run there.
 ChildResult RunInChild(const std::function<std::string()> &work, const ChildLimits &limits, std::string *out);
 
 // "crashed", "too large", ... for messages.

@@ -51,6 +51,7 @@ public:
     const std::vector<Range> &Merges() const { return merges_; }
     const std::map<std::pair<int, int>, std::string> &Cells() const { return cells_; }
     Style StyleAt(int row, int col) const;
+    const std::map<std::pair<int, int>, Style> &Styles() const { return styles_; }
     const std::map<int, double> &Widths() const { return widths_; }
     const std::map<int, double> &Heights() const { return heights_; }
     bool HasSelection() const { return hasSelection_; }
