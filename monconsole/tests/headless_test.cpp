@@ -74,7 +74,9 @@ TEST(Headless, AnsweredScriptEndsWithZero) {
     EXPECT_EQ(r.finished, 0);
     EXPECT_EQ(r.c.prompts.Messages(), (QStringList{QStringLiteral("SOCK连接成功"), QStringLiteral("完成")}));
     EXPECT_EQ(r.out.value(2), QStringLiteral("[002] - 发送码：") + QString::fromLatin1(Request(0x4D).chopped(1)));
-    EXPECT_TRUE(r.err.isEmpty());
+    // Only the session's figures on stderr.
+    ASSERT_EQ(r.err.size(), 1);
+    EXPECT_TRUE(r.err[0].startsWith(QStringLiteral("monconsole: 发送 1  应答 1  无应答 0"))) << r.err[0].toStdString();
 }
 
 TEST(Headless, AStepOutOfAttemptsEndsWithThree) {
@@ -85,6 +87,9 @@ TEST(Headless, AStepOutOfAttemptsEndsWithThree) {
     r.c.Receive(ReplyFrame(0));
     r.c.Tick();
     EXPECT_EQ(r.finished, 3);
+    ASSERT_EQ(r.err.size(), 2);
+    EXPECT_EQ(r.err[0], QStringLiteral("monconsole: 已放弃（发送次数用完，无应答）：a  1-0-2-0x4200-a-;"));
+    EXPECT_TRUE(r.err[1].contains(QStringLiteral("发送 3  应答 1  无应答 2"))) << r.err[1].toStdString();
 }
 
 TEST(Headless, ALinkThatFailsEndsWithTwo) {
@@ -92,7 +97,7 @@ TEST(Headless, ALinkThatFailsEndsWithTwo) {
     r.c.tcp.failOpen = true;
     EXPECT_FALSE(r.run->Start(TcpOptions(), QStringLiteral("1-1-2-0x4200-a-;")));
     EXPECT_EQ(r.finished, 2);
-    EXPECT_EQ(r.err.size(), 1);
+    EXPECT_EQ(r.err.size(), 2) << "the link's reason, then the figures";
 
     HeadlessFixture w;
     ASSERT_TRUE(w.run->Start(TcpOptions(), QStringLiteral("1-1-2-0x4200-a-;")));
