@@ -82,23 +82,13 @@ void StepRunner::RegisterBuiltins() {
         if (info.isNull()) return SendOutcome::NotSent;
         return link_.SendCommand(0xFB, info) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
-    auto tableRead = [this](const StepFields &s, int cid2) {
-        if (ui::TextGrid *g = state_.Grid(QStringLiteral("rzstrngrdParameterConfigure"))) {
-            g->BeginUpdate();
-            for (int r = 2; r <= 999; ++r) g->SetCell(2, r, QString());
-            g->EndUpdate();
-        }
+    auto tableRead = [this](const StepFields &s, int word) {
+        if (onTableRead) onTableRead(word);
         state_.TableScale = TableScaleFor(s.Field(6));
-        return link_.SendCommand(cid2, s.Field(7)) ? SendOutcome::Sent : SendOutcome::NotSent;
+        return link_.SendCommand((word >> 8) & 0xFF, s.Field(7)) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
-    rules_[0xFC00] = [tableRead](const StepFields &s) { return tableRead(s, 0xFC); };
-    rules_[0xFD10] = [this, tableRead](const StepFields &s) {
-        if (ui::TextGrid *g = state_.Grid(QStringLiteral("rzstrngrdParameterConfigure"))) {
-            g->SetCell(2, 1, state_.boxes.tableCombo);
-            g->SetRowCount(2);
-        }
-        return tableRead(s, 0xFD);
-    };
+    rules_[0xFC00] = [tableRead](const StepFields &s) { return tableRead(s, 0xFC00); };
+    rules_[0xFD10] = [tableRead](const StepFields &s) { return tableRead(s, 0xFD10); };
     rules_[0xFD11] = [this](const StepFields &s) {
         state_.TableScale = TableScaleFor(s.Field(6));
         return link_.SendCommand(0xFD, s.Field(7)) ? SendOutcome::Sent : SendOutcome::NotSent;
@@ -391,8 +381,7 @@ void StepRunner::AdvanceOnSuccess() {
         const StepFields next = StepFields::Parse(e2 < 0 ? script : script.left(e2 + 1));
         if (script.size() >= 3 && next.Number(1, 0) == 2) {
             TakeHead();
-            const ui::TextGrid *g = state_.Grid(QStringLiteral("rzstrngrdParameterConfigure"));
-            if (next.Number(2, 0) == 1 && g && !g->Cell(2, 2).isEmpty())
+            if (next.Number(2, 0) == 1 && tableHasRows && tableHasRows())
                 for (int i = next.Number(3, 0); i > 0 && !script.isEmpty(); --i) TakeHead();
         }
     }

@@ -52,6 +52,10 @@ public:
     // of 0xFE00 (given their pause).
     std::function<QString()> tableWriteInfo;
     std::function<QString(const QString &pause)> blockWriteSteps;
+    // The table page readies its grid for a table read (0xFC00, 0xFD10).
+    std::function<void(int word)> onTableRead;
+    // The condition of a "2-1-" step: the table read filled a row.
+    std::function<bool()> tableHasRows;
 
     // Pages issue commands through these: the head step goes out at once.
     void Append(const QString &steps);

@@ -50,6 +50,19 @@ bool ParameterPage::Attach(ConsoleCore &core) {
     for (int w : {0xFD10, 0xFD11})
         ok = core.dispatcher->Register(w, [this, w](const QByteArray &f) { return DecodeBlock(f, w); }) && ok;
     core.runner->tableWriteInfo = [this] { return TableWriteInfo(); };
+    core.runner->onTableRead = [this](int word) {
+        ui::TextGrid &g = *grid_;
+        g.BeginUpdate();
+        // A block read names its table in row 1 and starts with no rows.
+        if (word == 0xFD10) {
+            g.SetCell(2, 1, core_->state.boxes.tableCombo);
+            g.SetRowCount(2);
+        }
+        // The old values must not pass for the device's.
+        for (int r = 2; r <= 999; ++r) g.SetCell(2, r, QString());
+        g.EndUpdate();
+    };
+    core.runner->tableHasRows = [this] { return !grid_->Cell(2, 2).isEmpty(); };
     core.runner->blockWriteSteps = [this](const QString &pause) { return BlockWriteSteps(pause); };
     ok = core.runner->SetAction(3, [this](int f2, const QString &) {
              if (f2 == 1) LookupNames();

@@ -39,19 +39,20 @@ TEST(StepRunner, TheTableReadDecidesWhetherTheBlockReadIsSkipped) {
     for (bool rowFilled : {true, false}) {
         SCOPED_TRACE(rowFilled);
         Console c;
-        QList<int> actions;
+        QList<int> actions, reads;
+        bool filled = false;
         c.runner().SetAction(3, [&](int f2, const QString &) { actions << f2; });
-        auto *grid = c.st().Grid(QStringLiteral("rzstrngrdParameterConfigure"));
+        // The table page's part: readies its grid, and says whether the read filled a row.
+        c.runner().onTableRead = [&](int word) { reads << word; };
+        c.runner().tableHasRows = [&] { return filled; };
         c.core->dispatcher->Register(0xFC00, [&](const QByteArray &) {
-            if (rowFilled) grid->SetCell(2, 2, QStringLiteral("通道1"));
+            filled = rowFilled;
             return true;
         });
-        grid->SetCell(2, 5, QStringLiteral("old"));
         c.runner().Replace(script);
         c.Tick();
         ASSERT_EQ(c.tcp.writes.size(), 1);
         EXPECT_EQ(c.tcp.writes[0], Request(0xFC, "34302C"));
-        EXPECT_TRUE(grid->Cell(2, 5).isEmpty()) << "a table read clears the old values first";
         c.Receive(ReplyFrame(0));
         EXPECT_EQ(c.tmrTime().Interval(), 2);
         if (!rowFilled) {
@@ -65,6 +66,7 @@ TEST(StepRunner, TheTableReadDecidesWhetherTheBlockReadIsSkipped) {
         c.Tick();
         EXPECT_FALSE(c.tmrTime().IsActive());
         EXPECT_EQ(c.tcp.writes.size(), rowFilled ? 1 : 2);
+        EXPECT_EQ(reads, rowFilled ? QList<int>{0xFC00} : (QList<int>{0xFC00, 0xFD10}));
     }
 }
 
