@@ -41,6 +41,7 @@
 #include "tools/fileoperate.h"
 #include "ui/files.h"
 #include "ui/qtprompts.h"
+#include "ui/stopsignals.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ int RunHeadless(int argc, char **argv) {
     console::ConsoleCore &core = assembly.core;
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
+    ui::StopSignals stops;
+    stops.onSignal = [&run](int signal) { run.Stop(signal); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
     return app.exec();
 }
@@ -210,6 +213,13 @@ int main(int argc, char **argv) {
     } else if (comTypes.Count() > 0) {
         agent.LoadCommDll(comTypes.Item(0).dll);
     }
+    // A stop signal closes the links and the window as the user would.
+    ui::StopSignals stops;
+    stops.onSignal = [&](int signal) {
+        tools.closeLinks();
+        window.close();
+        QCoreApplication::exit(ui::StopSignals::ExitCode(signal));
+    };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         agent.Unload();
         launcherLink.Closing();

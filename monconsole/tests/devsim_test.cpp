@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
@@ -263,5 +264,36 @@ TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     ASSERT_TRUE(bad.waitForFinished(10000));
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("--port"));
+}
+
+// The program itself under SIGINT and SIGHUP while it polls: the shell's
+// exit code, a line that says so, the grids read so far dumped.
+TEST(ConsoleDevsim, HeadlessRunStopsCleanlyOnASignal) {
+    struct Case {
+        int signal;
+        int exitCode;
+        const char *name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGHUP, 129, "SIGHUP"}};
+    for (const Case &k : cases) {
+        auto sim = StartDevsim(devsim::TransportKind::Pty);
+        ASSERT_TRUE(sim);
+        QTemporaryDir grids;
+        QProcess p;
+        p.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--port", QString::fromStdString(sim->PortPath()),
+                                                  "--baud", "115200", "--address", "1", "--dump-grids", grids.path()});
+        p.write("1-255-2-0x4200-获取定点数模拟量数据-;\n");
+        p.closeWriteChannel();
+        QByteArray out;
+        for (int waits = 0; waits < 100 && out.count("返回码：") < 2 && p.waitForReadyRead(200); ++waits)
+            out += p.readAllStandardOutput();
+        ASSERT_GE(out.count("返回码："), 2) << k.name << out.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), k.signal);
+        ASSERT_TRUE(p.waitForFinished(10000)) << k.name;
+        out += p.readAllStandardOutput();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << k.name;
+        EXPECT_EQ(p.exitCode(), k.exitCode) << k.name << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("运行已停止：收到 %1").arg(k.name))) << out.toStdString();
+        EXPECT_TRUE(QFile::exists(grids.filePath(QStringLiteral("rzstrngrdcollection.tsv")))) << k.name;
+    }
 }
 #endif
