@@ -9,9 +9,9 @@
 
 namespace console {
 
-QString CommEventText(int code) {
+QString CommEventText(int code, const QString &path) {
     // Sends, receives and line changes write nothing here.
-    return code >= links::comEvEOF ? links::CommEventText(code) : QString();
+    return code >= links::comEvEOF ? links::CommEventText(code, path) : QString();
 }
 
 QStringList SortPortNames(const QStringList &names) {
@@ -109,7 +109,7 @@ ConsoleLink::ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui
 
     serialLink_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
     serialLink_.SetOnEvent([this](int code) {
-        const QString text = CommEventText(code);
+        const QString text = CommEventText(code, serialLink_.Name());
         if (!text.isEmpty()) st_.AppendInfoLine(text);
     });
     tcp_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });

@@ -23,8 +23,9 @@ inline const QString kVariantGeneral = QStringLiteral("通用设备");
 inline const QString kVariantZa = QStringLiteral("za设备");
 inline const QString kVariantVariable = QStringLiteral("数据包可变");
 
-// The memo text of a serial event; empty for events that write nothing.
-QString CommEventText(int code);
+// The memo text of a serial event (with the device path for a vanished
+// device); empty for events that write nothing.
+QString CommEventText(int code, const QString &path = QString());
 // Ports as the port box lists them: device paths as they are, "COMn" by
 // the number after its third character (1 when none); sorted as text.
 QStringList SortPortNames(const QStringList &names);
