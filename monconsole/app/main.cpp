@@ -34,6 +34,7 @@
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
+#include "linkrecovery.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
@@ -175,6 +176,8 @@ int main(int argc, char **argv) {
         core.link->CloseTcp();
     };
     console::ToolLauncher launcher(tools);
+    // A device that restarts under a running script: the window opens the link again and goes on.
+    console::LinkRecovery recovery(core.state, *core.link, *core.runner, std::make_unique<ui::QtTimer>());
     hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
 
     // Started by another program: its line names a communication type and presets.

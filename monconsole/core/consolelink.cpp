@@ -163,8 +163,10 @@ bool ConsoleLink::OpenSerial() {
               serialLink_.Open();
     if (!ok) {
         const QString text = QStringLiteral("端口打不开！请确认端口可用。");
-        prompts_.Message(text);
-        st_.AppendInfoLine(text);
+        if (!quiet) {
+            prompts_.Message(text);
+            st_.AppendInfoLine(text);
+        }
         st_.SetStatus(0, QStringLiteral("串口无法打开"));
         if (onLinkError) onLinkError(serialLink_.LastError());
         return false;
@@ -189,6 +191,7 @@ void ConsoleLink::CloseSerial() {
     }
     st_.AppendInfoLine(QStringLiteral("端口关闭"));
     st_.SetStatus(0, QStringLiteral("串口关闭"));
+    if (onClosed) onClosed();
 }
 
 bool ConsoleLink::OpenTcp() {
@@ -217,6 +220,7 @@ bool ConsoleLink::OpenTcp() {
 void ConsoleLink::CloseTcp() {
     tcpState_ = links::LinkState::Closed;
     tcp_.Close();
+    if (onClosed) onClosed();
 }
 
 bool ConsoleLink::OpenLink() {
@@ -226,8 +230,10 @@ bool ConsoleLink::OpenLink() {
 }
 
 void ConsoleLink::SocketText(const QString &text) {
-    prompts_.Message(text);
-    st_.AppendInfoLine(text);
+    if (!quiet) {
+        prompts_.Message(text);
+        st_.AppendInfoLine(text);
+    }
     st_.SetStatus(0, text);
 }
 

@@ -101,6 +101,11 @@ public:
     std::function<void()> onWriteFailed;                  // stops the timed send
     std::function<void(const QString &)> onLinkError;     // open or write failure, with its reason
     std::function<void()> onConnected;                     // the TCP connection is up
+    std::function<void()> onClosed;                        // "关" or "关闭"
+
+    // While a lost link is opened again and again: open failures and
+    // socket states go to the status bar only, no boxes, no memo lines.
+    bool quiet = false;
 
     ui::ITimer &AssemblerTimer() { return *tmr1_; }
     ui::ITimer &PauseTimer() { return *pause_; }

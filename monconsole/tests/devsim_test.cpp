@@ -11,6 +11,8 @@
 #include "fixture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
+#include "linkrecovery.h"
+#include "ui/manualtimer.h"
 #include "ui/testloop.h"
 
 using namespace contest;
@@ -19,10 +21,13 @@ using ui::testloop::Until;
 
 namespace {
 
-std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind) {
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, int port = 0,
+                                               const std::string &path = {}) {
     devsim::Options o;
     o.device = "qel";
     o.transport = kind;
+    o.port = port;
+    o.path = path;
     o.baud = 115200;
     o.log = [](const std::string &) {};
     std::string err;
@@ -129,6 +134,59 @@ TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
     ASSERT_TRUE(Until([&] { return c.idle > 0; }, 10000));
     EXPECT_GE(sim->FramesHeard(), 3u);
     EXPECT_TRUE(c.core->state.StepScript.isEmpty());
+}
+
+// devsim killed under "获取定点数模拟量数据" at 255 attempts and started again
+// on the same TCP port or pseudo-terminal path: the console says so, tries
+// the same link again (the 2 s pause fired by hand), and polls on.
+TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
+    for (const bool overTcp : {true, false}) {
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + "/qel").toStdString();
+        const auto kind = overTcp ? devsim::TransportKind::Tcp : devsim::TransportKind::Pty;
+        auto sim = StartDevsim(kind, 0, overTcp ? std::string() : path);
+        ASSERT_TRUE(sim);
+        const int port = sim->TcpPort();
+        LiveConsole c;
+        console::LinkRecovery recovery(c.core->state, *c.core->link, *c.core->runner,
+                                       std::make_unique<ui::ManualTimer>());
+        auto &retry = static_cast<ui::ManualTimer &>(recovery.Timer());
+        c.core->state.boxes.address = QStringLiteral("1");
+        c.core->state.boxes.interval = QStringLiteral("600000");  // the reply time-out is fired by hand
+        if (overTcp) {
+            c.core->state.boxes.tcpPort = QString::number(port);
+            c.core->link->OpenTcp();
+            ASSERT_TRUE(Until([&] { return c.prompts.Messages().contains(QStringLiteral("SOCK连接成功")); }));
+        } else {
+            c.core->state.boxes.port = QString::fromStdString(path);
+            ASSERT_TRUE(c.core->link->OpenSerial());
+        }
+        int replies = 0;
+        c.core->dispatcher->onReply = [&](int rtn, bool accepted) { replies += rtn == 0 && accepted; };
+        c.core->runner->Replace(QStringLiteral("1-255-2-0x4200-获取定点数模拟量数据-;"));
+        ASSERT_TRUE(Until([&] { return replies >= 2; }, 10000)) << c.Memo().toStdString();
+
+        sim.reset();
+        if (!overTcp) c.core->runner->Tick();  // a pty that vanished shows at the next write
+        ASSERT_TRUE(Until([&] { return recovery.Active(); }, 10000)) << overTcp << c.Memo().toStdString();
+        EXPECT_TRUE(c.Memo().contains(QStringLiteral("与设备的连接中断"))) << c.Memo().toStdString();
+        if (overTcp) EXPECT_TRUE(c.Memo().contains(QStringLiteral("连接已被设备关闭"))) << c.Memo().toStdString();
+        ASSERT_TRUE(retry.Fire());  // still away
+        ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << c.core->state.Status(0).toStdString();
+        EXPECT_TRUE(c.core->state.Status(0).startsWith(QStringLiteral("第 1 次重新打开"))) << c.core->state.Status(0).toStdString();
+        EXPECT_TRUE(recovery.Active());
+
+        sim = StartDevsim(kind, port, overTcp ? std::string() : path);
+        ASSERT_TRUE(sim);
+        ASSERT_TRUE(retry.Fire());
+        ASSERT_TRUE(Until([&] { return !recovery.Active(); }, 10000)) << c.core->state.Status(0).toStdString();
+        const int before = replies;
+        ASSERT_TRUE(Until([&] { return replies >= before + 2; }, 10000)) << c.Memo().toStdString();
+        EXPECT_GE(sim->FramesHeard(), 2u);
+        EXPECT_TRUE(c.Memo().contains(QStringLiteral("从当前步骤继续")));
+        EXPECT_TRUE(c.core->state.stopVisible);
+        c.core->runner->Terminate();
+    }
 }
 
 #ifdef MONCONSOLE_PATH
