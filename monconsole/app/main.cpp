@@ -42,6 +42,7 @@
 #include "tools/fileoperate.h"
 #include "ui/files.h"
 #include "ui/qtprompts.h"
+#include "ui/readerprogress.h"
 #include "ui/stopsignals.h"
 
 namespace {
@@ -201,6 +202,7 @@ int main(int argc, char **argv) {
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
+    ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
     window.toolPages->removeTab(0);
