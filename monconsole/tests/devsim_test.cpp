@@ -136,11 +136,18 @@ TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
     EXPECT_TRUE(c.core->state.StepScript.isEmpty());
 }
 
-// devsim killed under "获取定点数模拟量数据" at 255 attempts and started again
-// on the same TCP port or pseudo-terminal path: the console says so, tries
-// the same link again (the 2 s pause fired by hand), and polls on.
+// "获取定点数模拟量数据" at 255 attempts while devsim is killed and started
+// again on the same TCP port or pseudo-terminal path, or drops the TCP
+// connection itself (--fault "disconnect times=1"): the console says so,
+// opens the same link again (the 2 s pause fired by hand), and polls on.
 TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
-    for (const bool overTcp : {true, false}) {
+    struct Case {
+        bool overTcp;
+        bool restart;  // killed and started again; else the device drops the connection
+    } cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const Case &k : cases) {
+        const bool overTcp = k.overTcp;
+        SCOPED_TRACE(testing::Message() << (overTcp ? "tcp" : "pty") << (k.restart ? " restart" : " disconnect"));
         QTemporaryDir dir;
         const std::string path = (dir.path() + "/qel").toStdString();
         const auto kind = overTcp ? devsim::TransportKind::Tcp : devsim::TransportKind::Pty;
@@ -166,23 +173,31 @@ TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
         c.core->runner->Replace(QStringLiteral("1-255-2-0x4200-获取定点数模拟量数据-;"));
         ASSERT_TRUE(Until([&] { return replies >= 2; }, 10000)) << c.Memo().toStdString();
 
-        sim.reset();
-        if (!overTcp) c.core->runner->Tick();  // a pty that vanished shows at the next write
-        ASSERT_TRUE(Until([&] { return recovery.Active(); }, 10000)) << overTcp << c.Memo().toStdString();
+        if (k.restart) {
+            sim.reset();
+            if (!overTcp) c.core->runner->Tick();  // a pty that vanished shows at the next write
+        } else {
+            std::string err;
+            sim->Arm(*devsim::ParseFault("disconnect times=1", &err));
+        }
+        ASSERT_TRUE(Until([&] { return recovery.Active(); }, 10000)) << c.Memo().toStdString();
         EXPECT_TRUE(c.Memo().contains(QStringLiteral("与设备的连接中断"))) << c.Memo().toStdString();
         if (overTcp) EXPECT_TRUE(c.Memo().contains(QStringLiteral("连接已被设备关闭"))) << c.Memo().toStdString();
-        ASSERT_TRUE(retry.Fire());  // still away
-        ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << c.core->state.Status(0).toStdString();
-        EXPECT_TRUE(c.core->state.Status(0).startsWith(QStringLiteral("第 1 次重新打开"))) << c.core->state.Status(0).toStdString();
-        EXPECT_TRUE(recovery.Active());
-
-        sim = StartDevsim(kind, port, overTcp ? std::string() : path);
-        ASSERT_TRUE(sim);
+        if (k.restart) {
+            ASSERT_TRUE(retry.Fire());  // still away
+            ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << c.core->state.Status(0).toStdString();
+            EXPECT_TRUE(c.core->state.Status(0).startsWith(QStringLiteral("第 1 次重新打开")))
+                << c.core->state.Status(0).toStdString();
+            EXPECT_TRUE(recovery.Active());
+            sim = StartDevsim(kind, port, overTcp ? std::string() : path);
+            ASSERT_TRUE(sim);
+        }
+        const uint64_t heardBefore = sim->FramesHeard();
         ASSERT_TRUE(retry.Fire());
         ASSERT_TRUE(Until([&] { return !recovery.Active(); }, 10000)) << c.core->state.Status(0).toStdString();
         const int before = replies;
         ASSERT_TRUE(Until([&] { return replies >= before + 2; }, 10000)) << c.Memo().toStdString();
-        EXPECT_GE(sim->FramesHeard(), 2u);
+        EXPECT_GE(sim->FramesHeard(), heardBefore + 2);
         EXPECT_TRUE(c.Memo().contains(QStringLiteral("从当前步骤继续")));
         EXPECT_TRUE(c.core->state.stopVisible);
         c.core->runner->Terminate();
@@ -353,5 +368,24 @@ TEST(ConsoleDevsim, HeadlessRunStopsCleanlyOnASignal) {
         EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("运行已停止：收到 %1").arg(k.name))) << out.toStdString();
         EXPECT_TRUE(QFile::exists(grids.filePath(QStringLiteral("rzstrngrdcollection.tsv")))) << k.name;
     }
+}
+
+// The window polling a device: SIGTERM closes it the way the user would,
+// with the shell's code for the signal.
+TEST(ConsoleDevsim, TheWindowClosesOnSigterm) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MONCONSOLE_PATH), {"--port", QString::fromStdString(sim->PortPath()), "--baud", "115200",
+                                              "--address", "1", "--steps", "1-255-2-0x4200-获取定点数模拟量数据-;"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(Until([&] { return sim->FramesHeard() >= 2; }, 20000)) << p.readAllStandardError().toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 143) << p.readAllStandardError().toStdString();
 }
 #endif
