@@ -72,7 +72,9 @@ void TcpLink::NextAttempt() {
     ++attempt_;
     RaiseState(LinkState::Opening,
                QStringLiteral("%1: 第 %2 次重新连接（共 %3 次）").arg(Name()).arg(attempt_).arg(attempts_));
-    retry_->Start(attempt_ == 1 ? 1 : pauseMs_);
+    // The pause comes first as well: a device that accepts and closes at
+    // once must not turn this into a spin.
+    retry_->Start(pauseMs_);
 }
 
 void TcpLink::Connect() {

@@ -312,7 +312,7 @@ TEST(TcpLink, ReconnectsAfterThePeerClosesAndGivesUpAfterItsAttempts) {
     seen.clear();
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << attempt << seen.join('|').toStdString();
-        EXPECT_EQ(retry.Interval(), attempt == 1 ? 1 : 2000);
+        EXPECT_EQ(retry.Interval(), 2000);
         ASSERT_TRUE(retry.Fire());
     }
     ASSERT_TRUE(Until([&] { return client.State() == LinkState::Failed; })) << seen.join('|').toStdString();
