@@ -122,6 +122,11 @@ void HeadlessRun::Stop(int signal) {
     // No reply may land after the line that says the run stopped.
     core_.runner->StopTimedSend();
     core_.runner->Terminate();
+    core_.queue->Clear();
+    // A write still waiting for its pause would open the port again.
+    core_.link->PauseTimer().Stop();
+    core_.link->PacketTimer().Stop();
+    core_.link->RawTimer().Stop();
     core_.link->ResetAssembler();
     core_.state.AppendInfoLine(
         QStringLiteral("运行已停止：收到 %1，正在进行的步骤已放弃").arg(ui::StopSignals::Name(signal)));
