@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include "ui/files.h"
-
 #include "ui/stopsignals.h"
 
 namespace console {

@@ -57,6 +57,8 @@ void LinkRecovery::Failed(const QString &reason) {
     active_ = true;
     attempts_ = 0;
     runner_.Timer().Stop();
+    // The request went down with the link; the step starts afresh once it is back.
+    st_.exchange.Close();
     // The loss took an attempt the device never answered: give it back, so a
     // step on its last attempt is sent again rather than dropped.
     QString &script = st_.StepScript;
