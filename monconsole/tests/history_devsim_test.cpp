@@ -182,7 +182,8 @@ TEST(HistoryDevsim, StopSignalDumpsTheRecordsReadSoFar) {
     EXPECT_EQ(exitCode, 143);
     EXPECT_EQ(run.ExitCode(), 143);
     EXPECT_TRUE(out.filter(QStringLiteral("运行已停止：收到 SIGTERM")).size() == 1) << out.join('\n').toStdString();
-    EXPECT_TRUE(err.isEmpty()) << err.join('\n').toStdString();
+    // Standard error holds the session's counters and nothing else: no link error.
+    for (const QString &l : err) EXPECT_TRUE(l.startsWith(QStringLiteral("monconsole: 发送"))) << l.toStdString();
     EXPECT_FALSE(c.core->link->Serial().IsOpen());
 
     const int handedOut = c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return int(q.State().readSeq) - 1; });
