@@ -355,6 +355,10 @@ void TFormTest::OnLinkState(Source source, links::LinkState state, const QString
         const QString text = r.lostText + reason;
         Note(text);
         SetStatus(text);
+    } else if (state == links::LinkState::Opening && !reason.isEmpty()) {
+        // A reconnection attempt: once each.
+        Note(reason);
+        SetStatus(reason);
     } else if (state == links::LinkState::Closed) {
         SetStatus(QStringLiteral("已关闭 ") + (r.link ? r.link->Name() : QString()));
     }
@@ -572,7 +576,10 @@ bool TFormTest::TransportSend(const QByteArray &frame) {
         ShowSent(frame);
         return true;
     }
-    Report(QStringLiteral("端口打开失败!") + (why.isEmpty() ? QString() : "\n" + why));
+    // A connection the device closed is no port that failed to open.
+    const bool lost = r.source == Source::Socket && r.link->Lost();
+    Report((lost ? QStringLiteral("连接已被设备关闭!") : QStringLiteral("端口打开失败!")) +
+           (why.isEmpty() ? QString() : "\n" + why));
     return false;
 }
 

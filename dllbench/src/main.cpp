@@ -63,6 +63,8 @@ int main(int argc, char **argv) {
     ui::QtPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
+    // A device that restarts is connected to again without "打开端口".
+    tcp.SetReconnect(links::TcpLink::kReconnectAttempts, links::TcpLink::kReconnectPauseMs);
     ui::QtTimer timer;
     bench::BenchDeps deps;
     deps.prompts = &prompts;

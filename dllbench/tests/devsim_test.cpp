@@ -320,3 +320,40 @@ TEST(BenchDevsim, OpenFailuresTellAMissingDeviceFromABusyOne) {
     // The reasons differ: the user learns which of the two it is.
     EXPECT_NE(m[0].section(": ", 1), m[1].section(": ", 1));
 }
+
+// devsim --fault "disconnect times=1" under timed sending over TCP: the
+// link connects again by itself, the send made while it is away says the
+// device closed the connection, and the sends after it are answered.
+TEST(BenchDevsim, ATcpConnectionTheDeviceClosedComesBackByItself) {
+    auto sim = StartDevsim(devsim::TransportKind::Tcp);
+    ASSERT_TRUE(sim);
+    Bench b;
+    auto owned = std::make_unique<ui::ManualTimer>();
+    ui::ManualTimer &retry = *owned;
+    b.tcp.SetReconnect(3, 1000, std::move(owned));
+    b.f().in.transport = kTcp;
+    b.f().in.tcpPort = QString::number(sim->TcpPort());
+    b.f().OpenPort();
+    ASSERT_TRUE(Until([&] { return b.tcp.IsOpen() && sim->Connected(); }));
+    b.f().in.interval = "100";
+    b.f().StartTimed();
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 1; })) << b.f().memo.Text().toStdString();
+
+    sim->Arm(Fault("disconnect times=1"));
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << b.f().memo.Text().toStdString();
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort());
+    EXPECT_EQ(b.f().memo.Lines().filter(name + ": 连接已被设备关闭").size(), 1) << b.f().memo.Text().toStdString();
+    EXPECT_EQ(b.f().memo.Lines().filter(name + ": 第 1 次重新连接（共 3 次）").size(), 1);
+    b.timer.Fire();  // a send while it is away
+    EXPECT_EQ(b.f().memo.Lines().filter("连接已被设备关闭!").size(), 1) << b.f().memo.Text().toStdString();
+
+    ASSERT_TRUE(retry.Fire());
+    ASSERT_TRUE(Until([&] { return b.tcp.IsOpen() && sim->Connected(); })) << b.f().memo.Text().toStdString();
+    b.timer.Fire();
+    ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
+    EXPECT_TRUE(b.f().memo.Lines().filter("端口打开失败!").isEmpty()) << b.f().memo.Text().toStdString();
+    EXPECT_TRUE(b.prompts.Messages().size() == 1) << "no box during the run: " << b.prompts.Messages().join('|').toStdString();
+    b.f().StopTimed();
+}

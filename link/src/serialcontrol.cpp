@@ -28,6 +28,14 @@ QString CommEventText(int code) {
     }
 }
 
+QString DeviceRemovedText(const QString &path) { return QStringLiteral("串口设备已移除：%1").arg(path); }
+
+QString CommEventText(int code, const QString &path) {
+    const QString text = CommEventText(code);
+    if (code != comEventDCB || path.isEmpty()) return text;
+    return QStringLiteral("%1（%2）").arg(text, DeviceRemovedText(path));
+}
+
 std::optional<SerialSettings> SerialSettings::Parse(const QString &text) {
     const QStringList f = text.split(',');
     if (f.size() != 4) return std::nullopt;

@@ -71,7 +71,7 @@ bool SerialLink::OpenPort() {
 bool SerialLink::Open() {
     if (control_.DeviceGone()) {
         control_.SetPortOpen(false);
-        RaiseState(LinkState::Failed, QStringLiteral("%1: 设备已不存在").arg(path_));
+        RaiseState(LinkState::Failed, DeviceRemovedText(path_));
     }
     return OpenPort();
 }
@@ -106,7 +106,7 @@ qint64 SerialLink::Write(const QByteArray &bytes) {
 void SerialLink::OnComm(int code) {
     if (onEvent_) onEvent_(code);
     if (code == comEvReceive) RaiseBytes(control_.Input());
-    if (code == comEventDCB && !control_.PortOpen()) RaiseState(LinkState::Failed, QStringLiteral("%1: 设备已断开").arg(path_));
+    if (code == comEventDCB && !control_.PortOpen()) RaiseState(LinkState::Failed, DeviceRemovedText(path_));
 }
 
 }  // namespace links

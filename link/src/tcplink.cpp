@@ -6,22 +6,82 @@
 namespace links {
 
 TcpLink::TcpLink() : socket_(std::make_unique<QTcpSocket>()) {
-    QObject::connect(socket_.get(), &QTcpSocket::connected, [this] { RaiseState(LinkState::Open); });
+    QObject::connect(socket_.get(), &QTcpSocket::connected, [this] {
+        attempt_ = 0;
+        if (retry_) retry_->Stop();
+        RaiseState(LinkState::Open);
+    });
     QObject::connect(socket_.get(), &QTcpSocket::readyRead, [this] { ReadEvent(); });
-    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError) {
+    QObject::connect(socket_.get(), &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
         if (closing_) return;
-        RaiseState(LinkState::Failed, QStringLiteral("%1: %2").arg(Name(), socket_->errorString()));
+        const QString why = socket_->errorString();
+        if (attempt_ > 0) {
+            // One line per attempt was raised already; the next one says the rest.
+            lostReason_ = why;
+            NextAttempt();
+            return;
+        }
+        if (State() == LinkState::Open && e == QAbstractSocket::RemoteHostClosedError) {
+            OnLost(QStringLiteral("%1: 连接已被设备关闭").arg(Name()));
+            return;
+        }
+        if (State() == LinkState::Open) {
+            OnLost(QStringLiteral("%1: %2").arg(Name(), why));
+            return;
+        }
+        RaiseState(LinkState::Failed, QStringLiteral("%1: %2").arg(Name(), why));
     });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
         // A peer that closes raises no error; an error was reported already.
-        if (!closing_ && State() == LinkState::Open)
-            RaiseState(LinkState::Failed, QStringLiteral("%1: 连接已断开").arg(Name()));
+        if (!closing_ && State() == LinkState::Open) OnLost(QStringLiteral("%1: 连接已被设备关闭").arg(Name()));
     });
 }
 
 TcpLink::~TcpLink() {
     closing_ = true;
     socket_->abort();
+}
+
+void TcpLink::SetReconnect(int attempts, int pauseMs, std::unique_ptr<ui::ITimer> timer) {
+    attempts_ = attempts > 0 ? attempts : 0;
+    pauseMs_ = pauseMs > 0 ? pauseMs : 1;
+    retry_ = timer ? std::move(timer) : std::unique_ptr<ui::ITimer>(new ui::QtTimer);
+    retry_->SetTimeout([this] {
+        retry_->Stop();
+        Connect();
+    });
+}
+
+void TcpLink::OnLost(const QString &reason) {
+    lostReason_ = reason;
+    RaiseState(LinkState::Failed, reason);
+    if (attempts_ == 0 || attempt_ > 0 || State() != LinkState::Failed) return;
+    NextAttempt();
+}
+
+void TcpLink::NextAttempt() {
+    if (attempt_ >= attempts_) {
+        const int made = attempt_;
+        attempt_ = 0;
+        RaiseState(LinkState::Failed, QStringLiteral("%1: 重新连接 %2 次均未成功，已放弃（%3）")
+                                          .arg(Name())
+                                          .arg(made)
+                                          .arg(lostReason_));
+        return;
+    }
+    ++attempt_;
+    RaiseState(LinkState::Opening,
+               QStringLiteral("%1: 第 %2 次重新连接（共 %3 次）").arg(Name()).arg(attempt_).arg(attempts_));
+    // The pause comes first as well: a device that accepts and closes at
+    // once must not turn this into a spin.
+    retry_->Start(pauseMs_);
+}
+
+void TcpLink::Connect() {
+    closing_ = true;
+    socket_->abort();
+    closing_ = false;
+    socket_->connectToHost(host_, port_);
 }
 
 bool TcpLink::SetTarget(const QString &target) {
@@ -45,6 +105,9 @@ void TcpLink::SetAddress(const QString &host, quint16 port) {
 QString TcpLink::Name() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
 
 bool TcpLink::Open() {
+    attempt_ = 0;
+    lostReason_.clear();
+    if (retry_) retry_->Stop();
     closing_ = true;
     socket_->abort();
     closing_ = false;
@@ -54,6 +117,8 @@ bool TcpLink::Open() {
 }
 
 void TcpLink::Close() {
+    attempt_ = 0;
+    if (retry_) retry_->Stop();
     closing_ = true;
     socket_->abort();
     closing_ = false;
@@ -64,12 +129,31 @@ bool TcpLink::IsOpen() const { return socket_->state() == QAbstractSocket::Conne
 
 qint64 TcpLink::Write(const QByteArray &bytes) {
     if (!IsOpen()) {
+        if (attempt_ > 0) {
+            SetError(QStringLiteral("%1: 连接已被设备关闭，正在重新连接（第 %2 次，共 %3 次）")
+                         .arg(Name())
+                         .arg(attempt_)
+                         .arg(attempts_));
+            return -1;
+        }
+        const bool wasLost = State() == LinkState::Failed && Lost();
         SetError(State() == LinkState::Failed && !LastError().isEmpty() ? LastError()
                                                                          : QStringLiteral("%1: 未连接").arg(Name()));
+        // Given up earlier: a new send starts a new round.
+        if (wasLost && attempts_ > 0) NextAttempt();
         return -1;
     }
     const qint64 n = socket_->write(bytes);
-    if (n < 0) SetError(QStringLiteral("%1: %2").arg(Name(), socket_->errorString()));
+    if (n < 0) {
+        const QString why = QStringLiteral("%1: %2").arg(Name(), socket_->errorString());
+        SetError(why);
+        if (attempts_ > 0) {
+            closing_ = true;
+            socket_->abort();
+            closing_ = false;
+            OnLost(why);
+        }
+    }
     return n;
 }
 

@@ -264,3 +264,83 @@ TEST(TcpLink, ARefusedConnectionFailsWithTheSocketsReason) {
     EXPECT_EQ(client.Write("x"), -1);
     EXPECT_EQ(client.LastError(), reason);
 }
+
+// A device that closes the connection (a restart): the link says so, tries
+// again a bounded number of times, each attempt raised once, and gives up
+// with a clear reason; a later write starts a new round.
+TEST(TcpLink, ReconnectsAfterThePeerClosesAndGivesUpAfterItsAttempts) {
+    App();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    TcpLink client;
+    auto owned = std::make_unique<ui::ManualTimer>();
+    ui::ManualTimer &retry = *owned;
+    client.SetReconnect(3, 2000, std::move(owned));
+    QStringList seen;
+    client.SetOnState([&](LinkState s, const QString &why) {
+        const char *names[] = {"closed", "opening", "open", "failed"};
+        seen << QString::fromLatin1(names[int(s)]) + (why.isEmpty() ? QString() : ' ' + why);
+    });
+    client.SetAddress("127.0.0.1", port);
+    client.Open();
+    QTcpSocket *peer = nullptr;
+    auto accept = [&] {
+        if (server.hasPendingConnections()) peer = server.nextPendingConnection();
+        return peer && client.IsOpen();
+    };
+    ASSERT_TRUE(Until(accept));
+    seen.clear();
+
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(port);
+    peer->disconnectFromHost();  // the device closes: no error of ours
+    ASSERT_TRUE(Until([&] { return client.State() == LinkState::Opening; })) << seen.join('|').toStdString();
+    EXPECT_TRUE(client.Lost());
+    EXPECT_EQ(seen, (QStringList{"failed " + name + ": 连接已被设备关闭", "opening " + name + ": 第 1 次重新连接（共 3 次）"}));
+    EXPECT_EQ(client.Write("x"), -1);  // while away: nowhere, and says why
+    EXPECT_TRUE(client.LastError().contains(QStringLiteral("连接已被设备关闭，正在重新连接"))) << client.LastError().toStdString();
+    peer = nullptr;
+    ASSERT_TRUE(retry.Fire());
+    ASSERT_TRUE(Until(accept)) << seen.join('|').toStdString();
+    EXPECT_EQ(seen.last(), QStringLiteral("open"));
+    EXPECT_FALSE(client.Lost());
+    EXPECT_EQ(client.Write("~\r"), 2);
+
+    // Gone for good: every attempt refused, each shown once, then the end.
+    server.close();
+    peer->abort();
+    seen.clear();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << attempt << seen.join('|').toStdString();
+        EXPECT_EQ(retry.Interval(), 2000);
+        ASSERT_TRUE(retry.Fire());
+    }
+    ASSERT_TRUE(Until([&] { return client.State() == LinkState::Failed; })) << seen.join('|').toStdString();
+    ASSERT_EQ(seen.size(), 5) << seen.join('|').toStdString();
+    EXPECT_EQ(seen.filter(QStringLiteral("重新连接（共 3 次）")).size(), 3);
+    EXPECT_TRUE(seen.last().startsWith("failed " + name + ": 重新连接 3 次均未成功，已放弃")) << seen.last().toStdString();
+    EXPECT_FALSE(retry.IsActive());
+
+    // Back again: the next write starts a new round, and it connects.
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    seen.clear();
+    EXPECT_EQ(client.Write("x"), -1);
+    EXPECT_EQ(seen, QStringList{"opening " + name + ": 第 1 次重新连接（共 3 次）"});
+    ASSERT_TRUE(retry.Fire());
+    ASSERT_TRUE(Until(accept));
+    client.Close();
+    EXPECT_FALSE(retry.IsActive());
+}
+
+TEST(SerialLink, AVanishedDeviceIsNamedByItsPath) {
+    struct {
+        int code;
+        QString path;
+        QString text;
+    } cases[] = {
+        {comEventDCB, "/dev/ttyUSB0", "检索 DCB 错误（串口设备已移除：/dev/ttyUSB0）"},
+        {comEventDCB, "", "检索 DCB 错误"},
+        {comEventFrame, "/dev/ttyUSB0", "帧错误"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(CommEventText(c.code, c.path), c.text) << c.code;
+}

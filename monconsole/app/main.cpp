@@ -34,6 +34,7 @@
 #include "consoleconfig.h"
 #include "consolecore.h"
 #include "headless.h"
+#include "linkrecovery.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
@@ -41,6 +42,8 @@
 #include "tools/fileoperate.h"
 #include "ui/files.h"
 #include "ui/qtprompts.h"
+#include "ui/readerprogress.h"
+#include "ui/stopsignals.h"
 
 namespace {
 
@@ -95,6 +98,8 @@ int RunHeadless(int argc, char **argv) {
     console::ConsoleCore &core = assembly.core;
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
+    ui::StopSignals stops;
+    stops.onSignal = [&run](int signal) { run.Stop(signal); };
     if (!run.Start(o, script)) return run.Finished() ? run.ExitCode() : 2;
     return app.exec();
 }
@@ -173,6 +178,8 @@ int main(int argc, char **argv) {
         core.link->CloseTcp();
     };
     console::ToolLauncher launcher(tools);
+    // A device that restarts under a running script: the window opens the link again and goes on.
+    console::LinkRecovery recovery(core.state, *core.link, *core.runner, std::make_unique<ui::QtTimer>());
     hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
 
     // Started by another program: its line names a communication type and presets.
@@ -196,6 +203,7 @@ int main(int argc, char **argv) {
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
+    ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
     window.toolPages->removeTab(0);
@@ -211,6 +219,13 @@ int main(int argc, char **argv) {
     } else if (comTypes.Count() > 0) {
         agent.LoadCommDll(comTypes.Item(0).dll);
     }
+    // A stop signal closes the links and the window as the user would.
+    ui::StopSignals stops;
+    stops.onSignal = [&](int signal) {
+        tools.closeLinks();
+        window.close();
+        QCoreApplication::exit(ui::StopSignals::ExitCode(signal));
+    };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         agent.Unload();
         launcherLink.Closing();

@@ -9,9 +9,9 @@
 
 namespace console {
 
-QString CommEventText(int code) {
+QString CommEventText(int code, const QString &path) {
     // Sends, receives and line changes write nothing here.
-    return code >= links::comEvEOF ? links::CommEventText(code) : QString();
+    return code >= links::comEvEOF ? links::CommEventText(code, path) : QString();
 }
 
 QStringList SortPortNames(const QStringList &names) {
@@ -109,7 +109,7 @@ ConsoleLink::ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui
 
     serialLink_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
     serialLink_.SetOnEvent([this](int code) {
-        const QString text = CommEventText(code);
+        const QString text = CommEventText(code, serialLink_.Name());
         if (!text.isEmpty()) st_.AppendInfoLine(text);
     });
     tcp_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
@@ -163,8 +163,10 @@ bool ConsoleLink::OpenSerial() {
               serialLink_.Open();
     if (!ok) {
         const QString text = QStringLiteral("端口打不开！请确认端口可用。");
-        prompts_.Message(text);
-        st_.AppendInfoLine(text);
+        if (!quiet) {
+            prompts_.Message(text);
+            st_.AppendInfoLine(text);
+        }
         st_.SetStatus(0, QStringLiteral("串口无法打开"));
         if (onLinkError) onLinkError(serialLink_.LastError());
         return false;
@@ -189,6 +191,7 @@ void ConsoleLink::CloseSerial() {
     }
     st_.AppendInfoLine(QStringLiteral("端口关闭"));
     st_.SetStatus(0, QStringLiteral("串口关闭"));
+    if (onClosed) onClosed();
 }
 
 bool ConsoleLink::OpenTcp() {
@@ -217,6 +220,7 @@ bool ConsoleLink::OpenTcp() {
 void ConsoleLink::CloseTcp() {
     tcpState_ = links::LinkState::Closed;
     tcp_.Close();
+    if (onClosed) onClosed();
 }
 
 bool ConsoleLink::OpenLink() {
@@ -226,8 +230,10 @@ bool ConsoleLink::OpenLink() {
 }
 
 void ConsoleLink::SocketText(const QString &text) {
-    prompts_.Message(text);
-    st_.AppendInfoLine(text);
+    if (!quiet) {
+        prompts_.Message(text);
+        st_.AppendInfoLine(text);
+    }
     st_.SetStatus(0, text);
 }
 

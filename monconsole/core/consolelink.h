@@ -23,8 +23,9 @@ inline const QString kVariantGeneral = QStringLiteral("通用设备");
 inline const QString kVariantZa = QStringLiteral("za设备");
 inline const QString kVariantVariable = QStringLiteral("数据包可变");
 
-// The memo text of a serial event; empty for events that write nothing.
-QString CommEventText(int code);
+// The memo text of a serial event (with the device path for a vanished
+// device); empty for events that write nothing.
+QString CommEventText(int code, const QString &path = QString());
 // Ports as the port box lists them: device paths as they are, "COMn" by
 // the number after its third character (1 when none); sorted as text.
 QStringList SortPortNames(const QStringList &names);
@@ -100,6 +101,11 @@ public:
     std::function<void()> onWriteFailed;                  // stops the timed send
     std::function<void(const QString &)> onLinkError;     // open or write failure, with its reason
     std::function<void()> onConnected;                     // the TCP connection is up
+    std::function<void()> onClosed;                        // "关" or "关闭"
+
+    // While a lost link is opened again and again: open failures and
+    // socket states go to the status bar only, no boxes, no memo lines.
+    bool quiet = false;
 
     ui::ITimer &AssemblerTimer() { return *tmr1_; }
     ui::ITimer &PauseTimer() { return *pause_; }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "ui/files.h"
+#include "ui/stopsignals.h"
 
 namespace console {
 
@@ -113,6 +114,25 @@ bool HeadlessRun::Start(const RunOptions &o, const QString &script) {
     if (!core_.link->OpenSerial() || finished_) return false;
     core_.runner->Replace(script_);
     return true;
+}
+
+void HeadlessRun::Stop(int signal) {
+    if (finished_) return;
+    // No reply may land after the line that says the run stopped.
+    core_.runner->StopTimedSend();
+    core_.runner->Terminate();
+    core_.queue->Clear();
+    // A write still waiting for its pause would open the port again.
+    core_.link->PauseTimer().Stop();
+    core_.link->PacketTimer().Stop();
+    core_.link->RawTimer().Stop();
+    core_.link->ResetAssembler();
+    core_.state.AppendInfoLine(
+        QStringLiteral("运行已停止：收到 %1，正在进行的步骤已放弃").arg(ui::StopSignals::Name(signal)));
+    core_.link->onLinkError = nullptr;
+    if (core_.state.Transport == 2) core_.link->CloseTcp();
+    else core_.link->CloseSerial();
+    Finish(ui::StopSignals::ExitCode(signal));
 }
 
 void HeadlessRun::Finish(int code) {

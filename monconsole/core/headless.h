@@ -58,6 +58,9 @@ public:
     bool Finished() const { return finished_; }
     int ExitCode() const { return exit_; }
     std::function<void(int exitCode)> onFinished;
+    // A stop signal: the step in flight is abandoned, the link closed, the
+    // grids read so far dumped; the exit code is 128 + the number.
+    void Stop(int signal);
 
     // Every grid the run wrote, as DIR/<name>.tsv; false when one could not be written.
     bool DumpGrids(const QString &dir);

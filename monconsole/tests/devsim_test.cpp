@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "fixture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
+#include "linkrecovery.h"
+#include "ui/manualtimer.h"
 #include "ui/testloop.h"
 
 using namespace contest;
@@ -18,10 +21,13 @@ using ui::testloop::Until;
 
 namespace {
 
-std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind) {
+std::unique_ptr<devsim::Simulator> StartDevsim(devsim::TransportKind kind, int port = 0,
+                                               const std::string &path = {}) {
     devsim::Options o;
     o.device = "qel";
     o.transport = kind;
+    o.port = port;
+    o.path = path;
     o.baud = 115200;
     o.log = [](const std::string &) {};
     std::string err;
@@ -128,6 +134,74 @@ TEST(ConsoleDevsim, UnlimitedPollingOverTcpUntilStopped) {
     ASSERT_TRUE(Until([&] { return c.idle > 0; }, 10000));
     EXPECT_GE(sim->FramesHeard(), 3u);
     EXPECT_TRUE(c.core->state.StepScript.isEmpty());
+}
+
+// "获取定点数模拟量数据" at 255 attempts while devsim is killed and started
+// again on the same TCP port or pseudo-terminal path, or drops the TCP
+// connection itself (--fault "disconnect times=1"): the console says so,
+// opens the same link again (the 2 s pause fired by hand), and polls on.
+TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
+    struct Case {
+        bool overTcp;
+        bool restart;  // killed and started again; else the device drops the connection
+    } cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const Case &k : cases) {
+        const bool overTcp = k.overTcp;
+        SCOPED_TRACE(testing::Message() << (overTcp ? "tcp" : "pty") << (k.restart ? " restart" : " disconnect"));
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + "/qel").toStdString();
+        const auto kind = overTcp ? devsim::TransportKind::Tcp : devsim::TransportKind::Pty;
+        auto sim = StartDevsim(kind, 0, overTcp ? std::string() : path);
+        ASSERT_TRUE(sim);
+        const int port = sim->TcpPort();
+        LiveConsole c;
+        console::LinkRecovery recovery(c.core->state, *c.core->link, *c.core->runner,
+                                       std::make_unique<ui::ManualTimer>());
+        auto &retry = static_cast<ui::ManualTimer &>(recovery.Timer());
+        c.core->state.boxes.address = QStringLiteral("1");
+        c.core->state.boxes.interval = QStringLiteral("600000");  // the reply time-out is fired by hand
+        if (overTcp) {
+            c.core->state.boxes.tcpPort = QString::number(port);
+            c.core->link->OpenTcp();
+            ASSERT_TRUE(Until([&] { return c.prompts.Messages().contains(QStringLiteral("SOCK连接成功")); }));
+        } else {
+            c.core->state.boxes.port = QString::fromStdString(path);
+            ASSERT_TRUE(c.core->link->OpenSerial());
+        }
+        int replies = 0;
+        c.core->dispatcher->onReply = [&](int rtn, bool accepted) { replies += rtn == 0 && accepted; };
+        c.core->runner->Replace(QStringLiteral("1-255-2-0x4200-获取定点数模拟量数据-;"));
+        ASSERT_TRUE(Until([&] { return replies >= 2; }, 10000)) << c.Memo().toStdString();
+
+        if (k.restart) {
+            sim.reset();
+            if (!overTcp) c.core->runner->Tick();  // a pty that vanished shows at the next write
+        } else {
+            std::string err;
+            sim->Arm(*devsim::ParseFault("disconnect times=1", &err));
+        }
+        ASSERT_TRUE(Until([&] { return recovery.Active(); }, 10000)) << c.Memo().toStdString();
+        EXPECT_TRUE(c.Memo().contains(QStringLiteral("与设备的连接中断"))) << c.Memo().toStdString();
+        if (overTcp) EXPECT_TRUE(c.Memo().contains(QStringLiteral("连接已被设备关闭"))) << c.Memo().toStdString();
+        if (k.restart) {
+            ASSERT_TRUE(retry.Fire());  // still away
+            ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << c.core->state.Status(0).toStdString();
+            EXPECT_TRUE(c.core->state.Status(0).startsWith(QStringLiteral("第 1 次重新打开")))
+                << c.core->state.Status(0).toStdString();
+            EXPECT_TRUE(recovery.Active());
+            sim = StartDevsim(kind, port, overTcp ? std::string() : path);
+            ASSERT_TRUE(sim);
+        }
+        const uint64_t heardBefore = sim->FramesHeard();
+        ASSERT_TRUE(retry.Fire());
+        ASSERT_TRUE(Until([&] { return !recovery.Active(); }, 10000)) << c.core->state.Status(0).toStdString();
+        const int before = replies;
+        ASSERT_TRUE(Until([&] { return replies >= before + 2; }, 10000)) << c.Memo().toStdString();
+        EXPECT_GE(sim->FramesHeard(), heardBefore + 2);
+        EXPECT_TRUE(c.Memo().contains(QStringLiteral("从当前步骤继续")));
+        EXPECT_TRUE(c.core->state.stopVisible);
+        c.core->runner->Terminate();
+    }
 }
 
 #ifdef MONCONSOLE_PATH
@@ -263,5 +337,55 @@ TEST(ConsoleDevsim, HeadlessRunPrintsTheMemoAndExitsWithTheOutcome) {
     ASSERT_TRUE(bad.waitForFinished(10000));
     EXPECT_EQ(bad.exitCode(), 2);
     EXPECT_TRUE(bad.readAllStandardError().contains("--port"));
+}
+
+// The program itself under SIGINT and SIGHUP while it polls: the shell's
+// exit code, a line that says so, the grids read so far dumped.
+TEST(ConsoleDevsim, HeadlessRunStopsCleanlyOnASignal) {
+    struct Case {
+        int signal;
+        int exitCode;
+        const char *name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGHUP, 129, "SIGHUP"}};
+    for (const Case &k : cases) {
+        auto sim = StartDevsim(devsim::TransportKind::Pty);
+        ASSERT_TRUE(sim);
+        QTemporaryDir grids;
+        QProcess p;
+        p.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--port", QString::fromStdString(sim->PortPath()),
+                                                  "--baud", "115200", "--address", "1", "--dump-grids", grids.path()});
+        p.write("1-255-2-0x4200-获取定点数模拟量数据-;\n");
+        p.closeWriteChannel();
+        QByteArray out;
+        for (int waits = 0; waits < 100 && out.count("返回码：") < 2 && p.waitForReadyRead(200); ++waits)
+            out += p.readAllStandardOutput();
+        ASSERT_GE(out.count("返回码："), 2) << k.name << out.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), k.signal);
+        ASSERT_TRUE(p.waitForFinished(10000)) << k.name;
+        out += p.readAllStandardOutput();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << k.name;
+        EXPECT_EQ(p.exitCode(), k.exitCode) << k.name << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("运行已停止：收到 %1").arg(k.name))) << out.toStdString();
+        EXPECT_TRUE(QFile::exists(grids.filePath(QStringLiteral("rzstrngrdcollection.tsv")))) << k.name;
+    }
+}
+
+// The window polling a device: SIGTERM closes it the way the user would,
+// with the shell's code for the signal.
+TEST(ConsoleDevsim, TheWindowClosesOnSigterm) {
+    auto sim = StartDevsim(devsim::TransportKind::Pty);
+    ASSERT_TRUE(sim);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MONCONSOLE_PATH), {"--port", QString::fromStdString(sim->PortPath()), "--baud", "115200",
+                                              "--address", "1", "--steps", "1-255-2-0x4200-获取定点数模拟量数据-;"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(Until([&] { return sim->FramesHeard() >= 2; }, 20000)) << p.readAllStandardError().toStdString();
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 143) << p.readAllStandardError().toStdString();
 }
 #endif

@@ -5,11 +5,16 @@
 // reply can pass for the re-fetch's.
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 
+#include "headless.h"
 #include "history.h"
 #include "livefixture.h"
 #include "parameters.h"
+#include "ui/stopsignals.h"
 
 using namespace contest;
 
@@ -141,4 +146,54 @@ TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
     EXPECT_EQ(p.RowCount(), 1 + 28) << "one record a day of February";
     EXPECT_EQ(p.Row(28).mid(0, 4), (QStringList{"28", "2014.000", "2.000", "28.000"}));
     EXPECT_EQ(p.Cell(1, 0), QStringLiteral("0501")) << "IDs without a name stand for themselves";
+}
+
+// SIGTERM half-way through a headless read of unread records: the records
+// the device handed out reach the dump, in order, and the run says why it
+// ended. Only the reply in flight may be missing.
+TEST(HistoryDevsim, StopSignalDumpsTheRecordsReadSoFar) {
+    LiveHistory c(1);
+    ASSERT_TRUE(c.sim);
+    const int n = 150;
+    c.sim->With<devsim::QelDevice>([&](devsim::QelDevice &q) { Ring(q.State(), n, 0, 60); });
+    c.core->link->writePauseMs = 1;
+    c.core->link->assembleTickMs = 2;
+    c.h->SetClientMode(console::HistoryPage::ClientNoReadNote);
+    c.h->ClientRead();
+    const QString script = c.core->state.StepScript;
+    c.core->runner->Terminate();
+
+    QTemporaryDir dump;
+    QStringList out, err;
+    int exitCode = -1;
+    console::HeadlessRun run(*c.core, [&](const QString &l) { out << l; }, [&](const QString &l) { err << l; });
+    run.onFinished = [&](int code) { exitCode = code; };
+    ui::StopSignals stops;
+    ASSERT_TRUE(stops.Installed());
+    stops.onSignal = [&](int signal) { run.Stop(signal); };
+    console::RunOptions o;
+    o.port = QString::fromStdString(c.sim->PortPath());
+    o.interval = QStringLiteral("600000");
+    o.dumpDir = dump.path();
+    ASSERT_TRUE(run.Start(o, script));
+    ASSERT_TRUE(Until([&] { return c.h->records->RowCount() > 30; }, 30000)) << c.Tail().toStdString();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(Until([&] { return run.Finished(); }, 5000));
+    EXPECT_EQ(exitCode, 143);
+    EXPECT_EQ(run.ExitCode(), 143);
+    EXPECT_TRUE(out.filter(QStringLiteral("运行已停止：收到 SIGTERM")).size() == 1) << out.join('\n').toStdString();
+    // Standard error holds the session's counters and nothing else: no link error.
+    for (const QString &l : err) EXPECT_TRUE(l.startsWith(QStringLiteral("monconsole: 发送"))) << l.toStdString();
+    EXPECT_FALSE(c.core->link->Serial().IsOpen());
+
+    const int handedOut = c.sim->With<devsim::QelDevice>([](devsim::QelDevice &q) { return int(q.State().readSeq) - 1; });
+    EXPECT_LT(handedOut, n) << "the signal came before the end";
+    QFile f(dump.filePath(QStringLiteral("rzstrngrdHistory.tsv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    const int kept = static_cast<int>(rows.size()) - 1;
+    EXPECT_EQ(kept, c.h->records->RowCount() - 1);
+    EXPECT_GE(kept, handedOut - 1);
+    EXPECT_LE(kept, handedOut);
+    for (int r = 1; r <= kept; ++r) ASSERT_EQ(rows[r].section('\t', 1, 1), QStringLiteral("%1.000").arg(r)) << r;
 }

@@ -196,10 +196,12 @@ TEST(Transports, SocketEventsAreShownEverywhere) {
 TEST(Transports, SerialEventsWriteTheirTexts) {
     Console c(false);
     c.core->link->OpenSerial();
-    for (int code : {1, 3, 1004, 1009}) c.serial.Raise(code);
+    for (int code : {1, 3, 1004, 1009, 1011}) c.serial.Raise(code);
     EXPECT_EQ(c.MemoCount(QStringLiteral("帧错误")), 1);
     EXPECT_EQ(c.MemoCount(QStringLiteral("奇偶校验错")), 1);
-    EXPECT_EQ(c.st().memo.Count(), 3);  // the open line and the two errors
+    // The table's words, and what they mean here: the device node is gone.
+    EXPECT_EQ(c.MemoCount(QStringLiteral("检索 DCB 错误（串口设备已移除：/dev/ttyS0）")), 1);
+    EXPECT_EQ(c.st().memo.Count(), 4);  // the open line and the three errors
 }
 
 TEST(Transports, PortSearchSortsAsText) {

@@ -194,9 +194,10 @@ bool MdbReader::DecodeTable(const std::string &stream, MdbTable *table) {
 }
 
 bool MdbReader::Run(const std::function<std::string()> &work, std::string *out) {
-    const kit::ChildResult r = kit::RunInChild(work, limits, out);
+    bool cancelled = false;
+    const kit::ChildResult r = kit::RunReader(work, limits, out, &cancelled);
     if (r == kit::ChildResult::Ok) return true;
-    error_ = QStringLiteral("无法读取 Access 文件：%1（%2）").arg(path_, Reason(r));
+    error_ = QStringLiteral("无法读取 Access 文件：%1（%2）").arg(path_, cancelled ? QStringLiteral("已取消") : Reason(r));
     return false;
 }
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <string>
 
-#include "kit/childrun.h"
+#include "kit/readerrun.h"
 
 namespace console {
 

@@ -341,7 +341,8 @@ void PortProbeLogic::ClearAll() {
 QString PortProbeLogic::CommEventText(int event) { return links::CommEventText(event); }
 
 void PortProbeLogic::OnComm(int event) {
-    AddNumbered(statusView, QStringLiteral("[CommEvent=%1]=%2").arg(event).arg(CommEventText(event)));
+    AddNumbered(statusView,
+                QStringLiteral("[CommEvent=%1]=%2").arg(event).arg(links::CommEventText(event, link_.Name())));
 }
 
 void PortProbeLogic::OnBytes(const QByteArray &bytes) {

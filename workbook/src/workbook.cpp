@@ -1,6 +1,6 @@
 #include "workbook/workbook.h"
 
-#include "kit/childrun.h"
+#include "kit/readerrun.h"
 #include "kit/safefile.h"
 #include "xlsrecords.h"
 
@@ -382,7 +382,10 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     };
     // freexl is not hardened against damaged files: it reads in a child.
     std::string in;
-    switch (kit::RunInChild([&path] { return ReadXlsRecords(path); }, {}, &in)) {
+    bool cancelled = false;
+    const kit::ChildResult run = kit::RunReader([&path] { return ReadXlsRecords(path); }, {}, &in, &cancelled);
+    if (cancelled) return fail("xls reading cancelled");
+    switch (run) {
     case kit::ChildResult::Ok: break;
     case kit::ChildResult::TooLarge: return fail(kTooLarge);
     case kit::ChildResult::NoChild: return fail("cannot start the xls reader");

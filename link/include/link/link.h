@@ -37,6 +37,10 @@ public:
 
     QString LastError() const { return error_; }
     LinkState State() const { return state_; }
+    // True from the loss of an open link (the device went away or closed
+    // the connection) until it is open again or closed on request; false
+    // for a link that could not open in the first place.
+    bool Lost() const { return lost_; }
 
     void SetOnBytes(std::function<void(const QByteArray &)> fn) { onBytes_ = std::move(fn); }
     // New state and, for Failed, the reason.
@@ -47,6 +51,8 @@ protected:
         if (onBytes_ && !bytes.isEmpty()) onBytes_(bytes);
     }
     void RaiseState(LinkState s, const QString &reason = QString()) {
+        if (s == LinkState::Open || s == LinkState::Closed) lost_ = false;
+        else if (s == LinkState::Failed && state_ == LinkState::Open) lost_ = true;
         state_ = s;
         if (s == LinkState::Failed) error_ = reason;
         if (onState_) onState_(s, reason);
@@ -58,6 +64,7 @@ private:
     std::function<void(const QByteArray &)> onBytes_;
     std::function<void(LinkState, const QString &)> onState_;
     LinkState state_ = LinkState::Closed;
+    bool lost_ = false;
     QString error_;
 };
 
