@@ -205,6 +205,14 @@ TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
 }
 
 #ifdef MONCONSOLE_PATH
+// The CID2 of every "发送码" line a headless run printed, in order.
+QList<int> SentWords(const QString &out) {
+    QList<int> sent;
+    for (const QString &line : out.split('\n'))
+        if (line.contains(QStringLiteral("发送码：~2001D0"))) sent << line.section(QStringLiteral("~2001D0"), 1).left(2).toInt(nullptr, 16);
+    return sent;
+}
+
 // A duplicate or a late reply never skips a step: every step reaches the
 // device once, in order, and the run ends answered.
 TEST(ConsoleDevsim, DuplicateAndLateRepliesKeepEveryStepOverTcpAndAPty) {
@@ -237,10 +245,7 @@ TEST(ConsoleDevsim, DuplicateAndLateRepliesKeepEveryStepOverTcpAndAPty) {
             ASSERT_TRUE(p.waitForFinished(20000));
             const QString out = QString::fromUtf8(p.readAllStandardOutput());
             EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-            QList<int> sent;
-            for (const QString &line : out.split('\n'))
-                if (line.contains(QStringLiteral("发送码：~2001D0"))) sent << line.section(QStringLiteral("~2001D0"), 1).left(2).toInt(nullptr, 16);
-            EXPECT_EQ(sent, k.sent) << out.toStdString();
+            EXPECT_EQ(SentWords(out), k.sent) << out.toStdString();
             EXPECT_EQ(out.count(QStringLiteral("已忽略")), 1) << out.toStdString();
             const QString err2 = QString::fromUtf8(p.readAllStandardError());
             EXPECT_TRUE(err2.contains(QStringLiteral("无应答 %1").arg(k.sent.size() - 3))) << err2.toStdString();
@@ -250,7 +255,7 @@ TEST(ConsoleDevsim, DuplicateAndLateRepliesKeepEveryStepOverTcpAndAPty) {
 
 // Slow lines: a reply still on the wire when the interval box runs out is
 // waited for, not sent for again, and not taken for the next step's.
-TEST(ConsoleDevsim, ARepliesStillArrivingAtSlowSpeedsIsWaitedFor) {
+TEST(ConsoleDevsim, AReplyStillArrivingAtSlowSpeedsIsWaitedFor) {
     const struct {
         int baud;
         const char *interval;
@@ -279,10 +284,7 @@ TEST(ConsoleDevsim, ARepliesStillArrivingAtSlowSpeedsIsWaitedFor) {
         ASSERT_TRUE(p.waitForFinished(30000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-        QList<int> sent;
-        for (const QString &line : out.split('\n'))
-            if (line.contains(QStringLiteral("发送码：~2001D0"))) sent << line.section(QStringLiteral("~2001D0"), 1).left(2).toInt(nullptr, 16);
-        EXPECT_EQ(sent, k.sent) << out.toStdString();
+        EXPECT_EQ(SentWords(out), k.sent) << out.toStdString();
         EXPECT_EQ(sim->FramesHeard(), static_cast<uint64_t>(k.sent.size()));
         EXPECT_FALSE(out.contains(QStringLiteral("已忽略"))) << out.toStdString();
     }
