@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "assembly.h"
+#include "basicinfo.h"
 #include "consolecore.h"
-#include "pageset.h"
-#include "tools/fileoperate.h"
+#include "deploy.h"
+#include "special.h"
 #include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
 #include "ui/manualtimer.h"
@@ -23,24 +25,33 @@ struct Rig {
     links::FakeSerialControl serial;
     links::FakeLink tcp;
     std::vector<ui::ManualTimer *> timers;
-    std::unique_ptr<console::ConsoleCore> core;
-    std::unique_ptr<console::TFileOperate> store;
-    console::ConsolePages pages;
+    std::unique_ptr<console::ConsoleAssembly> assembly;
+    console::ConsoleCore *core = nullptr;
+    // The pages the targets drive.
+    struct {
+        console::BasicInfoPage *basic = nullptr;
+        console::DeployPage *deploy = nullptr;
+        console::SpecialPage *special = nullptr;
+    } pages;
 
     Rig() {
         QDir(dir.path()).mkpath(QStringLiteral("Config"));
-        console::CoreDeps d;
-        d.timers = [this] {
-            auto t = std::make_unique<ui::ManualTimer>();
-            timers.push_back(t.get());
-            return std::unique_ptr<ui::ITimer>(std::move(t));
-        };
-        d.prompts = &prompts;
-        d.serial = &serial;
-        d.tcp = &tcp;
-        core = std::make_unique<console::ConsoleCore>(std::move(d));
-        store = std::make_unique<console::TFileOperate>(dir.path(), prompts);
-        pages = console::AddConsolePages(*core, dir.path(), *store);
+        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
+            .programDir = dir.path(),
+            .prompts = &prompts,
+            .timers =
+                [this] {
+                    auto t = std::make_unique<ui::ManualTimer>();
+                    timers.push_back(t.get());
+                    return std::unique_ptr<ui::ITimer>(std::move(t));
+                },
+            .serial = &serial,
+            .tcp = &tcp,
+            .pages = true});
+        core = &assembly->core;
+        pages.basic = assembly->pages.Find<console::BasicInfoPage>();
+        pages.deploy = assembly->pages.Find<console::DeployPage>();
+        pages.special = assembly->pages.Find<console::SpecialPage>();
         core->link->OpenTcp();
     }
     QString Path(const QString &name) const { return QDir(dir.path()).filePath(name); }
