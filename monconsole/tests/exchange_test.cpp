@@ -241,8 +241,8 @@ TEST(Exchange, WritePausesRunOnPreciseTimersAndPacketsReadTheBoxesEachTick) {
 }
 
 TEST(Exchange, TheQueueGetsItsRepliesOverTheCommunicationLibraryToo) {
+    links::FakeLink library;  // outlives the console, which lets go of it last
     Console c(false);
-    links::FakeLink library;
     library.Open();
     c.core->link->SetLibraryLink(&library);
     QList<uint32_t> decoded;
