@@ -20,7 +20,9 @@ struct Live : LiveConsole {
     console::ParameterPage *params = Add<console::ParameterPage>(bin, store);
     console::LinkagePage *linkage = Add<console::LinkagePage>(store);
     console::ArmingPage *arming = Add<console::ArmingPage>();
-    Live() { EXPECT_TRUE(Open()); }
+    explicit Live(const std::function<void(devsim::Options &)> &tune = {}) : LiveConsole(tune) {
+        EXPECT_TRUE(Open());
+    }
     // Runs what the page put into the script until the runner is idle.
     bool RunScript() {
         const int before = idle;
@@ -132,6 +134,42 @@ TEST(PagesDevsim, BasicInformationThroughTheQueue) {
     EXPECT_TRUE(c.basic->lvCvDevice->Cell(4, 1).startsWith(QStringLiteral("登录时间  2014-12-2 8:4:9;用户编号  102;")))
         << c.basic->lvCvDevice->Cell(4, 1).toStdString();
     EXPECT_EQ(c.basic->lvCvDevice->Cell(1, 5), QStringLiteral("无日志")) << "device 1, operation 3";
+}
+
+// A duplicated operation-log reply answers nothing: every operation is
+// asked once, in order, and each row is decoded with its own catalogue.
+TEST(PagesDevsim, ADuplicateQueueReplyAnswersNoOtherEntry) {
+    auto rows = [](const char *fault) {
+        Live c(fault ? std::function<void(devsim::Options &)>(
+                           [fault](devsim::Options &o) {
+                               std::string err;
+                               o.faults.push_back(*devsim::ParseFault(fault, &err));
+                           })
+                     : nullptr);
+        std::pair<std::vector<QStringList>, std::vector<std::string>> out;
+        if (!c.sim) return out;
+        c.Device([&](devsim::QelDevice &q) {
+            q.SetClock(devsim::ToSeconds({2014, 12, 2, 8, 5, 9, 0, 1}));
+            devsim::LoadOperationLog(q.State(), (c.bin + QStringLiteral("/Config/Config.ini")).toStdString(),
+                                     q.ClockSeconds());
+        });
+        c.basic->DeviceChanged(0);
+        c.basic->QueryAll();
+        EXPECT_TRUE(c.QueueDone()) << c.Memo().toStdString();
+        for (int r = 1; r < c.basic->lvCvDevice->RowCount(); ++r) out.first.push_back(c.basic->lvCvDevice->Row(r));
+        for (const auto &f : c.sim->ReceivedFrames())
+            if (f.raw.substr(7, 2) == "E2") out.second.push_back(f.raw.substr(13, 4));
+        if (fault) {
+            EXPECT_TRUE(c.Memo().contains(QStringLiteral("不是本条命令的应答，已忽略"))) << c.Memo().toStdString();
+        }
+        return out;
+    };
+    const auto clean = rows(nullptr);
+    const auto dup = rows("duplicate cmd=0xE2 times=1");
+    ASSERT_EQ(clean.first.size(), 5u);
+    EXPECT_EQ(dup.first, clean.first);
+    EXPECT_EQ(dup.second, clean.second) << "each operation asked exactly once, in order";
+    EXPECT_EQ(dup.second.size(), 5u);
 }
 
 TEST(PagesDevsim, LinkageTableWrittenAndReadBackEqual) {
