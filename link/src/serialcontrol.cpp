@@ -4,6 +4,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 namespace links {
 
 QString CommEventText(int code) {
@@ -252,6 +254,13 @@ bool SerialControl::CDHolding() const {
 
 bool SerialControl::DeviceGone() const {
     return serial_->isOpen() && name_.startsWith('/') && !QFileInfo::exists(name_);
+}
+
+void SerialControl::TakeArrived() {
+    // Only when bytes wait: a wait that finds none reports a time-out error.
+    int waiting = 0;
+    if (serial_->isOpen() && ::ioctl(serial_->handle(), FIONREAD, &waiting) == 0 && waiting > 0)
+        serial_->waitForReadyRead(0);
 }
 
 void SerialControl::OnReadyRead() {

@@ -103,6 +103,12 @@ qint64 SerialLink::Write(const QByteArray &bytes) {
     return -1;
 }
 
+void SerialLink::TakePending() {
+    if (!control_.PortOpen()) return;
+    control_.TakeArrived();
+    if (control_.InBufferCount() > 0) OnComm(comEvReceive);
+}
+
 void SerialLink::OnComm(int code) {
     if (onEvent_) onEvent_(code);
     if (code == comEvReceive) RaiseBytes(control_.Input());

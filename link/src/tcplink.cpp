@@ -3,6 +3,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 namespace links {
 
 TcpLink::TcpLink() : socket_(std::make_unique<QTcpSocket>()) {
@@ -155,6 +157,15 @@ qint64 TcpLink::Write(const QByteArray &bytes) {
         }
     }
     return n;
+}
+
+void TcpLink::TakePending() {
+    if (!IsOpen()) return;
+    // Only when bytes wait: a wait that finds none reports a time-out error.
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(socket_->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0)
+        socket_->waitForReadyRead(0);
+    while (IsOpen() && socket_->bytesAvailable() > 0) RaiseBytes(socket_->read(readBlock_));
 }
 
 void TcpLink::ReadEvent() {

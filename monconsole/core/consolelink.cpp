@@ -424,6 +424,17 @@ void ConsoleLink::AssembleTick() {
         onProgress(began_, static_cast<int>(st_.FrameText.size()), asmState_ == 2 ? expected_ : 0);
 }
 
+void ConsoleLink::TakeArrived() {
+    if (st_.Transport == 3) {
+        if (library_) library_->TakePending();
+    } else if (st_.Transport == 2) {
+        tcp_.TakePending();
+    } else {
+        serialLink_.TakePending();
+    }
+    if (st_.RxRing.Unread() > 0) AssembleTick();
+}
+
 void ConsoleLink::ResetAssembler() {
     asmState_ = 0;
     st_.FrameText.clear();

@@ -75,6 +75,9 @@ public:
     // Drops the frame being assembled with a memo line saying why, and
     // looks again for a frame in what it had swallowed after its "~".
     void DropPartial(const QString &why);
+    // Takes in and assembles what has reached the transport but not yet
+    // the ring (the program was busy when it arrived).
+    void TakeArrived();
     // Frames not yet written (a resend queued behind its pause) are dropped.
     void CancelFrameWrites();
     // The line speed writes and replies are reckoned at: the serial boxes'

@@ -180,7 +180,23 @@ void StepRunner::TimedOut() {
     state_.NotifyCounters();
 }
 
+bool StepRunner::ReplyStillArriving() {
+    xchg::Exchange &ex = state_.exchange;
+    if (restarted_ || !ex.InFlight() || !ex.Wait().Active() || ex.Current().answered) return false;
+    // A busy program may not have read what the line already delivered:
+    // that counts before the wait is judged over.
+    const int64_t before = ex.Wait().Deadline();
+    link_.TakeArrived();
+    if (!ex.InFlight()) return true;  // answered by it; that path set the timer
+    const int64_t now = kit::NowMs();
+    if (ex.Current().answered || !ex.Wait().Active() || ex.Wait().Deadline() <= before || ex.Wait().Expired(now))
+        return false;
+    timer_->Start(ex.Wait().RemainingMs(now));
+    return true;
+}
+
 void StepRunner::Tick() {
+    if (ReplyStillArriving()) return;
     timer_->Stop();
     timer_->SetInterval(IntervalBox(1));
     if (state_.exchange.InFlight()) {

@@ -93,6 +93,9 @@ private:
     void Send(const StepFields &step, const QString &key);
     // The wait of the request in flight ran out.
     void TimedOut();
+    // At the time-out: true when what had already arrived answered the
+    // request or moved its deadline on (the wait goes on).
+    bool ReplyStillArriving();
     void StartWait();
     int IntervalBox(int fallback) const;
     void Restart(int ms);

@@ -182,7 +182,9 @@ TEST(ConsoleDevsim, PollingSurvivesADeviceRestart) {
         }
         ASSERT_TRUE(Until([&] { return recovery.Active(); }, 10000)) << c.Memo().toStdString();
         EXPECT_TRUE(c.Memo().contains(QStringLiteral("与设备的连接中断"))) << c.Memo().toStdString();
-        if (overTcp) EXPECT_TRUE(c.Memo().contains(QStringLiteral("连接已被设备关闭"))) << c.Memo().toStdString();
+        if (overTcp) {
+            EXPECT_TRUE(c.Memo().contains(QStringLiteral("连接已被设备关闭"))) << c.Memo().toStdString();
+        }
         if (k.restart) {
             ASSERT_TRUE(retry.Fire());  // still away
             ASSERT_TRUE(Until([&] { return retry.IsActive(); })) << c.core->state.Status(0).toStdString();
@@ -261,9 +263,12 @@ TEST(ConsoleDevsim, AReplyStillArrivingAtSlowSpeedsIsWaitedFor) {
         const char *interval;
         const char *script;
         QList<int> sent;
+        bool fullBlock = false;
     } cases[] = {
         {1200, "100", "1-2-2-0x4200-a-;", {0x42}},
         {9600, "150", "1-2-2-0xFD10-块获取配置表-0x41-29FF-;1-2-2-0x4200-a-;", {0xFD, 0x42}},
+        // A full block: 511 values, 4.3 s on the line against a 1000 ms box.
+        {9600, "1000", "1-2-2-0xFD10-块获取配置表-0x41-29FF-;", {0xFD, 0xFD}, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.baud);
@@ -276,6 +281,13 @@ TEST(ConsoleDevsim, AReplyStillArrivingAtSlowSpeedsIsWaitedFor) {
         std::string err;
         auto sim = devsim::Simulator::Start(o, &err);
         ASSERT_TRUE(sim) << err;
+        if (k.fullBlock) {
+            sim->With<devsim::QelDevice>([](devsim::QelDevice &q) {
+                std::vector<std::string> &t = q.State().tables["41"];
+                t.clear();
+                for (int i = 0; i < 511; ++i) t.push_back(QString::number(0x10000001u + i, 16).toUpper().toStdString());
+            });
+        }
         QProcess p;
         p.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--address", "1", "--interval", k.interval, "--port",
                                                  QString::fromStdString(sim->PortPath()), "--baud", QString::number(k.baud)});

@@ -133,11 +133,40 @@ TEST(Exchange, NoiseDoesNotStretchTheWaitButAFrameInTheMakingDoes) {
         for (int at = 0; at < table.size(); at += 20) {
             c.At(1010 + at);  // about a character a millisecond
             c.Receive(table.mid(at, 20));
-            if (at + 20 < table.size()) EXPECT_GT(c.st().exchange.Wait().Deadline(), g_now);
+            if (at + 20 < table.size()) {
+                EXPECT_GT(c.st().exchange.Wait().Deadline(), g_now);
+            }
         }
         EXPECT_EQ(c.Sent(), QList<int>{0xFD}) << "no second request while the reply streamed";
         c.Tick();
         EXPECT_EQ(c.Sent(), (QList<int>{0xFD, 0x42}));
+    }
+}
+
+// The program was busy while the reply streamed in: what the transport
+// already holds at the time-out is read first, and the wait goes on for
+// the rest of the frame (or the frame answers at once).
+TEST(Exchange, WhatArrivedWhileTheProgramWasBusyCountsBeforeTheTimeOut) {
+    const QByteArray reply = ReplyFrame(0, std::string(400, 'A'));
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole reply waiting" : "part of the reply waiting");
+        Clocked c;
+        c.st().boxes.interval = QStringLiteral("150");
+        c.runner().Replace(QStringLiteral("1-2-2-0x4200-A-;1-2-2-0x4300-B-;"));
+        c.Tick();
+        c.At(1010);
+        c.Receive(reply.left(20));
+        g_now = c.st().exchange.Wait().Deadline();
+        c.tcp.arrived = whole ? reply.mid(20) : reply.mid(20, 200);
+        c.Tick();
+        EXPECT_EQ(c.MemoCount(QStringLiteral("无应答")), 0) << c.st().memo.Text().toStdString();
+        EXPECT_EQ(c.MemoCount(QStringLiteral("丢弃帧")), 0);
+        if (!whole) {
+            EXPECT_GT(c.st().exchange.Wait().Deadline(), g_now) << "the rest of the frame is waited for";
+            c.Receive(reply.mid(220));
+        }
+        c.Tick();
+        EXPECT_EQ(c.Sent(), (QList<int>{0x42, 0x43})) << "no second request for a reply that was there";
     }
 }
 

@@ -34,6 +34,9 @@ public:
     virtual qint64 Write(const QByteArray &bytes) = 0;
     // What the link touches, for messages: "/dev/ttyUSB0", "10.0.0.5:9000".
     virtual QString Name() const = 0;
+    // Hands over at once, through the bytes callback, what has already
+    // reached the transport but waits for its event (the program was busy).
+    virtual void TakePending() {}
 
     QString LastError() const { return error_; }
     LinkState State() const { return state_; }

@@ -112,6 +112,9 @@ public:
     // True while open on a device node that no longer exists (a USB adapter
     // pulled, a simulator gone): writes would go nowhere.
     virtual bool DeviceGone() const { return false; }
+    // Reads what the device node holds now and raises its receive event,
+    // without waiting for the event loop.
+    virtual void TakeArrived() {}
 
     // The event and, inside it, the CommEvent number.
     void SetOnComm(std::function<void(int)> fn) { onComm_ = std::move(fn); }
@@ -181,6 +184,7 @@ public:
     QByteArray Input() override;
     bool CDHolding() const override;
     bool DeviceGone() const override;
+    void TakeArrived() override;
 
     QSerialPort *Port() const { return serial_.get(); }
 

@@ -33,6 +33,7 @@ public:
     bool IsOpen() const override;
     qint64 Write(const QByteArray &bytes) override;
     QString Name() const override { return path_; }
+    void TakePending() override;
 
     ISerialControl &Control() { return control_; }
     // Every CommEvent number, the receive event included, before its bytes.

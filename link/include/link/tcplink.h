@@ -38,6 +38,7 @@ public:
     bool Open() override;
     void Close() override;
     bool IsOpen() const override;
+    void TakePending() override;
     qint64 Write(const QByteArray &bytes) override;
     QString Name() const override;
 

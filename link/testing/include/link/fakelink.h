@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <deque>
+#include <utility>
 
 #include "link/link.h"
 
@@ -23,6 +24,10 @@ public:
 
     // Bytes arrive from the device.
     void Inject(const QByteArray &bytes) { RaiseBytes(bytes); }
+    // Bytes that reached the transport but whose event has not run yet
+    // (a busy program): handed over by TakePending.
+    QByteArray arrived;
+    void TakePending() override { RaiseBytes(std::exchange(arrived, QByteArray())); }
     // The device goes away: the link reports it lost.
     void Drop(const QString &reason);
     // Replies handed back, one per write, in order (empty: no reply).
