@@ -1,12 +1,14 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
 //              [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
-//              [--press ACTIONS] [--screenshot FILE [--after MS]]
+//              [--press ACTIONS] [--screenshot FILE [--after MS]] [--check]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
+// --check opens the window, lists the folders and the shipped files it
+// found, and quits: 0 when nothing is missing, 1 otherwise.
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -17,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -41,6 +44,7 @@
 #include "tform1.h"
 #include "tools/fileoperate.h"
 #include "ui/files.h"
+#include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 #include "ui/readerprogress.h"
 #include "ui/stopsignals.h"
@@ -88,9 +92,10 @@ int RunHeadless(int argc, char **argv) {
     auto out = [](const QString &l) { Print(stdout, l); };
     auto err = [](const QString &l) { Print(stderr, l); };
     console::PrintPrompts prompts(out);
+    for (const QString &l : ui::PrepareUserFolder()) err(l);
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::ConsoleAssembly assembly({.programDir = QCoreApplication::applicationDirPath(),
+    console::ConsoleAssembly assembly({.programDir = ui::Folders().user,
                                        .prompts = &prompts,
                                        .timers = ui::QtTimerFactory(),
                                        .serial = &serial,
@@ -104,6 +109,35 @@ int RunHeadless(int argc, char **argv) {
     return app.exec();
 }
 
+// What --check reports: the folders, then every file the window needs
+// that is not there.
+int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList &comTypes,
+               const console::ToolLauncher &launcher) {
+    const ui::ProgramFolders &f = ui::Folders();
+    Print(stdout, QStringLiteral("程序目录：") + f.program);
+    Print(stdout, QStringLiteral("资源目录：") + f.resources);
+    Print(stdout, QStringLiteral("库目录：") + f.libraries);
+    Print(stdout, QStringLiteral("用户目录：") + f.user);
+    QStringList needed{QDir(f.user).filePath(QStringLiteral("Config/Config.ini")),
+                       QDir(f.user).filePath(QStringLiteral("Config/DeployConfig.ini")), launcher.HelpFile()};
+    for (const QString &rel : {QStringLiteral("mdb/ParameterConfig.mdb"), QStringLiteral("Templet/Templet1.xlsx"),
+                               QStringLiteral("Templet/Templet1.ini"), QStringLiteral("Templet/Templet1.txt")})
+        needed << ui::ShippedFile(f.user, rel);
+    int missing = config.configFound ? 0 : 1;
+    for (const QString &file : needed) {
+        const bool there = QFileInfo(file).isFile();
+        missing += there ? 0 : 1;
+        Print(stdout, (there ? QStringLiteral("找到：") : QStringLiteral("缺少：")) + file);
+    }
+    for (int i = 0; i < comTypes.Count(); ++i) {
+        const bool there = comTypes.Item(i).state == 0;
+        missing += there ? 0 : 1;
+        Print(stdout, (there ? QStringLiteral("找到通信库：") : QStringLiteral("缺少通信库：")) +
+                          QDir(f.libraries).filePath(comTypes.Item(i).dll));
+    }
+    return missing == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -112,12 +146,18 @@ int main(int argc, char **argv) {
         // Answered without a display, as from a shell script or over ssh.
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
             std::fputs("usage: monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]\n"
-                       "                  [--page N[.M]] [--screenshot FILE [--after MS]]\n"
+                       "                  [--page N[.M]] [--screenshot FILE [--after MS]] [--check]\n"
                        "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]\n"
                        "                  [--address N] [--interval MS] [--dump-grids DIR]\n"
                        "--run runs a step script without a window: memo lines and message texts\n"
                        "go to standard output; exit 0 when every command step was answered, 3 when\n"
-                       "one ran out of attempts, 2 on a usage or link error.\n",
+                       "one ran out of attempts, 2 on a usage or link error.\n"
+                       "--check opens the window, lists the folders and the shipped files it found\n"
+                       "and quits: 0 when nothing is missing, 1 otherwise.\n"
+                       "Installed, the console reads its templates and help from\n"
+                       "<prefix>/share/montools and keeps Config/, Log/ and the files the user\n"
+                       "changes in $XDG_DATA_HOME/montools (~/.local/share/montools), filled from\n"
+                       "the shipped samples on first run.\n",
                        stdout);
             return 0;
         }
@@ -142,14 +182,19 @@ int main(int argc, char **argv) {
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    QCommandLineOption check("check", "List the folders and the files found, then quit (1: something is missing).");
     QCommandLineOption press("press",
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check});
     p.process(app);
 
-    const QString appDir = QCoreApplication::applicationDirPath();
+    // Read-only files come from the resources, libraries from their folder,
+    // everything the user changes from the user's folder.
+    const ui::ProgramFolders &folders = ui::Folders();
+    const QStringList seedErrors = ui::PrepareUserFolder();
+    const QString appDir = folders.user;
     ui::QtPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
@@ -157,7 +202,7 @@ int main(int argc, char **argv) {
         {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
-    for (const QString &w : config.warnings) core.state.AppendInfoLine(w);
+    for (const QString &w : seedErrors + config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
     // ~/.config/montools/monconsole.conf
@@ -169,7 +214,7 @@ int main(int argc, char **argv) {
         return names;
     };
     console::LauncherDeps tools;
-    tools.appDir = appDir;
+    tools.appDir = folders.program;
     tools.setupIni = console::ConsoleConfig::DefaultSetupIni();
     tools.start = [](const QString &program) { return QProcess::startDetached(program, {}); };
     tools.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
@@ -195,11 +240,11 @@ int main(int argc, char **argv) {
         }
         launch = lp.args;
     }
-    console::TComInfoList comTypes = console::TComInfoList::Read(appDir);
+    console::TComInfoList comTypes = console::TComInfoList::Read(appDir, folders.libraries);
     console::TCommAgents agent(
-        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
+        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, folders.libraries);
     agent.AttachTo(*core.link);
-    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
+    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, folders.libraries);
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
@@ -273,13 +318,21 @@ int main(int argc, char **argv) {
             });
         }
     }
+    // With both, the picture shows the window the check looked at.
+    auto quit = [&] {
+        if (!p.isSet(check)) return QApplication::quit();
+        Print(stdout, QStringLiteral("窗口标题：") + window.windowTitle());
+        QCoreApplication::exit(CheckFiles(config, comTypes, launcher));
+    };
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
-        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {
+        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, quit] {
             window.FlushMemo();
             window.grab().save(file);
-            QApplication::quit();
+            quit();
         });
+    } else if (p.isSet(check)) {
+        QTimer::singleShot(0, &window, quit);
     }
     return app.exec();
 }
