@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "acquisition.h"
+#include "plotpanel.h"
 
 namespace console {
 
@@ -80,7 +82,24 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
     const QVector<int> widths = core.state.Widths(name);
     for (int c = 0; c < widths.size(); ++c) table->setColumnWidth(c, widths[c]);
     table->horizontalHeader()->setStretchLastSection(true);
-    v->addWidget(table, 1);
+    // The ticked channels over time, below the grid.
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(table);
+    ui::TextGrid *grid = core.state.Grid(name);
+    auto *plot = new plot::PlotPanel(*grid, {1, 4, 2, 3, 5, 2}, core.Prompts(), ui::QtTimerFactory()());
+    plot->setObjectName(QStringLiteral("acquisitionPlot"));
+    split->addWidget(plot);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    v->addWidget(split, 1);
+    // A poll that got no accepted reply leaves a gap.
+    auto failures = std::make_shared<int64_t>(-1);
+    auto failed = [&core] { return core.state.counters.noAnswer + core.state.counters.badFrames; };
+    QObject::connect(&core.state, &ConsoleState::countersChanged, plot, [plot, failures, failed] {
+        const int64_t now = failed();
+        if (*failures >= 0 && now > *failures) plot->Sampler().Rejected();
+        *failures = now;
+    });
 
     auto show = [&page, basic, professional, choice] {
         for (QPushButton *b : basic) b->setVisible(page.basicButtonsVisible);

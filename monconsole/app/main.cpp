@@ -33,6 +33,7 @@
 #include "launch.h"
 #include "launcher.h"
 #include "pageviews.h"
+#include "plotpanel.h"
 #include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
@@ -182,12 +183,14 @@ int main(int argc, char **argv) {
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    QCommandLineOption plotChannels("plot-channels", "Channels to tick in the live plots (from 0, separated by \",\").",
+                                    "list");
     QCommandLineOption check("check", "List the folders and the files found, then quit (1: something is missing).");
     QCommandLineOption press("press",
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels});
     p.process(app);
 
     // Read-only files come from the resources, libraries from their folder,
@@ -287,6 +290,11 @@ int main(int argc, char **argv) {
     core.state.NotifyBoxes();
     core.AddressChanged();
     window.show();
+    if (p.isSet(plotChannels)) {
+        QList<int> channels;
+        for (const QString &n : p.value(plotChannels).split(QLatin1Char(','), Qt::SkipEmptyParts)) channels << n.toInt();
+        for (auto *panel : window.findChildren<plot::PlotPanel *>()) panel->Tick(channels);
+    }
     if (p.isSet(commConnect)) {
         if (p.isSet(steps))
             agent.onConnected = [&core, &agent, script = p.value(steps)] {

@@ -44,16 +44,29 @@ Kind GridSampler::KindOf(const QString &name, const QString &type) {
     return Kind::Analog;
 }
 
+SeriesInfo GridSampler::InfoOf(int row) const {
+    const QString name = NameOf(row);
+    const QString unit = c_.unit >= 0 ? grid_.Cell(c_.unit, row).trimmed() : QString();
+    const QString type = c_.type >= 0 ? grid_.Cell(c_.type, row) : QString();
+    return {name.toStdString(), unit.toStdString(), KindOf(name, type)};
+}
+
 void GridSampler::Choose(const QList<int> &channels) {
     chosen_ = channels;
     store_.Clear();
-    for (int ch : chosen_) {
-        const int row = c_.firstRow + ch;
-        const QString name = NameOf(row);
-        const QString unit = c_.unit >= 0 ? grid_.Cell(c_.unit, row).trimmed() : QString();
-        const QString type = c_.type >= 0 ? grid_.Cell(c_.type, row) : QString();
-        store_.Add({name.toStdString(), unit.toStdString(), KindOf(name, type)});
+    for (int ch : chosen_) store_.Add(InfoOf(c_.firstRow + ch));
+}
+
+bool GridSampler::Relabel() {
+    bool changed = false;
+    for (int i = 0; i < chosen_.size() && i < store_.Count(); ++i) {
+        const SeriesInfo now = InfoOf(c_.firstRow + chosen_[i]);
+        const SeriesInfo &was = store_.Info(i);
+        if (now.name == was.name && now.unit == was.unit && now.kind == was.kind) continue;
+        store_.SetInfo(i, now);
+        changed = true;
     }
+    return changed;
 }
 
 void GridSampler::Sample() { Take(true); }

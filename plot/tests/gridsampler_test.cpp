@@ -56,6 +56,19 @@ TEST(GridSampler, TickedRowsBecomeNamedSeries) {
     for (const auto &k : kinds) EXPECT_EQ(GridSampler::KindOf(k.name, k.type), k.kind) << k.name;
 }
 
+TEST(GridSampler, ATickedRowNamedLaterIsRenamedAndKeepsItsPoints) {
+    Rig r;
+    r.sampler.Choose({1});
+    EXPECT_EQ(r.store.Info(0).name, "通道2");
+    r.Reply({"1", "5", "0"});
+    EXPECT_FALSE(r.sampler.Relabel());
+    r.grid.SetCell(1, 3, "烟感告警");
+    EXPECT_TRUE(r.sampler.Relabel());
+    EXPECT_EQ(r.store.Info(0).name, "烟感告警");
+    EXPECT_EQ(r.store.Info(0).kind, Kind::Switch);
+    EXPECT_EQ(r.store.Points(0).size(), 1u);
+}
+
 TEST(GridSampler, OneSamplePerReplyAndGapsForWhatWasNotAccepted) {
     Rig r;
     r.sampler.Choose({0, 2});

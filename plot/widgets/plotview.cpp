@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -33,10 +34,12 @@ QString Title(const SeriesInfo &info) {
 PlotView::PlotView(SeriesStore &store, ui::IPrompts &prompts, std::unique_ptr<ui::ITimer> timer, QWidget *parent)
     : QWidget(parent), store_(store), prompts_(prompts), timer_(std::move(timer)) {
     chart_ = new QChart;
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->legend()->setAlignment(Qt::AlignRight);
+    chart_->setMargins(QMargins(2, 2, 2, 2));
+    chart_->layout()->setContentsMargins(0, 0, 0, 0);
+    chart_->setBackgroundRoundness(0);
     time_ = new QDateTimeAxis;
     time_->setFormat(QStringLiteral("HH:mm:ss"));
-    time_->setTitleText(QStringLiteral("时间"));
     analog_ = new QValueAxis;
     analog_->setTitleText(QStringLiteral("模拟量"));
     switches_ = new QValueAxis;

@@ -33,6 +33,9 @@ public:
     // Ticked grid rows (from firstRow, counted from 0); the store's series are replaced.
     void Choose(const QList<int> &channels);
     const QList<int> &Chosen() const { return chosen_; }
+    // Names, units and kinds of the ticked rows read again (a reply named
+    // them after they were ticked); their points stay. True when one changed.
+    bool Relabel();
 
     // A sample now: the ticked values (accepted) or gaps.
     void Sample();
@@ -48,6 +51,7 @@ signals:
 private:
     void Take(bool accepted);
     QString NameOf(int row) const;
+    SeriesInfo InfoOf(int row) const;
 
     SeriesStore &store_;
     ui::TextGrid &grid_;

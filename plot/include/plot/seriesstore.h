@@ -41,6 +41,7 @@ public:
     void ClearPoints();        // keeps the series, drops their points
     int Count() const { return static_cast<int>(series_.size()); }
     const SeriesInfo &Info(int i) const { return series_.at(static_cast<size_t>(i)).info; }
+    void SetInfo(int i, SeriesInfo info) { series_.at(static_cast<size_t>(i)).info = std::move(info); }
     const std::deque<Point> &Points(int i) const { return series_.at(static_cast<size_t>(i)).points; }
     const Limits &Limit() const { return limits_; }
 
