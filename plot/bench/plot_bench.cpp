@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLineSeries>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include "plotview.h"
 #include "ui/timer.h"
@@ -22,6 +24,21 @@ public:
     QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
     bool Input(const QString &, const QString &, QString &) override { return false; }
 };
+
+// The process's resident memory, for the whole picture (Qt included).
+double RssMiB() {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            double kb = 0;
+            in >> kb;
+            return kb / 1024;
+        }
+        in.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
 
 void Fill(plot::SeriesStore &store, int64_t polls) {
     store.Clear();
@@ -66,6 +83,7 @@ void BM_Redraw(benchmark::State &state) {
     state.counters["points"] = static_cast<double>(store.PointsHeld());
     state.counters["drawn"] = static_cast<double>(drawn);
     state.counters["MiB"] = static_cast<double>(store.MemoryBytes()) / (1 << 20);
+    state.counters["rssMiB"] = RssMiB();
 }
 BENCHMARK(BM_Redraw)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(604800)->Unit(benchmark::kMillisecond);
 

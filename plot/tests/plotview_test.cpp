@@ -21,12 +21,17 @@ using plot::SeriesStore;
 
 namespace {
 
-int argc = 1;
-char name[] = "plot_view_test";
-char *argv[] = {name, nullptr};
-QApplication app(argc, argv);
+// Never destroyed: the chart's scene may outlive a static application.
+QApplication &Gui() {
+    static int argc = 1;
+    static char name[] = "plot_view_test";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
 
 struct Rig {
+    QApplication &gui = Gui();
     SeriesStore store;
     ui::ScriptedPrompts prompts;
     ui::ManualTimer *timer = new ui::ManualTimer;
