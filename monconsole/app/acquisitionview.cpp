@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -92,12 +93,27 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     v->addWidget(split, 1);
-    // A poll that got no accepted reply leaves a gap.
+    // A point per reply decoded into the grid; a gap for a request of the
+    // grid that got no accepted reply (none, a bad frame, an error code, or
+    // content refused). Duplicates and late replies say nothing.
+    auto ours = [&core] {
+        static const QList<int> words{0x4100, 0x4101, 0x4200, 0x4300};
+        return words.contains(core.state.exchange.Current().word);
+    };
+    QPointer<plot::PlotPanel> alive(plot);
+    auto late = std::make_shared<int64_t>(core.state.counters.late);
+    core.dispatcher->onReply = [previous = core.dispatcher->onReply, alive, ours, late, &core](int rtn, bool accepted) {
+        if (previous) previous(rtn, accepted);
+        const bool untaken = core.state.counters.late > *late;
+        *late = core.state.counters.late;
+        if (!alive || untaken || !ours()) return;
+        if (rtn == 0 && accepted) alive->Sampler().Sample();
+        else alive->Sampler().Rejected();
+    };
     auto failures = std::make_shared<int64_t>(-1);
-    auto failed = [&core] { return core.state.counters.noAnswer + core.state.counters.badFrames; };
-    QObject::connect(&core.state, &ConsoleState::countersChanged, plot, [plot, failures, failed] {
-        const int64_t now = failed();
-        if (*failures >= 0 && now > *failures) plot->Sampler().Rejected();
+    QObject::connect(&core.state, &ConsoleState::countersChanged, plot, [plot, failures, ours, &core] {
+        const int64_t now = core.state.counters.noAnswer + core.state.counters.badFrames;
+        if (*failures >= 0 && now > *failures && ours()) plot->Sampler().Rejected();
         *failures = now;
     });
 

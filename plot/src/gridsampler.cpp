@@ -1,21 +1,12 @@
 #include "plot/gridsampler.h"
 
-#include <QMetaObject>
 #include <cmath>
 
 namespace plot {
 
 GridSampler::GridSampler(SeriesStore &store, ui::TextGrid &grid, GridColumns columns, std::function<double()> nowMs)
     : store_(store), grid_(grid), c_(columns), now_(std::move(nowMs)) {
-    // A reply is decoded into many cells: one sample once the decode is done.
-    connect(&grid_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
-        if (from.column() <= c_.value && to.column() >= c_.value && !chosen_.isEmpty() && !queued_) {
-            queued_ = true;
-            QMetaObject::invokeMethod(this, [this] {
-                queued_ = false;
-                Sample();
-            }, Qt::QueuedConnection);
-        }
+    connect(&grid_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &) {
         if (from.column() <= std::max(c_.name, c_.altName)) emit channelsChanged();
     });
     connect(&grid_, &QAbstractItemModel::modelReset, this, &GridSampler::channelsChanged);

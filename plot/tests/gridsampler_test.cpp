@@ -28,10 +28,10 @@ struct Rig {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 6; ++c) grid.SetCell(c, r + 2, rows[r][c]);
     }
-    // One decoded reply: every value written, then the loop runs on.
+    // One decoded reply: every value written, then sampled.
     void Reply(const QStringList &values) {
         for (int r = 0; r < values.size(); ++r) grid.SetCell(2, r + 2, values[r]);
-        QCoreApplication::processEvents();
+        sampler.Sample();
     }
 };
 
@@ -69,7 +69,7 @@ TEST(GridSampler, ATickedRowNamedLaterIsRenamedAndKeepsItsPoints) {
     EXPECT_EQ(r.store.Points(0).size(), 1u);
 }
 
-TEST(GridSampler, OneSamplePerReplyAndGapsForWhatWasNotAccepted) {
+TEST(GridSampler, OneSamplePerReplyEvenUnchangedAndGapsForWhatWasNotAccepted) {
     Rig r;
     r.sampler.Choose({0, 2});
     r.Reply({"220.5", "x", "1"});
@@ -79,10 +79,12 @@ TEST(GridSampler, OneSamplePerReplyAndGapsForWhatWasNotAccepted) {
     r.sampler.Rejected();               // no reply
     r.now = 4000;
     r.Reply({"222", "x", "0"});
+    r.now = 5000;
+    r.Reply({"222", "x", "0"});  // the same values: the grid does not change, still a point
     const auto &v = r.store.Points(0);
     const auto &d = r.store.Points(1);
-    ASSERT_EQ(v.size(), 4u);
-    ASSERT_EQ(d.size(), 3u);  // two gaps in a row are one
+    ASSERT_EQ(v.size(), 5u);
+    ASSERT_EQ(d.size(), 4u);  // two gaps in a row are one
     EXPECT_EQ(v[0].v, 220.5);
     EXPECT_EQ(v[1].v, 221);
     EXPECT_TRUE(v[2].Gap());

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QFile>
+#include <QListWidget>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -12,6 +13,7 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "plotpanel.h"
 #include "ui/manualtimer.h"
 #include "ui/scriptedprompts.h"
 
@@ -133,4 +135,35 @@ TEST(PlotView, ExportsThePictureAndTheData) {
     ASSERT_FALSE(r.prompts.shown.empty());
     EXPECT_EQ(r.prompts.shown.back().kind, QStringLiteral("message"));
     EXPECT_TRUE(r.prompts.shown.back().text.startsWith(QStringLiteral("保存失败：")));
+}
+
+TEST(PlotPanel, TicksFollowTheUserNotTheGridsRows) {
+    Gui();
+    ui::TextGrid grid(4, 4, 1);
+    ui::ScriptedPrompts prompts;
+    plot::PlotPanel panel(grid, {1, -1, 2, 3, -1, 1}, prompts, std::make_unique<ui::ManualTimer>());
+    panel.Tick({2, 0});  // the rows are not there yet
+    EXPECT_EQ(panel.Sampler().Chosen(), (QList<int>{0, 2}));
+    auto reply = [&grid, &panel](int rows, double v) {
+        grid.SetRowCount(rows);
+        for (int r = 1; r < rows; ++r) {
+            grid.SetCell(1, r, QStringLiteral("通道%1").arg(r));
+            grid.SetCell(2, r, QString::number(v));
+        }
+        panel.Sampler().Sample();
+    };
+    reply(4, 1);
+    ASSERT_EQ(panel.ChannelList()->count(), 3);
+    EXPECT_EQ(panel.ChannelList()->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(panel.ChannelList()->item(1)->checkState(), Qt::Unchecked);
+    reply(2, 2);  // a reply with fewer rows: the third channel is a gap, nothing is dropped
+    reply(4, 3);
+    ASSERT_EQ(panel.Store().Count(), 2);
+    EXPECT_EQ(panel.Store().Points(0).size(), 3u);
+    EXPECT_EQ(panel.Store().Points(1).size(), 3u);
+    EXPECT_TRUE(panel.Store().Points(1)[1].Gap());
+    EXPECT_EQ(panel.ChannelList()->item(2)->checkState(), Qt::Checked);
+
+    panel.ChannelList()->item(1)->setCheckState(Qt::Checked);  // the user ticks another
+    EXPECT_EQ(panel.Sampler().Chosen(), (QList<int>{0, 1, 2}));
 }

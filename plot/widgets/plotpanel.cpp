@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace plot {
 
@@ -37,31 +38,35 @@ void PlotPanel::ShowChannels() {
         if (!item) {
             item = new QListWidgetItem(list_);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(wanted_.contains(i) ? Qt::Checked : Qt::Unchecked);
         }
+        item->setCheckState(wanted_.contains(i) ? Qt::Checked : Qt::Unchecked);
         item->setText(labels[i]);
     }
     while (list_->count() > labels.size()) delete list_->takeItem(list_->count() - 1);
-    Ticked();
+    // Rows come and go while a reply is decoded: the choice stays, only
+    // names are read again.
     if (sampler_.Relabel()) view_->SeriesChanged();
 }
 
 void PlotPanel::Tick(const QList<int> &channels) {
     wanted_ = channels;
+    std::sort(wanted_.begin(), wanted_.end());
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    sampler_.Choose(wanted_);
+    view_->SeriesChanged();
     ShowChannels();
-    const QSignalBlocker block(list_);
-    for (int i : channels)
-        if (QListWidgetItem *item = list_->item(i)) item->setCheckState(Qt::Checked);
-    Ticked();
 }
 
 void PlotPanel::Ticked() {
+    // Only what the user ticks changes the choice; rows not shown keep theirs.
     QList<int> chosen;
+    for (int i : wanted_)
+        if (i >= list_->count()) chosen << i;
     for (int i = 0; i < list_->count(); ++i)
         if (list_->item(i)->checkState() == Qt::Checked) chosen << i;
-    if (chosen == sampler_.Chosen()) return;
-    sampler_.Choose(chosen);
-    view_->SeriesChanged();
+    std::sort(chosen.begin(), chosen.end());
+    if (chosen == wanted_) return;
+    Tick(chosen);
 }
 
 }  // namespace plot

@@ -1,8 +1,8 @@
 // Feeds a SeriesStore from a grid of live values, one row per channel: the
-// rows ticked become series (named, with their unit, analog or switch), and
-// each time the grid's values change a sample of every ticked row is taken
-// at that moment. A cell that is not a number, or a poll that failed
-// (Rejected), is a gap.
+// rows ticked become series (named, with their unit, analog or switch). The
+// owner calls Sample once a reply was decoded into the grid (every reply,
+// as a value that did not change writes no cell) and Rejected when a poll
+// got no accepted reply. A cell that is not a number is a gap too.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -37,7 +37,7 @@ public:
     // them after they were ticked); their points stay. True when one changed.
     bool Relabel();
 
-    // A sample now: the ticked values (accepted) or gaps.
+    // A sample now: the ticked values, or gaps.
     void Sample();
     void Rejected();
 
@@ -58,7 +58,6 @@ private:
     GridColumns c_;
     std::function<double()> now_;
     QList<int> chosen_;
-    bool queued_ = false;
 };
 
 }  // namespace plot
