@@ -1,5 +1,6 @@
 #include "controltestwindow.h"
 #include "ui/memobinder.h"
+#include "ui/programfolders.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -16,7 +17,7 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
                                              const QString &appDir)
     : QDialog(parent),
       logic_(std::make_unique<TFrmControlTest>(agent, prompts,
-                                               appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir)) {
+                                               appDir.isEmpty() ? ui::Folders().user : appDir)) {
     setWindowTitle(QStringLiteral("测试控制生成器"));
     TFrmControlTest *l = logic_.get();
     auto edit = [](QString &field) {

@@ -188,7 +188,8 @@ void TFormTest::Log(const QString &text) {
 // --- library ----------------------------------------------------------------------
 
 void TFormTest::ChooseDll() {
-    const QString path = deps_.prompts->OpenFile(QStringLiteral("so *.so|*.so|dll *.dll|*.dll"), deps_.appDir);
+    const QString path = deps_.prompts->OpenFile(QStringLiteral("so *.so|*.so|dll *.dll|*.dll"),
+                                                 deps_.libraryDir.isEmpty() ? deps_.appDir : deps_.libraryDir);
     if (path.isEmpty()) return;
     ConnectDll(path);
 }

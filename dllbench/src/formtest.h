@@ -36,7 +36,8 @@ struct BenchDeps {
     links::ILink *tcp = nullptr;
     std::unique_ptr<IDvrSdk> dvrSdk;  // null: the SDK is bound by name
     ui::ITimer *timer = nullptr;
-    QString appDir;  // program folder: CVISPConfig.ini, data/, ISP, Log/
+    QString appDir;  // the user's folder: CVISPConfig.ini, data/, ISP, Log/
+    QString libraryDir;  // where the library dialog opens; empty: appDir
     // Starts a program detached; false when it could not.
     std::function<bool(const QString &)> startProgram;
     bool writeLog = true;

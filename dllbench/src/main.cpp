@@ -11,11 +11,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 #include "controltestwindow.h"
 #include "link/tcplink.h"
 #include "formtestwindow.h"
+#include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 
 namespace {
@@ -71,7 +73,10 @@ int main(int argc, char **argv) {
     deps.serial = &serial;
     deps.tcp = &tcp;
     deps.timer = &timer;
-    deps.appDir = QCoreApplication::applicationDirPath();
+    const QStringList seedErrors = ui::PrepareUserFolder();
+    for (const QString &e : seedErrors) std::fprintf(stderr, "dllbench: %s\n", qPrintable(e));
+    deps.appDir = ui::Folders().user;
+    deps.libraryDir = ui::Folders().libraries;
     deps.dvrSdk = std::make_unique<bench::THikSDKProxy>(p.value(sdk));
     deps.startProgram = [](const QString &program) { return QProcess::startDetached(program, {}); };
     bench::TFormTest logic(std::move(deps));

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "kit/clock.h"
+#include "kit/programpaths.h"
 #include "kit/safefile.h"
 
 namespace kit {
@@ -34,7 +35,9 @@ TCvLog::TCvLog(const std::string &prefix, const std::string &baseFolder) {
     IgnoreFileSizeSignal();
     try {
         LocalTime t = NowLocal();
-        std::string base = baseFolder.empty() ? AppFolder() : baseFolder;
+        // Logs are the user's: beside the program in a build tree, in the
+        // user's folder when installed.
+        std::string base = baseFolder.empty() ? ThisProgramPaths().userDir : baseFolder;
         if (!base.empty() && base.back() != '/') base += '/';
         std::string day = std::to_string(t.year) + Two(t.month) + Two(t.day);
         std::string folder = base + "Log/" + day + "/";

@@ -7,11 +7,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "acquisition.h"
+#include "plotpanel.h"
 
 namespace console {
 
@@ -80,7 +83,39 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
     const QVector<int> widths = core.state.Widths(name);
     for (int c = 0; c < widths.size(); ++c) table->setColumnWidth(c, widths[c]);
     table->horizontalHeader()->setStretchLastSection(true);
-    v->addWidget(table, 1);
+    // The ticked channels over time, below the grid.
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(table);
+    ui::TextGrid *grid = core.state.Grid(name);
+    auto *plot = new plot::PlotPanel(*grid, {1, 4, 2, 3, 5, 2}, core.Prompts(), ui::QtTimerFactory()());
+    plot->setObjectName(QStringLiteral("acquisitionPlot"));
+    split->addWidget(plot);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    v->addWidget(split, 1);
+    // A point per reply decoded into the grid; a gap for a request of the
+    // grid that got no accepted reply (none, a bad frame, an error code, or
+    // content refused). Duplicates and late replies say nothing.
+    auto ours = [&core] {
+        static const QList<int> words{0x4100, 0x4101, 0x4200, 0x4300};
+        return words.contains(core.state.exchange.Current().word);
+    };
+    QPointer<plot::PlotPanel> alive(plot);
+    auto late = std::make_shared<int64_t>(core.state.counters.late);
+    core.dispatcher->onReply = [previous = core.dispatcher->onReply, alive, ours, late, &core](int rtn, bool accepted) {
+        if (previous) previous(rtn, accepted);
+        const bool untaken = core.state.counters.late > *late;
+        *late = core.state.counters.late;
+        if (!alive || untaken || !ours()) return;
+        if (rtn == 0 && accepted) alive->Sampler().Sample();
+        else alive->Sampler().Rejected();
+    };
+    auto failures = std::make_shared<int64_t>(-1);
+    QObject::connect(&core.state, &ConsoleState::countersChanged, plot, [plot, failures, ours, &core] {
+        const int64_t now = core.state.counters.noAnswer + core.state.counters.badFrames;
+        if (*failures >= 0 && now > *failures && ours()) plot->Sampler().Rejected();
+        *failures = now;
+    });
 
     auto show = [&page, basic, professional, choice] {
         for (QPushButton *b : basic) b->setVisible(page.basicButtonsVisible);

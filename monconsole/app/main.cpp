@@ -1,12 +1,14 @@
 // monconsole: the monitoring console.
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
 //              [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
-//              [--press ACTIONS] [--screenshot FILE [--after MS]]
+//              [--press ACTIONS] [--screenshot FILE [--after MS]] [--check] [--plot-channels LIST]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
 //              [--address N] [--interval MS] [--dump-grids DIR]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
+// --check opens the window, lists the folders and the shipped files it
+// found, and quits: 0 when nothing is missing, 1 otherwise.
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -17,6 +19,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -30,6 +33,7 @@
 #include "launch.h"
 #include "launcher.h"
 #include "pageviews.h"
+#include "plotpanel.h"
 #include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
@@ -41,6 +45,7 @@
 #include "tform1.h"
 #include "tools/fileoperate.h"
 #include "ui/files.h"
+#include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 #include "ui/readerprogress.h"
 #include "ui/stopsignals.h"
@@ -88,9 +93,10 @@ int RunHeadless(int argc, char **argv) {
     auto out = [](const QString &l) { Print(stdout, l); };
     auto err = [](const QString &l) { Print(stderr, l); };
     console::PrintPrompts prompts(out);
+    for (const QString &l : ui::PrepareUserFolder()) err(l);
     links::SerialControl serial;
     links::TcpLink tcp;
-    console::ConsoleAssembly assembly({.programDir = QCoreApplication::applicationDirPath(),
+    console::ConsoleAssembly assembly({.programDir = ui::Folders().user,
                                        .prompts = &prompts,
                                        .timers = ui::QtTimerFactory(),
                                        .serial = &serial,
@@ -104,6 +110,35 @@ int RunHeadless(int argc, char **argv) {
     return app.exec();
 }
 
+// What --check reports: the folders, then every file the window needs
+// that is not there.
+int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList &comTypes,
+               const console::ToolLauncher &launcher) {
+    const ui::ProgramFolders &f = ui::Folders();
+    Print(stdout, QStringLiteral("程序目录：") + f.program);
+    Print(stdout, QStringLiteral("资源目录：") + f.resources);
+    Print(stdout, QStringLiteral("库目录：") + f.libraries);
+    Print(stdout, QStringLiteral("用户目录：") + f.user);
+    QStringList needed{QDir(f.user).filePath(QStringLiteral("Config/Config.ini")),
+                       QDir(f.user).filePath(QStringLiteral("Config/DeployConfig.ini")), launcher.HelpFile()};
+    for (const QString &rel : {QStringLiteral("mdb/ParameterConfig.mdb"), QStringLiteral("Templet/Templet1.xlsx"),
+                               QStringLiteral("Templet/Templet1.ini"), QStringLiteral("Templet/Templet1.txt")})
+        needed << ui::ShippedFile(f.user, rel);
+    int missing = config.configFound ? 0 : 1;
+    for (const QString &file : needed) {
+        const bool there = QFileInfo(file).isFile();
+        missing += there ? 0 : 1;
+        Print(stdout, (there ? QStringLiteral("找到：") : QStringLiteral("缺少：")) + file);
+    }
+    for (int i = 0; i < comTypes.Count(); ++i) {
+        const bool there = comTypes.Item(i).state == 0;
+        missing += there ? 0 : 1;
+        Print(stdout, (there ? QStringLiteral("找到通信库：") : QStringLiteral("缺少通信库：")) +
+                          QDir(f.libraries).filePath(comTypes.Item(i).dll));
+    }
+    return missing == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -111,13 +146,38 @@ int main(int argc, char **argv) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
-            std::fputs("usage: monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]\n"
-                       "                  [--page N[.M]] [--screenshot FILE [--after MS]]\n"
-                       "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]\n"
-                       "                  [--address N] [--interval MS] [--dump-grids DIR]\n"
-                       "--run runs a step script without a window: memo lines and message texts\n"
-                       "go to standard output; exit 0 when every command step was answered, 3 when\n"
-                       "one ran out of attempts, 2 on a usage or link error.\n",
+            std::fputs("Usage: monconsole [options]\n"
+                       "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [options]\n"
+                       "The monitoring console: a serial or TCP link to one device, step scripts with\n"
+                       "retries, reply checks and decoding, and the task pages.\n"
+                       "\n"
+                       "Options:\n"
+                       "  --port PATH          serial port to open at start (device path or number)\n"
+                       "  --baud N             baud rate of that port\n"
+                       "  --address N          device address\n"
+                       "  --steps SCRIPT       step script to run once the window is up\n"
+                       "  --page N[.M]         task page to show first, and its sub-page\n"
+                       "  --plot-channels LIST channels to tick in the live plots (from 0, \",\" between)\n"
+                       "  --screenshot FILE    save a picture of the window and quit\n"
+                       "  --after MS           milliseconds before the picture (1500)\n"
+                       "  --check              open the window, list the folders and the shipped files\n"
+                       "                       found and quit: 0 when nothing is missing, 1 otherwise\n"
+                       "  --run FILE|-         run a step script without a window: memo lines and\n"
+                       "                       message texts go to standard output; exit 0 when every\n"
+                       "                       command step was answered, 3 when one ran out of\n"
+                       "                       attempts, 2 on a usage or link error\n"
+                       "  --tcp HOST:PORT      (with --run) the device over TCP\n"
+                       "  --interval MS        (with --run) the interval box of timed steps, in ms\n"
+                       "  --dump-grids DIR     (with --run) write the grids filled as DIR/<grid>.tsv\n"
+                       "  -h, --help           this text\n"
+                       "  --version            the version\n"
+                       "\n"
+                       "Files: installed, the console reads its templates and help from\n"
+                       "<prefix>/share/montools and its libraries from <prefix>/lib/<multiarch>/montools,\n"
+                       "and keeps Config/, Log/ and every file the user changes in\n"
+                       "$XDG_DATA_HOME/montools (~/.local/share/montools), filled from the shipped\n"
+                       "samples on first run and never overwritten. Run from the build tree, all of\n"
+                       "them sit beside the program.\n",
                        stdout);
             return 0;
         }
@@ -142,14 +202,21 @@ int main(int argc, char **argv) {
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    QCommandLineOption plotChannels("plot-channels", "Channels to tick in the live plots (from 0, separated by \",\").",
+                                    "list");
+    QCommandLineOption check("check", "List the folders and the files found, then quit (1: something is missing).");
     QCommandLineOption press("press",
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels});
     p.process(app);
 
-    const QString appDir = QCoreApplication::applicationDirPath();
+    // Read-only files come from the resources, libraries from their folder,
+    // everything the user changes from the user's folder.
+    const ui::ProgramFolders &folders = ui::Folders();
+    const QStringList seedErrors = ui::PrepareUserFolder();
+    const QString appDir = folders.user;
     ui::QtPrompts prompts;
     links::SerialControl serial;
     links::TcpLink tcp;
@@ -157,7 +224,7 @@ int main(int argc, char **argv) {
         {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
-    for (const QString &w : config.warnings) core.state.AppendInfoLine(w);
+    for (const QString &w : seedErrors + config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
     // ~/.config/montools/monconsole.conf
@@ -169,7 +236,7 @@ int main(int argc, char **argv) {
         return names;
     };
     console::LauncherDeps tools;
-    tools.appDir = appDir;
+    tools.appDir = folders.program;
     tools.setupIni = console::ConsoleConfig::DefaultSetupIni();
     tools.start = [](const QString &program) { return QProcess::startDetached(program, {}); };
     tools.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
@@ -195,11 +262,11 @@ int main(int argc, char **argv) {
         }
         launch = lp.args;
     }
-    console::TComInfoList comTypes = console::TComInfoList::Read(appDir);
+    console::TComInfoList comTypes = console::TComInfoList::Read(appDir, folders.libraries);
     console::TCommAgents agent(
-        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, appDir);
+        ui::QtTimerFactory(), [&core](const QString &l) { core.state.memo.Append(l); }, folders.libraries);
     agent.AttachTo(*core.link);
-    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
+    if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, folders.libraries);
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
     prompts.SetParent(&window);
@@ -242,6 +309,11 @@ int main(int argc, char **argv) {
     core.state.NotifyBoxes();
     core.AddressChanged();
     window.show();
+    if (p.isSet(plotChannels)) {
+        QList<int> channels;
+        for (const QString &n : p.value(plotChannels).split(QLatin1Char(','), Qt::SkipEmptyParts)) channels << n.toInt();
+        for (auto *panel : window.findChildren<plot::PlotPanel *>()) panel->Tick(channels);
+    }
     if (p.isSet(commConnect)) {
         if (p.isSet(steps))
             agent.onConnected = [&core, &agent, script = p.value(steps)] {
@@ -273,13 +345,21 @@ int main(int argc, char **argv) {
             });
         }
     }
+    // With both, the picture shows the window the check looked at.
+    auto quit = [&] {
+        if (!p.isSet(check)) return QApplication::quit();
+        Print(stdout, QStringLiteral("窗口标题：") + window.windowTitle());
+        QCoreApplication::exit(CheckFiles(config, comTypes, launcher));
+    };
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
-        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {
+        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, quit] {
             window.FlushMemo();
             window.grab().save(file);
-            QApplication::quit();
+            quit();
         });
+    } else if (p.isSet(check)) {
+        QTimer::singleShot(0, &window, quit);
     }
     return app.exec();
 }

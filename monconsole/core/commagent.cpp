@@ -13,14 +13,15 @@ namespace console {
 
 // ---- communication types --------------------------------------------------
 
-TComInfoList TComInfoList::Read(const QString &appDir) {
+TComInfoList TComInfoList::Read(const QString &appDir, const QString &libraryDir) {
     TComInfoList list;
     const QString path = QDir(appDir).filePath(QStringLiteral("Config/Debug.ini"));
     kit::IniFile ini(path.toStdString());
     const std::vector<std::string> keys = ini.Keys("ComInfo");
     const size_t n = std::min(keys.size(), static_cast<size_t>(kMaxTypes));
     for (size_t i = 0; i < n; ++i)
-        list.Add(QString::fromStdString(keys[i]), QString::fromStdString(ini.Read("ComInfo", keys[i], "")), appDir);
+        list.Add(QString::fromStdString(keys[i]), QString::fromStdString(ini.Read("ComInfo", keys[i], "")),
+                 libraryDir.isEmpty() ? appDir : libraryDir);
     if (keys.size() > n)
         list.warning_ = QStringLiteral("%1 [ComInfo] 有%2个通讯类型，超出范围（最多 %3），只取前%3个")
                             .arg(path)

@@ -32,8 +32,9 @@ struct TComInfo {
 class TComInfoList {
 public:
     // Reads appDir/Config/Debug.ini; a missing file gives no types. At most
-    // kMaxTypes are taken; Warning() says when there were more.
-    static TComInfoList Read(const QString &appDir);
+    // kMaxTypes are taken; Warning() says when there were more. The
+    // libraries are looked for in libraryDir (empty: appDir).
+    static TComInfoList Read(const QString &appDir, const QString &libraryDir = QString());
     static constexpr int kMaxTypes = 256;
     const QString &Warning() const { return warning_; }
     void Add(const QString &name, const QString &dll, const QString &appDir);

@@ -8,6 +8,7 @@
 #include "channelnames.h"
 #include "ui/textgrid.h"
 #include "workbook/workbook.h"
+#include "ui/programfolders.h"
 
 namespace console {
 
@@ -114,7 +115,7 @@ ChannelTableFiles::ChannelTableFiles(QString programDir, ui::IPrompts &prompts)
     : programDir_(std::move(programDir)), prompts_(prompts) {}
 
 QString ChannelTableFiles::TemplatePath(int number) const {
-    return QDir(programDir_).filePath(QStringLiteral("Templet/Templet%1.xlsx").arg(number));
+    return ui::ShippedFile(programDir_, QStringLiteral("Templet/Templet%1.xlsx").arg(number));
 }
 
 ChannelTableFiles::Result ChannelTableFiles::Fail(const QString &message) {

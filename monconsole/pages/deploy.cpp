@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "ui/programfolders.h"
 
 namespace console {
 
@@ -410,7 +411,7 @@ void DeployPage::ExportList() {
     const QString target = core_->Prompts().SaveFile(QStringLiteral("ini|*.ini|*|*.*"),
                                                      QDir(programDir_).filePath(name), QStringLiteral("ini"));
     if (target.isEmpty()) return;
-    const QString templ = QDir(programDir_).filePath(QStringLiteral("Templet/Templet1.ini"));
+    const QString templ = ui::ShippedFile(programDir_, QStringLiteral("Templet/Templet1.ini"));
     switch (list_.Export(EditSection(), templ, target)) {
     case DeployList::CopyResult::Done: Message(QStringLiteral("完成！")); break;
     case DeployList::CopyResult::TargetExists: Message(QStringLiteral("失败！文件名重复")); break;

@@ -11,6 +11,7 @@
 #include "kit/safefile.h"
 #include "tools/mdbreader.h"
 #include "ui/files.h"
+#include "ui/programfolders.h"
 
 namespace console {
 
@@ -116,7 +117,7 @@ bool TFileOperate::Fail(const QString &message) {
 }
 
 QString TFileOperate::ParameterTemplatePath() const {
-    return QDir(programDir_).filePath(QStringLiteral("mdb/ParameterConfig.mdb"));
+    return ui::ShippedFile(programDir_, QStringLiteral("mdb/ParameterConfig.mdb"));
 }
 
 bool TFileOperate::LoadParameterFile() {
@@ -272,7 +273,7 @@ bool TFileOperate::ChooseTemplateTarget(int kind, int number, QString *templ) {
     const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
     if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
     fileName_ = path;
-    if (templ) *templ = QDir(programDir_).filePath(QStringLiteral("Templet/Templet%1%2").arg(number).arg(k.templateExt));
+    if (templ) *templ = ui::ShippedFile(programDir_, QStringLiteral("Templet/Templet%1%2").arg(number).arg(k.templateExt));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "kit/inifile.h"
+#include "ui/programfolders.h"
 
 namespace console {
 
@@ -30,7 +31,8 @@ QString ToolLauncher::InstallPath(const char *section) const {
     return QString::fromStdString(ini.Read(section, "InstallPath"));
 }
 
-QString ToolLauncher::HelpFile() const { return QDir(d_.appDir).filePath(QStringLiteral("Config/帮助/index.html")); }
+// The one place the help is looked up.
+QString ToolLauncher::HelpFile() const { return ui::ShippedFile(d_.appDir, QStringLiteral("Config/帮助/index.html")); }
 
 QStringList ToolLauncher::SnoopCaptureFiles() const {
     const QDir dir(d_.appDir);

@@ -6,7 +6,7 @@
 
 namespace kit {
 
-// Log/YYYYMMDD/<prefix>_YYYYMMDDHHMMSS.log below the host program's folder
+// Log/YYYYMMDD/<prefix>_YYYYMMDDHHMMSS.log below the host program's user folder
 // (or below baseFolder when given). One "YYYY-MM-DD HH:MM:SS text\r\n" line
 // per entry; rolls to .log1, .log2 ... once the file exceeds the limit.
 // Safe from several threads; other processes may write the same file.
