@@ -17,7 +17,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QTranslator>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QTimer>
@@ -33,7 +36,10 @@
 #include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
+#include "consolesettings.h"
 #include "headless.h"
+#include "helpwindow.h"
+#include "sessionlog.h"
 #include "linkrecovery.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
@@ -104,6 +110,27 @@ int RunHeadless(int argc, char **argv) {
     return app.exec();
 }
 
+// Qt's own texts (file dialogs, standard buttons) in Chinese like the rest
+// of the window.
+void LoadQtChinese(QApplication &app) {
+    const QLocale system = QLocale::system();
+    const QLocale chinese = system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
+    auto *t = new QTranslator(&app);
+    if (t->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(t);
+    else
+        Print(stderr, QStringLiteral("monconsole: 未找到 Qt 的中文翻译（软件包 qt6-translations-l10n），对话框按钮将显示英文"));
+}
+
+// "会话日志": the folder in the file manager, and where it is in the memo,
+// for a machine without one (the desktop's answer can come too late to tell).
+void ShowLogFolder(const console::SessionLog &log, console::ConsoleState &state, ui::IPrompts &prompts) {
+    QDir().mkpath(log.Folder());
+    state.AppendInfoLine(QStringLiteral("会话日志文件夹：%1（今天的文件：%2）").arg(log.Folder(), QFileInfo(log.CurrentFile()).fileName()));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(log.Folder())))
+        prompts.Message(QStringLiteral("无法打开文件管理器。会话日志在：\n%1").arg(log.Folder()), QString(), ui::Icon::Information);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -129,6 +156,7 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(console::kConsoleTitle);
+    LoadQtChinese(app);
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
@@ -150,18 +178,27 @@ int main(int argc, char **argv) {
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
-    ui::QtPrompts prompts;
+    // ~/.config/montools/monconsole.conf
+    QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
+    ui::QtPrompts qtPrompts;
+    console::RememberedFolders prompts(qtPrompts, &settings);
     links::SerialControl serial;
     links::TcpLink tcp;
     console::ConsoleAssembly assembly(
         {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
+    // Every memo line, also past the memo's 3000, in the day's file.
+    console::SessionLog sessionLog(console::SessionLog::DefaultFolder());
+    sessionLog.SetContext([&core] { return console::SessionContext(core.state); });
+    sessionLog.onError = [&core](const QString &why) { core.state.AppendInfoLine(QStringLiteral("会话日志无法写入：") + why); };
+    sessionLog.Follow(core.state.memo);
+    sessionLog.Begin(QStringLiteral("会话开始  monconsole %1  进程 %2")
+                         .arg(QStringLiteral(MON_VERSION))
+                         .arg(QCoreApplication::applicationPid()));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
     for (const QString &w : config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
-    // ~/.config/montools/monconsole.conf
-    QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
     hooks.settings = &settings;
     hooks.availablePorts = [] {
         QStringList names;
@@ -180,7 +217,17 @@ int main(int argc, char **argv) {
     console::ToolLauncher launcher(tools);
     // A device that restarts under a running script: the window opens the link again and goes on.
     console::LinkRecovery recovery(core.state, *core.link, *core.runner, std::make_unique<ui::QtTimer>());
-    hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
+    // The help in a window of its own, made at its first use.
+    std::unique_ptr<console::HelpWindow> help;
+    hooks.help = [&help, &launcher](const QString &section) {
+        if (!help) help = std::make_unique<console::HelpWindow>(launcher.HelpFile());
+        help->ShowSection(section);
+    };
+    hooks.menu = [&](const QString &entry) {
+        if (entry == QStringLiteral("帮助")) hooks.help(QString());
+        else if (entry == QStringLiteral("会话日志")) ShowLogFolder(sessionLog, core.state, prompts);
+        else launcher.Run(entry);
+    };
 
     // Started by another program: its line names a communication type and presets.
     console::LaunchArgs launch;
@@ -202,7 +249,7 @@ int main(int argc, char **argv) {
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
-    prompts.SetParent(&window);
+    qtPrompts.SetParent(&window);
     ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
@@ -227,6 +274,7 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(ui::StopSignals::ExitCode(signal));
     };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        sessionLog.Write(QStringLiteral("==== 会话结束"));
         agent.Unload();
         launcherLink.Closing();
     });
