@@ -70,7 +70,7 @@ struct PageKeys {
 };
 const PageKeys kPageKeys[] = {
     {"基本信息", "basic", "设备信息"},
-    {"基本命令", "acquisition", "获取模拟量量化数据(定点数)"},
+    {"基本命令", "acquisition", "获取综合数据"},
     {"获取历史数据", "history", "读取历史数据"},
     {"用电量专用取历史数据", "power", "读取"},
     {"获取专用数据", "specialdata", "获取数据"},
@@ -192,14 +192,21 @@ QAbstractButton *TForm1::MainAction() const {
 }
 
 void TForm1::BuildKeys() {
-    // One key for the same button on each connection page: only the shown one takes it.
-    const QKeySequence open(Qt::CTRL | Qt::Key_O), close(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
-    for (QAbstractButton *b : {BtnOpen, BtnListen, btnConnect}) b->setShortcut(open), AddKeyTip(b, open);
-    for (QAbstractButton *b : {BtnClose, BtnSocketClose}) b->setShortcut(close), AddKeyTip(b, close);
-    const QKeySequence stop(Qt::Key_Escape), clear(Qt::CTRL | Qt::Key_L), save(Qt::CTRL | Qt::Key_S);
-    btn18->setShortcut(stop), AddKeyTip(btn18, stop);
-    btnClearInfo->setShortcut(clear), AddKeyTip(btnClearInfo, clear);
-    btnInformSave->setShortcut(save), AddKeyTip(btnInformSave, save);
+    // A key presses the first of its buttons that is shown and enabled (the
+    // connection page shown picks "开", "打开" or "连接"), at once.
+    auto key = [this](const QKeySequence &seq, QList<QAbstractButton *> buttons) {
+        for (QAbstractButton *b : buttons) AddKeyTip(b, seq);
+        auto *sc = new QShortcut(seq, this);
+        connect(sc, &QShortcut::activated, this, [buttons] {
+            for (QAbstractButton *b : buttons)
+                if (b->isVisible() && b->isEnabled()) return b->click();
+        });
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), {BtnOpen, BtnListen, btnConnect});
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), {BtnClose, BtnSocketClose});
+    key(QKeySequence(Qt::Key_Escape), {btn18});
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), {btnClearInfo});
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), {btnInformSave});
     auto *mainAction = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(mainAction, &QShortcut::activated, this, [this] {
         QAbstractButton *b = MainAction();
