@@ -86,7 +86,7 @@ int RunHeadless(int argc, char **argv) {
         ui::ReadRegularFile(o.scriptSource, kMaxScriptBytes, raw, &why);
     }
     if (!why.isEmpty()) {
-        Print(stderr, QStringLiteral("monconsole: cannot read ") + why);
+        Print(stderr, QStringLiteral("monconsole: 无法读取脚本：") + why);
         return 2;
     }
     const QString script = QString::fromStdString(kit::AnyToUtf8(std::string_view(raw.constData(), raw.size())));
@@ -274,6 +274,8 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(ui::StopSignals::ExitCode(signal));
     };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        // A quit that closes no window (a picture taken, a stop signal) keeps the settings too.
+        window.SaveSettings();
         sessionLog.Write(QStringLiteral("==== 会话结束"));
         agent.Unload();
         launcherLink.Closing();

@@ -167,7 +167,7 @@ bool SessionLog::Write(const QString &line) {
     }
     if (ok) {
         const QString context = context_ ? OneLine(context_()) : QString();
-        if (!context.isEmpty() && context != lastContext_) {
+        if (!line.isNull() && !context.isEmpty() && context != lastContext_) {
             out += QStringLiteral("%1 ---- %2\n").arg(stamp, context).toUtf8();
             lastContext_ = context;
         }
