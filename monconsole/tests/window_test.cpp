@@ -325,6 +325,16 @@ private slots:
         f.a.core.state.AppendInfoLine(QStringLiteral("x"));
         QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(f.a.core.state.memo.Count(), 0);
+        // Tab follows the layout: "查找" beside the port box, the baud after it.
+        w.PageCtrlPort->setCurrentIndex(0);
+        w.cbbPort->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *at = QApplication::focusWidget();
+            visited << (at == w.btnMSComm ? "查找" : at == w.cbbBaud ? "波特率" : at == w.cbbCheck ? "校验" : at == w.BtnOpen ? "开" : at->metaObject()->className());
+        }
+        QCOMPARE(visited, (QStringList{"查找", "波特率", "校验", "开"}));
         // Ctrl+O opens the link of the connection page shown.
         w.PageCtrlPort->setCurrentIndex(1);
         f.a.core.state.boxes.tcpPort = QStringLiteral("x");
