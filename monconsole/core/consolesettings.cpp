@@ -46,7 +46,10 @@ QString RememberedFolders::Key(const char *kind, const QString &filter) {
 QString RememberedFolders::Start(const QString &key, const QString &dir) const {
     if (!settings_) return dir;
     const QString kept = settings_->value(key).toString();
-    return !kept.isEmpty() && QFileInfo(kept).isDir() ? kept : dir;
+    if (kept.isEmpty() || !QFileInfo(kept).isDir()) return dir;
+    // A proposed file name goes along into the remembered folder.
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir()) return QDir(kept).filePath(QFileInfo(dir).fileName());
+    return kept;
 }
 
 void RememberedFolders::Keep(const QString &key, const QString &chosen) {

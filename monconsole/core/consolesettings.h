@@ -20,7 +20,8 @@ QString RememberedPort(const QSettings &settings);
 
 // File dialogs open where the same kind of dialog (open or save, and its
 // file types) was last used; the folder passed in is only the first
-// default. Everything else goes through unchanged.
+// default, and a file name proposed with it is kept. Everything else goes
+// through unchanged.
 class RememberedFolders : public ui::IPrompts {
 public:
     RememberedFolders(ui::IPrompts &inner, QSettings *settings) : inner_(inner), settings_(settings) {}

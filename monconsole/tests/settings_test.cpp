@@ -74,10 +74,15 @@ TEST(RememberedSettings, DialogsOpenWhereTheyWereLastLeft) {
 
     inner.files = {work + "/memo.txt", {}, old + "/b.xlsx", work + "/c.txt"};
     EXPECT_EQ(prompts.SaveFile(txt, QString(), "txt"), work + "/memo.txt");
-    EXPECT_TRUE(prompts.SaveFile(txt, "/elsewhere", "txt").isEmpty());  // cancelled
+    EXPECT_TRUE(prompts.SaveFile(txt, tmp.path(), "txt").isEmpty());  // cancelled
     EXPECT_EQ(prompts.OpenFile(xlsx, "/config"), old + "/b.xlsx");
     EXPECT_EQ(prompts.OpenFile(txt, "/config"), work + "/c.txt");  // opening is a kind of its own
     EXPECT_EQ(inner.dirs, (QStringList{"", work, "/config", "/config"}));
+    // A proposed name goes into the remembered folder.
+    inner.files = {work + "/AC_2.ini"};
+    prompts.SaveFile(QStringLiteral("ini|*.ini"), QString(), "ini");
+    prompts.SaveFile(QStringLiteral("ini|*.ini"), "/opt/console/AC_3", "ini");
+    EXPECT_EQ(inner.dirs.mid(4), (QStringList{"", work + "/AC_3"}));
 
     // The next run, from the settings file; a folder removed since is not offered.
     QDir(old).removeRecursively();
