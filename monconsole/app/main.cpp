@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QProcess>
 #include <QTranslator>
 #include <QSerialPortInfo>
@@ -217,10 +218,12 @@ int main(int argc, char **argv) {
     console::ToolLauncher launcher(tools);
     // A device that restarts under a running script: the window opens the link again and goes on.
     console::LinkRecovery recovery(core.state, *core.link, *core.runner, std::make_unique<ui::QtTimer>());
-    // The help in a window of its own, made at its first use.
-    std::unique_ptr<console::HelpWindow> help;
-    hooks.help = [&help, &launcher](const QString &section) {
-        if (!help) help = std::make_unique<console::HelpWindow>(launcher.HelpFile());
+    // The help in a window of its own, made at its first use; it belongs to
+    // the main window, so closing that one still ends the program.
+    console::TForm1 *mainWindow = nullptr;
+    QPointer<console::HelpWindow> help;
+    hooks.help = [&help, &launcher, &mainWindow](const QString &section) {
+        if (!help) help = new console::HelpWindow(launcher.HelpFile(), mainWindow);
         help->ShowSection(section);
     };
     hooks.menu = [&](const QString &entry) {
@@ -249,6 +252,7 @@ int main(int argc, char **argv) {
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, appDir);
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
+    mainWindow = &window;
     qtPrompts.SetParent(&window);
     ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
