@@ -18,8 +18,10 @@ function(mon_add_gtest)
     list(APPEND labels nongui)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # Programs a test starts keep their settings and session logs in the
+  # build tree, not in the user's own.
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${labels}" TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MON_SOURCE_DIR=${CMAKE_SOURCE_DIR};MON_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MON_SOURCE_DIR=${CMAKE_SOURCE_DIR};MON_BINARY_DIR=${CMAKE_BINARY_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data")
 endfunction()
 
 # mon_add_fuzzer(NAME name SOURCES ... [LIBS ...] [SECONDS n] [SEEDS dir])

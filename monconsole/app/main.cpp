@@ -20,7 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QProcess>
+#include <QTranslator>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QTimer>
@@ -37,7 +41,10 @@
 #include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
+#include "consolesettings.h"
 #include "headless.h"
+#include "helpwindow.h"
+#include "sessionlog.h"
 #include "linkrecovery.h"
 #include "kit/textcodec.h"
 #include "link/serialcontrol.h"
@@ -85,7 +92,7 @@ int RunHeadless(int argc, char **argv) {
         ui::ReadRegularFile(o.scriptSource, kMaxScriptBytes, raw, &why);
     }
     if (!why.isEmpty()) {
-        Print(stderr, QStringLiteral("monconsole: cannot read ") + why);
+        Print(stderr, QStringLiteral("monconsole: 无法读取脚本：") + why);
         return 2;
     }
     const QString script = QString::fromStdString(kit::AnyToUtf8(std::string_view(raw.constData(), raw.size())));
@@ -139,6 +146,27 @@ int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList
     return missing == 0 ? 0 : 1;
 }
 
+// Qt's own texts (file dialogs, standard buttons) in Chinese like the rest
+// of the window.
+void LoadQtChinese(QApplication &app) {
+    const QLocale system = QLocale::system();
+    const QLocale chinese = system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
+    auto *t = new QTranslator(&app);
+    if (t->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(t);
+    else
+        Print(stderr, QStringLiteral("monconsole: 未找到 Qt 的中文翻译（软件包 qt6-translations-l10n），对话框按钮将显示英文"));
+}
+
+// "会话日志": the folder in the file manager, and where it is in the memo,
+// for a machine without one (the desktop's answer can come too late to tell).
+void ShowLogFolder(const console::SessionLog &log, console::ConsoleState &state, ui::IPrompts &prompts) {
+    QDir().mkpath(log.Folder());
+    state.AppendInfoLine(QStringLiteral("会话日志文件夹：%1（今天的文件：%2）").arg(log.Folder(), QFileInfo(log.CurrentFile()).fileName()));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(log.Folder())))
+        prompts.Message(QStringLiteral("无法打开文件管理器。会话日志在：\n%1").arg(log.Folder()), QString(), ui::Icon::Information);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -189,6 +217,7 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(console::kConsoleTitle);
+    LoadQtChinese(app);
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
@@ -217,18 +246,27 @@ int main(int argc, char **argv) {
     const ui::ProgramFolders &folders = ui::Folders();
     const QStringList seedErrors = ui::PrepareUserFolder();
     const QString appDir = folders.user;
-    ui::QtPrompts prompts;
+    // ~/.config/montools/monconsole.conf
+    QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
+    ui::QtPrompts qtPrompts;
+    console::RememberedFolders prompts(qtPrompts, &settings);
     links::SerialControl serial;
     links::TcpLink tcp;
     console::ConsoleAssembly assembly(
         {.programDir = appDir, .prompts = &prompts, .timers = ui::QtTimerFactory(), .serial = &serial, .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
+    // Every memo line, also past the memo's 3000, in the day's file.
+    console::SessionLog sessionLog(console::SessionLog::DefaultFolder());
+    sessionLog.SetContext([&core] { return console::SessionContext(core.state); });
+    sessionLog.onError = [&core](const QString &why) { core.state.AppendInfoLine(QStringLiteral("会话日志无法写入：") + why); };
+    sessionLog.Follow(core.state.memo);
+    sessionLog.Begin(QStringLiteral("会话开始  monconsole %1  进程 %2")
+                         .arg(QStringLiteral(MON_VERSION))
+                         .arg(QCoreApplication::applicationPid()));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
     for (const QString &w : seedErrors + config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
-    // ~/.config/montools/monconsole.conf
-    QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
     hooks.settings = &settings;
     hooks.availablePorts = [] {
         QStringList names;
@@ -247,7 +285,19 @@ int main(int argc, char **argv) {
     console::ToolLauncher launcher(tools);
     // A device that restarts under a running script: the window opens the link again and goes on.
     console::LinkRecovery recovery(core.state, *core.link, *core.runner, std::make_unique<ui::QtTimer>());
-    hooks.menu = [&launcher](const QString &entry) { launcher.Run(entry); };
+    // The help in a window of its own, made at its first use; it belongs to
+    // the main window, so closing that one still ends the program.
+    console::TForm1 *mainWindow = nullptr;
+    QPointer<console::HelpWindow> help;
+    hooks.help = [&help, &launcher, &mainWindow](const QString &section) {
+        if (!help) help = new console::HelpWindow(launcher.HelpFile(), mainWindow);
+        help->ShowSection(section);
+    };
+    hooks.menu = [&](const QString &entry) {
+        if (entry == QStringLiteral("帮助")) hooks.help(QString());
+        else if (entry == QStringLiteral("会话日志")) ShowLogFolder(sessionLog, core.state, prompts);
+        else launcher.Run(entry);
+    };
 
     // Started by another program: its line names a communication type and presets.
     console::LaunchArgs launch;
@@ -269,7 +319,8 @@ int main(int argc, char **argv) {
     if (launch.launched) comTypes.Add(launch.comTypeName, launch.dllFile, folders.libraries);
     hooks.pageView = [&](size_t page, size_t tab) { return console::MakeTabView(assembly.pages, page, tab, core); };
     console::TForm1 window(core, config, hooks);
-    prompts.SetParent(&window);
+    mainWindow = &window;
+    qtPrompts.SetParent(&window);
     ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
@@ -294,6 +345,9 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(ui::StopSignals::ExitCode(signal));
     };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        // A quit that closes no window (a picture taken, a stop signal) keeps the settings too.
+        window.SaveSettings();
+        sessionLog.Write(QStringLiteral("==== 会话结束"));
         agent.Unload();
         launcherLink.Closing();
     });

@@ -323,7 +323,7 @@ void StreamFileView::SaveClick() {
 
 void StreamFileView::ConvertClick() {
     if (!prompts_.Confirm(QStringLiteral("反编前请选择正确的配置表，是否开始？"))) return;
-    const QString source = prompts_.OpenFile(QStringLiteral("txt|*.txt|xls|*.xls|xlsx|*.xlsx|*|*.*"));
+    const QString source = prompts_.OpenFile(QStringLiteral("txt|*.txt|xlsx|*.xlsx|xls|*.xls|*|*.*"));
     if (source.isEmpty()) return;
     const QString target = prompts_.SaveFile(QStringLiteral("HIS|*.HIS"), QString(), QStringLiteral("HIS"));
     if (target.isEmpty()) return;

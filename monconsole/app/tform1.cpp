@@ -24,7 +24,12 @@
 #include <QSettings>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QShortcut>
 
+#include "consolesettings.h"
 #include "pageset.h"
 #include "ui/memobinder.h"
 
@@ -38,11 +43,67 @@ QComboBox *Combo(const QStringList &items, const QString &current, bool editable
     c->setCurrentText(current);
     return c;
 }
+
+// A status panel keeps its whole message: what does not fit is elided in
+// the middle (the end of a device path stays) and the tooltip has it all.
+class StatusLabel : public QLabel {
+public:
+    QSize minimumSizeHint() const override { return {50, QLabel::minimumSizeHint().height()}; }
+    void SetMessage(const QString &text) {
+        setText(text);
+        setToolTip(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    }
+};
+
+// Per page: its section of the help (F1) and its main action (F5).
+struct PageKeys {
+    const char *caption;
+    const char *section;
+    const char *mainAction;
+};
+const PageKeys kPageKeys[] = {
+    {"基本信息", "basic", "设备信息"},
+    {"基本命令", "acquisition", "获取综合数据"},
+    {"获取历史数据", "history", "读取历史数据"},
+    {"用电量专用取历史数据", "power", "读取"},
+    {"获取专用数据", "specialdata", "获取数据"},
+    {"参数配置", "parameters", "读取参数"},
+    {"遥控", "control", "发送"},
+    {"专用或特殊型命令", "special", "读取信息"},
+    {"开关量输入输出连动", "linkage", "读取参数"},
+    {"下载配置表", "deploy", "一键操作"},
+    {"布防操作", "arming", "读时段"},
+    {"查看流文件", "stream", "载入文件"},
+    {"通道号与通道名", "channels", "载入通道ID配置(EXL)"},
+    {"数据块处理", "blocks", "读块数据"},
+};
+
+const PageKeys *KeysOf(const QString &caption) {
+    for (const PageKeys &k : kPageKeys)
+        if (caption.trimmed() == QString::fromUtf8(k.caption)) return &k;
+    return nullptr;
+}
+
+void AddKeyTip(QAbstractButton *b, const QKeySequence &key) {
+    const QString k = key.toString(QKeySequence::NativeText);
+    b->setToolTip(b->toolTip().isEmpty() ? k : b->toolTip() + QStringLiteral("（%1）").arg(k));
+}
+
+constexpr auto kHexKey = "memo/hex";
+constexpr auto kGeometryKey = "window/geometry";
 }  // namespace
 
 TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks, QWidget *parent)
     : QMainWindow(parent), core_(core), hooks_(std::move(hooks)) {
     setWindowTitle(config.Caption());
+    if (hooks_.settings) LoadBoxes(*hooks_.settings, core_.state.boxes);
     BuildMenu(config);
     comTypes_ = config.comTypes;
 
@@ -63,10 +124,9 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
     setCentralWidget(central);
 
     for (int i = 0; i < 2; ++i) {
-        statusPanels[i] = new QLabel;
-        // Wide enough for a whole message ("发送失败：" and a device path).
+        statusPanels[i] = new StatusLabel;
         statusPanels[i]->setMinimumWidth(i == 0 ? 100 : 50);
-        statusBar()->addWidget(statusPanels[i], i == 0 ? 1 : 0);
+        statusBar()->addWidget(statusPanels[i], i == 0 ? 3 : 1);
     }
     lblCounters = new QLabel;
     lblCounters->setToolTip(QStringLiteral("本次会话：发送次数、得到应答、无应答、丢弃的坏帧、迟到或重复的应答、响应时间（最后一字节发出到应答收齐）"));
@@ -83,15 +143,95 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
     connect(&st, &ConsoleState::stopChanged, this, [this] { ShowStop(); });
     connect(&st, &ConsoleState::statusChanged, this, [this] { ShowStatus(); });
     SearchPorts();
+    // The port left last time wins over the first port the search finds.
+    if (hooks_.settings && !RememberedPort(*hooks_.settings).isEmpty())
+        core_.state.boxes.port = RememberedPort(*hooks_.settings);
     ShowBoxes();
     ShowTimed();
     ShowStop();
+    BuildKeys();
     resize(1300, 780);
+    if (hooks_.settings) restoreGeometry(hooks_.settings->value(QLatin1String(kGeometryKey)).toByteArray());
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FlushMemo() { binder_->Flush(); }
+
+void TForm1::SaveSettings() {
+    if (!hooks_.settings) return;
+    QSettings &s = *hooks_.settings;
+    SaveBoxes(s, core_.state.boxes);
+    s.setValue(QLatin1String(kHexKey), core_.state.hexDisplay);
+    s.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    s.sync();
+}
+
+QWidget *TForm1::ShownPage(QString *caption) const {
+    QTabWidget *tabs = PageAll;
+    if (auto *group = qobject_cast<QTabWidget *>(PageAll->currentWidget())) tabs = group;
+    if (caption) *caption = tabs->tabText(tabs->currentIndex());
+    return tabs->currentWidget();
+}
+
+QString TForm1::CurrentHelpSection() const {
+    QString caption;
+    ShownPage(&caption);
+    const PageKeys *k = KeysOf(caption);
+    return k ? QString::fromUtf8(k->section) : QString();
+}
+
+QAbstractButton *TForm1::MainAction() const {
+    QString caption;
+    QWidget *page = ShownPage(&caption);
+    const PageKeys *k = KeysOf(caption);
+    if (!k || !page) return nullptr;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        if (b->text() == QString::fromUtf8(k->mainAction)) return b;
+    return nullptr;
+}
+
+void TForm1::BuildKeys() {
+    // A key presses the first of its buttons that is shown and enabled (the
+    // connection page shown picks "开", "打开" or "连接"), at once.
+    auto key = [this](const QKeySequence &seq, QList<QAbstractButton *> buttons) {
+        for (QAbstractButton *b : buttons) AddKeyTip(b, seq);
+        auto *sc = new QShortcut(seq, this);
+        connect(sc, &QShortcut::activated, this, [buttons] {
+            for (QAbstractButton *b : buttons)
+                if (b->isVisible() && b->isEnabled()) return b->click();
+        });
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), {BtnOpen, BtnListen, btnConnect});
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), {BtnClose, BtnSocketClose});
+    key(QKeySequence(Qt::Key_Escape), {btn18});
+    key(QKeySequence(Qt::CTRL | Qt::Key_L), {btnClearInfo});
+    key(QKeySequence(Qt::CTRL | Qt::Key_S), {btnInformSave});
+    auto *mainAction = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(mainAction, &QShortcut::activated, this, [this] {
+        QAbstractButton *b = MainAction();
+        if (b && b->isEnabled() && b->isVisible()) b->click();
+    });
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (hooks_.help) hooks_.help(CurrentHelpSection());
+    });
+
+    // Tab follows the layout: connection row by row, timed send, address,
+    // the pages, then the information area.
+    const QList<QWidget *> order{cbbPort,       btnMSComm,      cbbBaud,     cbbCheck,    BtnOpen,        cbbData,
+                                 cbbStop,       cbbConveyer,    BtnClose,    medtEdtIP,   edtEdtPort,     BtnListen,
+                                 cbbConveyer1,  BtnSocketClose, edtPacketSize, edtPacketIntervalTime, cbbComType,
+                                 btnConnect,    lstComParam,    btnCreateObj, edtTime,    btnTimeSend,    btnTimeSendStop,
+                                 EdtAddressSign, btnGetAddress, btn18,       PageAll,     RadioGroup1->button(0),
+                                 RadioGroup1->button(1), chkShowTime, btnClearInfo, btnInformSave, mmoMemInform};
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    SaveSettings();
+    QMainWindow::closeEvent(event);
+}
 
 void TForm1::BuildMenu(const ConsoleConfig &config) {
     auto entry = [this](QMenu *menu, const QString &text, bool enabled = true) {
@@ -109,6 +249,7 @@ void TForm1::BuildMenu(const ConsoleConfig &config) {
     entry(serial, QStringLiteral("portprobe"));
     entry(serial, QStringLiteral("串口监听Snoop"));
     entry(nullptr, QStringLiteral("数据处理"));
+    entry(nullptr, QStringLiteral("会话日志"));
     entry(nullptr, QStringLiteral("帮助"));
 }
 
@@ -131,6 +272,10 @@ QWidget *TForm1::BuildConnection() {
     BtnClose = new QPushButton(QStringLiteral("关"));
     btnMSComm = new QPushButton(QStringLiteral("查找"));
     btnMSComm->setToolTip(QStringLiteral("查找最新的串口"));
+    // A whole device path fits ("/dev/serial/by-id/..." scrolls, its tooltip has it all).
+    cbbPort->setMinimumContentsLength(24);
+    cbbPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(cbbPort, &QComboBox::currentTextChanged, cbbPort, &QWidget::setToolTip);
     g->addWidget(new QLabel(QStringLiteral("端口：")), 0, 0);
     g->addWidget(cbbPort, 0, 1);
     g->addWidget(btnMSComm, 0, 2);
@@ -269,6 +414,10 @@ QWidget *TForm1::BuildInformation() {
     binder_ = new ui::MemoBinder(&core_.state.memo, mmoMemInform);
     binder_->setParent(this);
     connect(RadioGroup1, &QButtonGroup::idClicked, this, [this](int id) { core_.state.hexDisplay = id == 1; });
+    if (hooks_.settings && hooks_.settings->value(QLatin1String(kHexKey), false).toBool()) {
+        hex->setChecked(true);
+        core_.state.hexDisplay = true;
+    }
     const bool stamped = hooks_.settings && hooks_.settings->value(QStringLiteral("memo/showTime"), false).toBool();
     chkShowTime->setChecked(stamped);
     core_.state.SetShowTime(stamped);
@@ -405,7 +554,7 @@ void TForm1::ShowStop() { btn18->setVisible(core_.state.stopVisible); }
 void TForm1::ShowCounters() { lblCounters->setText(core_.state.CountersText()); }
 
 void TForm1::ShowStatus() {
-    for (int i = 0; i < 2; ++i) statusPanels[i]->setText(core_.state.Status(i));
+    for (int i = 0; i < 2; ++i) static_cast<StatusLabel *>(statusPanels[i])->SetMessage(core_.state.Status(i));
 }
 
 void TForm1::SearchPorts() {

@@ -8,6 +8,7 @@
 #include "consoleconfig.h"
 #include "consolecore.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -36,6 +37,8 @@ struct WindowHooks {
     std::function<QWidget *(size_t page, size_t tab)> pageView;
     // Where choices the user expects back next time are kept; none in tests.
     QSettings *settings = nullptr;
+    // F1: the help at the section of the page shown (an anchor of the help page).
+    std::function<void(const QString &section)> help;
 };
 
 class TForm1 : public QMainWindow {
@@ -46,6 +49,12 @@ public:
 
     // Shows pending memo lines now (tests, pictures).
     void FlushMemo();
+    // Keeps the boxes, the display mode and the geometry (also done on close).
+    void SaveSettings();
+    // The help section of the page shown ("pages-basic" ...).
+    QString CurrentHelpSection() const;
+    // The main action of the page shown (F5); null when it has none.
+    QAbstractButton *MainAction() const;
     // Captions of the page tabs that show no view of their page.
     QStringList TabsWithoutView() const { return withoutView_; }
 
@@ -71,8 +80,13 @@ public:
     QPushButton *btnResetCounters = nullptr;
     QCheckBox *chkShowTime = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QWidget *BuildConnection();
+    void BuildKeys();
+    QWidget *ShownPage(QString *caption) const;
     QWidget *BuildTimed();
     QWidget *BuildAddress();
     QWidget *BuildInformation();

@@ -58,7 +58,7 @@ public:
     enum class Result { Saved, Loaded, Cancelled, Nothing, Failed };
 
     static inline const QString kSaveFilter = QStringLiteral("xlsx|*.xlsx");
-    static inline const QString kLoadFilter = QStringLiteral("xls|*.xls|xlsx|*.xlsx|*|*.*");
+    static inline const QString kLoadFilter = QStringLiteral("xlsx|*.xlsx|xls|*.xls|*|*.*");
 
     // "保存EXCEL": rows 1 .. up to the first row whose ID (column 2) is
     // empty, into a copy of Templet<templateNumber>: name from column 1,

@@ -227,6 +227,11 @@ TEST_F(FileStoreTest, BadParameterFilesFailWithAMessageAndKeepTheList) {
         EXPECT_TRUE(store.LastError().contains(c.message))
             << c.path.toStdString() << ": " << store.LastError().toStdString();
         EXPECT_EQ(List(), (QList<QStringList>{{"keep", "me", "1"}})) << c.path.toStdString();
+        // The reason is the console's, not the database driver's English.
+        QString said = store.LastError();
+        if (!c.path.isEmpty()) said.remove(c.path);
+        static const QRegularExpression english(QStringLiteral("\\b(?!Parameter\\d?\\b|Access\\b)[A-Za-z]{4,}"));
+        EXPECT_FALSE(english.match(said).hasMatch()) << store.LastError().toStdString();
     }
     // Reading never creates or changes a file.
     EXPECT_FALSE(QFile::exists(Work("missing.mdb")));
@@ -321,9 +326,9 @@ TEST_F(FileStoreTest, FileDialogsByKind) {
         QString filter;  // empty: no dialog for an unknown kind
     };
     const QList<Case> cases = {
-        {"open", 1, Work("there.txt"), true, "xls|*.xls|xlsx|*.xlsx|*|*.*"},
+        {"open", 1, Work("there.txt"), true, "xlsx|*.xlsx|xls|*.xls|*|*.*"},
         {"open", 3, Work("missing.bin"), false, "*|*.*"},
-        {"open", 5, Work("there.txt"), true, "txt|*.txt|xls|*.xls|xlsx|*.xlsx|*|*.*"},
+        {"open", 5, Work("there.txt"), true, "txt|*.txt|xlsx|*.xlsx|xls|*.xls|*|*.*"},
         {"open", 2, Work("there.txt"), false, ""},
         {"save", 4, Work("new.txt"), true, "txt|*.txt"},
         {"save", 5, Work("s.HIS"), true, "HIS|*.HIS"},

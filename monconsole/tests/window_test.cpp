@@ -13,16 +13,71 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdio>
 
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <QAbstractButton>
+#include <QMenu>
+#include <QSet>
+#include <QFile>
+#include <QSettings>
+#include <QTextBrowser>
+
 #include "fixture.h"
+#include "helpwindow.h"
 #include "pageset.h"
 #include "pageviews.h"
+#include "streamfileview.h"
 #include "tform1.h"
 
 using namespace contest;
+
+namespace {
+
+QString ShippedHelp() { return qEnvironmentVariable("MON_SOURCE_DIR") + QStringLiteral("/resources/help/index.html"); }
+
+// The whole window as the program lays it out: every page's view, the
+// stream-file view in its tab.
+struct FullWindow {
+    QTemporaryDir dir;
+    ui::ScriptedPrompts prompts;
+    TestSerial serial;
+    links::FakeLink tcp;
+    console::ConsoleAssembly a{{.programDir = dir.path(),
+                                .prompts = &prompts,
+                                .timers = [] { return std::unique_ptr<ui::ITimer>(new ui::ManualTimer); },
+                                .serial = &serial,
+                                .tcp = &tcp}};
+    QStringList helpAsked;
+    std::unique_ptr<console::TForm1> w;
+    FullWindow() {
+        console::WindowHooks hooks;
+        hooks.pageView = [this](size_t page, size_t tab) { return console::MakeTabView(a.pages, page, tab, a.core); };
+        hooks.help = [this](const QString &section) { helpAsked << section; };
+        w = std::make_unique<console::TForm1>(a.core, console::ConsoleConfig{}, hooks);
+        w->toolPages->removeTab(0);
+        w->toolPages->insertTab(0, new console::StreamFileView(prompts, dir.path()), QStringLiteral("查看流文件"));
+    }
+    // Every leaf tab: (group or page tabs, index).
+    QList<QPair<QTabWidget *, int>> Tabs() const {
+        QList<QPair<QTabWidget *, int>> out;
+        for (int i = 0; i < w->PageAll->count(); ++i) {
+            if (auto *group = qobject_cast<QTabWidget *>(w->PageAll->widget(i)))
+                for (int j = 0; j < group->count(); ++j) out.append({group, j});
+            else
+                out.append({w->PageAll, i});
+        }
+        return out;
+    }
+    void Show(QPair<QTabWidget *, int> tab) const {
+        if (tab.first != w->PageAll) w->PageAll->setCurrentWidget(tab.first);
+        tab.first->setCurrentIndex(tab.second);
+    }
+};
+
+}  // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT
@@ -91,6 +146,9 @@ private slots:
             if (a->text() == QStringLiteral("数据处理")) a->trigger();
         }
         QCOMPARE(menus, QStringList{QStringLiteral("数据处理")});
+        for (QAction *a : w.menuBar()->actions())
+            if (a->text() == QStringLiteral("会话日志")) a->trigger();
+        QCOMPARE(menus.last(), QStringLiteral("会话日志"));
         // Without pages every page tab shows its grids or nothing.
         QCOMPARE(w.TabsWithoutView().size(), 13);
     }
@@ -172,6 +230,163 @@ private slots:
         QVERIFY(w.chkShowTime->isChecked());
         const QString last = c.st().memo.Lines().last();
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\[")).match(last).hasMatch(), qPrintable(last));
+    }
+
+    // The boxes, the display mode, "显示时间" and the geometry come back in
+    // the next run; the port left wins over the first port the search finds.
+    void settingsComeBackNextRun() {
+        QTemporaryDir dir;
+        QSettings s(dir.filePath("monconsole.conf"), QSettings::IniFormat);
+        console::WindowHooks hooks;
+        hooks.settings = &s;
+        hooks.availablePorts = [] { return QStringList{"/dev/ttyS0"}; };
+        const QString path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        QSize size;
+        {
+            Console c;
+            console::TForm1 w(*c.core, console::ConsoleConfig{}, hooks);
+            w.show();
+            w.cbbPort->setCurrentText(path);
+            w.cbbBaud->setCurrentText("115200");
+            w.cbbCheck->setCurrentText(QStringLiteral("E（偶数）"));
+            w.cbbData->setCurrentText("7");
+            w.cbbStop->setCurrentText("2");
+            w.EdtAddressSign->setText("1");
+            w.medtEdtIP->setText("10.0.0.7");
+            w.edtEdtPort->setText("4001");
+            w.edtTime->setText("700");
+            QTest::mouseClick(w.RadioGroup1->button(1), Qt::LeftButton);
+            w.chkShowTime->setChecked(true);
+            w.resize(1111, 777);
+            size = w.size();
+            w.close();
+        }
+        Console c;
+        console::TForm1 w(*c.core, console::ConsoleConfig{}, hooks);
+        const console::Boxes &b = c.st().boxes;
+        QCOMPARE(w.cbbPort->currentText(), path);
+        QCOMPARE(b.port, path);
+        QCOMPARE(b.baud, QStringLiteral("115200"));
+        QCOMPARE(w.cbbCheck->currentText(), QStringLiteral("E（偶数）"));
+        QCOMPARE(b.dataBits, QStringLiteral("7"));
+        QCOMPARE(b.stopBits, QStringLiteral("2"));
+        QCOMPARE(w.EdtAddressSign->text(), QStringLiteral("1"));
+        QCOMPARE(c.core->queue->Address(), 1u);
+        QCOMPARE(b.ip, QStringLiteral("10.0.0.7"));
+        QCOMPARE(b.tcpPort, QStringLiteral("4001"));
+        QCOMPARE(b.interval, QStringLiteral("700"));
+        QVERIFY(c.st().hexDisplay);
+        QVERIFY(w.RadioGroup1->button(1)->isChecked());
+        QVERIFY(w.chkShowTime->isChecked());
+        QCOMPARE(w.size(), size);
+
+        // A device path of 16 characters shows whole; a status message is kept whole.
+        w.show();
+        QVERIFY(w.cbbPort->width() > w.cbbPort->fontMetrics().horizontalAdvance(QStringLiteral("/dev/ttyUSB10xyz")) + 20);
+        const QString failed = QStringLiteral("发送失败：写入 ") + path + QStringLiteral(" 失败（串口设备已移除）");
+        c.st().SetStatus(0, failed);
+        QCOMPARE(w.statusPanels[0]->text(), failed);
+        QCOMPARE(w.statusPanels[0]->toolTip(), failed);
+    }
+
+    // Every page has its main action (F5) and its section of the help (F1);
+    // the keys of the connection and information areas press their buttons.
+    void keysOfEveryPage() {
+        FullWindow f;
+        console::TForm1 &w = *f.w;
+        QFile help(ShippedHelp());
+        QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(ShippedHelp()));
+        const QString html = QString::fromUtf8(help.readAll());
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        for (const auto &tab : f.Tabs()) {
+            f.Show(tab);
+            const QString caption = tab.first->tabText(tab.second);
+            QAbstractButton *main = w.MainAction();
+            QVERIFY2(main, qPrintable(caption));
+            QVERIFY2(main->isVisible(), qPrintable(caption));
+            const QString section = w.CurrentHelpSection();
+            QVERIFY2(html.contains(QStringLiteral("id=\"%1\"").arg(section)), qPrintable(caption + " " + section));
+            // The help names the page's F5 in its section.
+            QVERIFY2(html.contains(QStringLiteral("（F5：「%1」）").arg(main->text())), qPrintable(caption));
+            QTest::keyClick(&w, Qt::Key_F1);
+            QCOMPARE(f.helpAsked.last(), section);
+        }
+
+        // F5 on "基本命令" sends its command; Esc stops it; Ctrl+L clears the memo.
+        f.Show({w.collectionPages, 0});
+        QTest::keyClick(&w, Qt::Key_F5);
+        QVERIFY(f.a.core.state.StepScript.contains(QStringLiteral("0x4100")));
+        f.a.core.state.stopVisible = true;  // as the runner's first tick shows it
+        f.a.core.state.NotifyStop();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(f.a.core.state.StepScript.isEmpty());
+        f.a.core.state.AppendInfoLine(QStringLiteral("x"));
+        QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(f.a.core.state.memo.Count(), 0);
+        // Tab follows the layout: "查找" beside the port box, the baud after it.
+        w.PageCtrlPort->setCurrentIndex(0);
+        w.cbbPort->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *at = QApplication::focusWidget();
+            visited << (at == w.btnMSComm ? "查找" : at == w.cbbBaud ? "波特率" : at == w.cbbCheck ? "校验" : at == w.BtnOpen ? "开" : at->metaObject()->className());
+        }
+        QCOMPARE(visited, (QStringList{"查找", "波特率", "校验", "开"}));
+        // Ctrl+O opens the link of the connection page shown.
+        w.PageCtrlPort->setCurrentIndex(1);
+        f.a.core.state.boxes.tcpPort = QStringLiteral("x");
+        QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f.prompts.Messages().value(0), QStringLiteral("\"x\"不是有效的端口号"));
+    }
+
+    // Every button the help names (「…」) is a button or menu entry of the window.
+    void helpNamesButtonsAsTheyAre() {
+        FullWindow f;
+        QSet<QString> names;
+        for (QAbstractButton *b : f.w->findChildren<QAbstractButton *>()) names << b->text().remove(QLatin1Char('&'));
+        for (QAction *a : f.w->menuBar()->actions()) {
+            names << a->text();
+            if (a->menu())
+                for (QAction *sub : a->menu()->actions()) names << sub->text();
+        }
+        names << QStringLiteral("返回");  // "专业功能" pressed
+        QFile help(ShippedHelp());
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        QString html = QString::fromUtf8(help.readAll());
+        html.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        QStringList missing;
+        int quoted = 0;
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("「([^」]+)」")).globalMatch(html);
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            ++quoted;
+            if (!names.contains(name)) missing << name;
+        }
+        QVERIFY(quoted > 50);
+        if (!missing.isEmpty()) std::fprintf(stderr, "not in the window: %s\n", missing.join(QStringLiteral(", ")).toUtf8().constData());
+        QVERIFY(missing.isEmpty());
+    }
+
+    // The help window shows the shipped page, or says where it should be.
+    void helpWindowShowsTheShippedPage() {
+        console::HelpWindow help(ShippedHelp());
+        QVERIFY(help.Loaded());
+        help.ShowSection(QStringLiteral("sessionlog"));
+        QVERIFY(help.isVisible());
+        QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("会话日志")));
+        if (const QString shot = qEnvironmentVariable("MON_HELP_SCREENSHOT"); !shot.isEmpty()) {
+            help.resize(900, 640);
+            QTest::qWait(200);
+            help.ShowSection(QStringLiteral("sessionlog"));
+            QTest::qWait(200);
+            help.grab().save(shot);
+        }
+        console::HelpWindow missing(QStringLiteral("/nonexistent/帮助/index.html"));
+        QVERIFY(!missing.Loaded());
+        QVERIFY(missing.browser()->toPlainText().contains(QStringLiteral("/nonexistent/帮助/index.html")));
     }
 };
 

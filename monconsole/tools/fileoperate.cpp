@@ -38,9 +38,9 @@ bool CopyKind(int kind, DialogKind *k) {
 
 bool OpenKind(int kind, DialogKind *k) {
     switch (kind) {
-        case 1: *k = {"xls", "xls|*.xls|xlsx|*.xlsx|*|*.*", {}}; return true;
+        case 1: *k = {"xlsx", "xlsx|*.xlsx|xls|*.xls|*|*.*", {}}; return true;
         case 3: *k = {{}, "*|*.*", {}}; return true;
-        case 5: *k = {"txt", "txt|*.txt|xls|*.xls|xlsx|*.xlsx|*|*.*", {}}; return true;
+        case 5: *k = {"txt", "txt|*.txt|xlsx|*.xlsx|xls|*.xls|*|*.*", {}}; return true;
         default: return false;
     }
 }
@@ -51,6 +51,28 @@ bool SaveKind(int kind, DialogKind *k) {
         case 5: *k = {"HIS", "HIS|*.HIS", {}}; return true;
         default: return false;
     }
+}
+
+// The driver's reason in the console's words; the code for the rare rest.
+QString SqlReason(const QSqlError &e) {
+    static const struct {
+        const char *english;
+        const char *chinese;
+    } known[] = {
+        {"file is not a database", "不是数据库文件"},
+        {"database disk image is malformed", "数据库文件已损坏"},
+        {"database is locked", "文件正被其他程序使用"},
+        {"disk I/O error", "磁盘读写错误"},
+        {"unable to open database file", "无法打开数据库文件"},
+        {"readonly database", "文件只读"},
+        {"database or disk is full", "磁盘空间不足"},
+        {"no such table", "缺少数据表"},
+        {"no such column", "数据表缺少字段"},
+    };
+    const QString text = e.text();
+    for (const auto &k : known)
+        if (text.contains(QLatin1String(k.english), Qt::CaseInsensitive)) return QString::fromUtf8(k.chinese);
+    return e.nativeErrorCode().isEmpty() ? QStringLiteral("数据库错误") : QStringLiteral("数据库错误，代码 %1").arg(e.nativeErrorCode());
 }
 
 // One connection per operation, removed when the scope ends, so no file
@@ -65,7 +87,7 @@ public:
         if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
         db.setConnectOptions(options);
         opened_ = db.open();
-        if (!opened_) error_ = db.lastError().text();
+        if (!opened_) error_ = SqlReason(db.lastError());
     }
     ~ScopedDb() {
         {
@@ -158,12 +180,12 @@ bool TFileOperate::ReadSqlite(const QString &path, TParameterDataList &out) {
     // A damaged file passes the header test but fails here.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
-        return Fail(QStringLiteral("参数文件已损坏：%1（%2）").arg(path, probe.lastError().text()));
+        return Fail(QStringLiteral("参数文件已损坏：%1（%2）").arg(path, SqlReason(probe.lastError())));
     if (!HasParameterTable(db)) return Fail(QStringLiteral("数据库中没有 Parameter 表：%1").arg(path));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select Parameter1, Parameter2, Parameter3 from Parameter order by ID")))
-        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, q.lastError().text()));
+        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
     while (q.next()) {
         TParameterData *d = out.Add();
         d->Parameter1 = q.value(0).toString();
@@ -171,7 +193,7 @@ bool TFileOperate::ReadSqlite(const QString &path, TParameterDataList &out) {
         d->Parameter3 = q.value(2).toString();
     }
     if (q.lastError().isValid())
-        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, q.lastError().text()));
+        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
     return true;
 }
 
@@ -234,7 +256,7 @@ bool TFileOperate::WriteSqlite(const QString &path) {
             out.Cancel();
             return Fail(QStringLiteral("模板文件中没有 Parameter 表：%1").arg(templPath));
         }
-        if (!db.transaction()) return failed(db.lastError().text());
+        if (!db.transaction()) return failed(SqlReason(db.lastError()));
         QSqlQuery q(db);
         bool ok = q.exec(QStringLiteral("delete from Parameter"));
         // Bound values: quotes and apostrophes go in as they are.
@@ -246,10 +268,10 @@ bool TFileOperate::WriteSqlite(const QString &path) {
             q.bindValue(2, Stored(d->Parameter3));
             ok = q.exec();
         }
-        const QString detail = q.lastError().text();
+        const QString detail = SqlReason(q.lastError());
         q.finish();
         if (!ok || !db.commit()) {
-            const QString commitError = db.lastError().text();
+            const QString commitError = SqlReason(db.lastError());
             db.rollback();
             return failed(ok ? commitError : detail);
         }

@@ -137,7 +137,7 @@ constexpr zip_uint64_t kMaxInflated = 256u << 20;
 // needs an XML reader of our own.)
 constexpr zip_uint64_t kMaxPartText = 24u << 20;
 constexpr size_t kMaxCells = 1u << 20;
-constexpr const char *kTooLarge = "file too large";
+constexpr const char *kTooLarge = "文件过大";
 constexpr uint64_t kMaxFileBytes = 256u << 20;
 
 bool ReadZipEntry(zip_t *z, const std::string &name, std::string &out, zip_uint64_t &budget, bool &tooLarge) {
@@ -205,7 +205,7 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
     int err = 0;
     zip_t *z = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!z) {
-        if (error) *error = "not an xlsx workbook";
+        if (error) *error = "不是 xlsx 工作簿";
         return nullptr;
     }
     std::unique_ptr<zip_t, int (*)(zip_t *)> hold(z, zip_close);
@@ -217,7 +217,7 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
         return nullptr;
     };
     std::string wbXml, relsXml, sstXml;
-    if (!ReadZipEntry(z, "xl/workbook.xml", wbXml, budget, tooLarge)) return fail("workbook part missing");
+    if (!ReadZipEntry(z, "xl/workbook.xml", wbXml, budget, tooLarge)) return fail("工作簿缺少 xl/workbook.xml");
     ReadZipEntry(z, "xl/_rels/workbook.xml.rels", relsXml, budget, tooLarge);
     std::vector<std::string> shared;
     const bool haveShared = ReadZipEntry(z, "xl/sharedStrings.xml", sstXml, budget, tooLarge);
@@ -236,7 +236,7 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
     }
     pugi::xml_document wd;
     if (!wd.load_buffer(wbXml.data(), wbXml.size())) {
-        if (error) *error = "workbook part unreadable";
+        if (error) *error = "工作簿内容无法读取";
         return nullptr;
     }
     auto book = std::make_unique<Workbook>();
@@ -248,7 +248,7 @@ std::unique_ptr<Workbook> OpenXlsx(const std::string &path, std::string *error) 
                             it != rels.end() ? JoinPath("xl/", it->second) : std::string());
     }
     if (sheets.empty()) {
-        if (error) *error = "workbook has no sheet";
+        if (error) *error = "工作簿中没有工作表";
         return nullptr;
     }
     int activeTab = wd.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").as_int(0);
@@ -384,13 +384,13 @@ std::unique_ptr<Workbook> OpenXls(const std::string &path, std::string *error) {
     std::string in;
     bool cancelled = false;
     const kit::ChildResult run = kit::RunReader([&path] { return ReadXlsRecords(path); }, {}, &in, &cancelled);
-    if (cancelled) return fail("xls reading cancelled");
+    if (cancelled) return fail("读取 xls 已取消");
     switch (run) {
     case kit::ChildResult::Ok: break;
     case kit::ChildResult::TooLarge: return fail(kTooLarge);
-    case kit::ChildResult::NoChild: return fail("cannot start the xls reader");
+    case kit::ChildResult::NoChild: return fail("无法启动 xls 读取进程");
     case kit::ChildResult::TimedOut:
-    case kit::ChildResult::Failed: return fail("xls workbook unreadable");
+    case kit::ChildResult::Failed: return fail("xls 工作簿无法读取");
     }
     return BookFromXlsRecords(in, error);
 }
@@ -402,7 +402,7 @@ std::unique_ptr<Workbook> BookFromXlsRecords(const std::string &in, std::string 
         if (error) *error = why;
         return nullptr;
     };
-    if (in.empty() || in.back() != 'E') return fail("not an xls workbook");
+    if (in.empty() || in.back() != 'E') return fail("不是 xls 工作簿");
 
     auto book = std::make_unique<Workbook>();
     Sheet *sheet = nullptr;
@@ -412,7 +412,7 @@ std::unique_ptr<Workbook> BookFromXlsRecords(const std::string &in, std::string 
         const char tag = in[pos++];
         if (tag == 'E') break;
         if (tag == 'S') {
-            if (!GetU32(in, pos, len) || in.size() - pos < len) return fail("xls reader output damaged");
+            if (!GetU32(in, pos, len) || in.size() - pos < len) return fail("xls 读取进程的输出已损坏");
             const std::string name = in.substr(pos, len);
             pos += len;
             if (!sheet) {
@@ -424,15 +424,15 @@ std::unique_ptr<Workbook> BookFromXlsRecords(const std::string &in, std::string 
         } else if (tag == 'C') {
             if (!sheet || !GetU32(in, pos, r) || !GetU32(in, pos, c) || !GetU32(in, pos, len) ||
                 in.size() - pos < len)
-                return fail("xls reader output damaged");
+                return fail("xls 读取进程的输出已损坏");
             if (++cells > kMaxCells) return fail(kTooLarge);
             sheet->SetCell(static_cast<int>(r), static_cast<int>(c), in.substr(pos, len));
             pos += len;
         } else {
-            return fail("xls reader output damaged");
+            return fail("xls 读取进程的输出已损坏");
         }
     }
-    if (!sheet) return fail("xls workbook has no sheet");
+    if (!sheet) return fail("xls 工作簿中没有工作表");
     return book;
 }
 
@@ -444,7 +444,7 @@ std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *e
     const ssize_t got = ::read(fd, magic, sizeof magic);
     ::close(fd);
     if (got < 0) {
-        if (error) *error = "cannot read " + path;
+        if (error) *error = "无法读取 " + path;
         return nullptr;
     }
     // Zip ("PK\3\4") is .xlsx; the compound-document signature is .xls.
@@ -457,7 +457,7 @@ std::unique_ptr<Workbook> Workbook::Open(const std::string &path, std::string *e
         if (error) *error = kTooLarge;
         return nullptr;
     }
-    if (error) *error = "not a workbook";
+    if (error) *error = "不是工作簿（应为 .xlsx 或 .xls）";
     return nullptr;
 }
 
@@ -640,7 +640,7 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
         lxw_worksheet *ws = workbook_add_worksheet(book, s.Name().empty() ? nullptr : s.Name().c_str());
         if (!ws) {
             workbook_close(book);
-            if (error) *error = "bad sheet name " + s.Name();
+            if (error) *error = "工作表名称无效：" + s.Name();
             return false;
         }
         if (static_cast<int>(i) == active_) worksheet_activate(ws);
@@ -649,7 +649,7 @@ bool Workbook::Save(const std::string &path, std::string *error) const {
         std::vector<Range> merges;
         if (!MergesToWrite(s, merges)) {
             workbook_close(book);
-            if (error) *error = "merged cells too large in sheet " + s.Name();
+            if (error) *error = "合并单元格过大，工作表：" + s.Name();
             return false;
         }
         WriteCells(ws, s, merges, formatFor);

@@ -171,7 +171,7 @@ TEST(Workbook, ManySheetsNamingOneHugePartAreTooLargeNotAnAbort) {
     ASSERT_EQ(zip_close(z), 0);
     std::string why;
     EXPECT_FALSE(Workbook::Open(path, &why));
-    EXPECT_EQ(why, "file too large");
+    EXPECT_EQ(why, "文件过大");
     std::remove(path.c_str());
 }
 
@@ -246,7 +246,7 @@ TEST(Workbook, ASheetOfTooManyCellsIsRefusedBeforeItsTreeIsBuilt) {
                   {}, &out),
               kit::ChildResult::Ok);
     const size_t bar = out.find('|');
-    EXPECT_EQ(out.substr(0, bar), "file too large");
+    EXPECT_EQ(out.substr(0, bar), "文件过大");
     EXPECT_LT(std::stol(out.substr(bar + 1)), 100) << "MB the refusing reader added to the peak";
     std::remove(path.c_str());
 }

@@ -9,20 +9,24 @@ QString InfoMemo::NumberedLine(int number, const QString &text) {
 
 QString InfoMemo::AppendInfoLine(const QString &text, int clearAbove) {
     if (Count() > clearAbove) Clear();
-    const QString line = (stamp_ ? stamp_() : QString()) + NumberedLine(Count(), text);
-    Append(line);
+    const QString bare = NumberedLine(Count(), text);
+    const QString line = stamp_ ? stamp_() + bare : bare;
+    Push(line, bare);
     return line;
 }
 
-void InfoMemo::Append(const QString &text) {
+void InfoMemo::Append(const QString &text) { Push(text, text); }
+
+void InfoMemo::Push(const QString &line, const QString &bare) {
+    emit written(bare);
     if (maxLines_ > 0 && Count() >= maxLines_) {
         lines_.erase(lines_.begin(), lines_.begin() + std::max(1, maxLines_ / 4));
-        lines_ << text;
+        lines_ << line;
         emit reset();
         return;
     }
-    lines_ << text;
-    emit appended(text);
+    lines_ << line;
+    emit appended(line);
 }
 
 void InfoMemo::SetLine(int i, const QString &text) {

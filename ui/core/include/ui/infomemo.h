@@ -38,10 +38,15 @@ public:
 
 signals:
     void appended(const QString &line);
+    // Every line added, without the display stamp, also when the memo is
+    // about to be cleared or trimmed: for a record that outlives the memo.
+    void written(const QString &line);
     // Anything but a plain append: views redraw from Lines().
     void reset();
 
 private:
+    void Push(const QString &line, const QString &bare);
+
     QStringList lines_;
     int maxLines_ = 5000;
     std::function<QString()> stamp_;
