@@ -231,7 +231,7 @@ TEST(PortProbeReceive, NumberedViewsClearAfterAThousandLines) {
     // A vanished device: the table's words and what they mean here, with the path.
     f.logic->OnComm(1011);
     EXPECT_EQ(f.logic->statusView.Line(2),
-              QStringLiteral("[002] - [CommEvent=1011]=检索 DCB 错误（串口设备已移除：%1）").arg(f.serial.PortName()));
+              QStringLiteral("[002] - [CommEvent=1011]=串口设备已断开：%1").arg(f.serial.PortName()));
 
     struct { int ev; const char *text; } table[] = {
         {4, "被检测的 DSR 改变"}, {5, "被检测的 CD 改变"}, {6, "电话铃响起"}, {7, "被检测的文件结尾"},
