@@ -48,6 +48,7 @@ void Counters::AddResponse(int64_t ms) {
     ++rtCount;
     rtSumMs += ms;
     rtMaxMs = std::max(rtMaxMs, ms);
+    rtMinMs = rtMinMs < 0 ? ms : std::min(rtMinMs, ms);
 }
 
 void Exchange::Open(int word, const std::string &name, int attempt, int64_t nowMs) {

@@ -121,3 +121,24 @@ TEST(Exchange, EveryAttemptSentEndsAnsweredOrUnanswered) {
     EXPECT_EQ(c.sent, c.answered + c.noAnswer);
     EXPECT_EQ(c.rtMaxMs, 30);
 }
+
+TEST(Exchange, AForeignReplyEndsTheWaitButIsCountedApart) {
+    Exchange ex;
+    ex.Open(1000, "a", 1, 0);
+    ex.Written(10, 5, 100, 9600);
+    EXPECT_EQ(ex.TakeMismatched(60), 45);  // from the last byte on the line
+    ex.Close();
+    ex.Report();  // a report between requests answers nothing
+    ex.Open(1001, "b", 1, 200);
+    ex.Written(210, 5, 100, 9600);
+    ex.Take(235);
+    ex.Close();
+    const xchg::Counters &c = ex.Figures();
+    EXPECT_EQ(c.sent, 2);
+    EXPECT_EQ(c.answered, 2);
+    EXPECT_EQ(c.mismatched, 1);
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(c.noAnswer, 0);
+    EXPECT_EQ(c.rtMinMs, 20);
+    EXPECT_EQ(c.rtMaxMs, 45);
+}

@@ -72,7 +72,9 @@ struct Counters {
     int64_t noAnswer = 0;
     int64_t badFrames = 0;  // dropped: checksum, LENGTH, no CR, cut off
     int64_t late = 0;       // complete frames that answered no request in flight
-    int64_t rtCount = 0, rtSumMs = 0, rtMaxMs = 0;
+    int64_t mismatched = 0; // replies in the wait that answer another command (also answered)
+    int64_t reports = 0;    // reports the device sent by itself; they answer nothing
+    int64_t rtCount = 0, rtSumMs = 0, rtMaxMs = 0, rtMinMs = -1;
     void AddResponse(int64_t ms);
     int64_t MeanMs() const { return rtCount ? (rtSumMs + rtCount / 2) / rtCount : 0; }
     void Reset() { *this = Counters{}; }
@@ -116,6 +118,14 @@ public:
     int64_t Take(int64_t cutMs);
     // The frame was not taken.
     void Untaken() { ++figures_->late; }
+    // The frame judged Answer carries another command's reply: taken (the
+    // wait is over) and counted apart, never decoded as this request's.
+    int64_t TakeMismatched(int64_t cutMs) {
+        ++figures_->mismatched;
+        return Take(cutMs);
+    }
+    // A report the device sent by itself: shown, never an answer.
+    void Report() { ++figures_->reports; }
     void BadFrame() { ++figures_->badFrames; }
 
     // The wait ran out with no reply taken for this attempt.
