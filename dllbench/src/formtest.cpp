@@ -508,7 +508,11 @@ void TFormTest::SendOnce() {
     if (!agent_->SetWorkAreaCommand(workArea_, currentCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this}))
         memo.SetLine(0, Stamp() + QStringLiteral("初始化错误！！！"));
     scan_.SetStar(frame.startsWith('*'));
-    if (frame.startsWith('*') && frame.size() > 2) cycleCommandByte_ = static_cast<unsigned char>(frame[2]);
+    if (frame.startsWith('*') && frame.size() > 4) {
+        // The Hv27 request goes as hex text ("*014600D5"), its reply in binary.
+        uint8_t cmd = 0;
+        cycleCommandByte_ = kit::HexPairToByte(frame[3], frame[4], cmd) ? cmd : static_cast<unsigned char>(frame[2]);
+    }
     ex_.Open(currentCode_, QString::number(currentCode_).toStdString(), 1, SteadyMs());
     if (!TransportSend(frame)) {
         ex_.Close();
@@ -796,6 +800,10 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
         FeedLibrary(bytes.mid(at, f.end - at), &f);
         AfterFrame(f, analysed_);
         at = f.end;
+        // A library answers a report as the report's own command until the
+        // host sets its command again: the reply still due is the send's.
+        if (f.Report() && agent_ && agent_->IsLoaded() && cycleOpen_)
+            agent_->SetWorkAreaCommand(workArea_, cycleCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this});
     }
     FeedLibrary(bytes.mid(at), nullptr);
     // Only a frame in the making lengthens the wait; noise does not.

@@ -17,6 +17,12 @@ if(TARGET devsim_core AND TARGET qelproto)
   endif()
 endif()
 
+if(TARGET devsim_core AND TARGET qelproto AND TARGET hvproto)
+  mon_add_gtest(NAME bench_cycle_test SOURCES cycle_test.cpp LIBS benchcore devsim_core monkit monlink_testing monui_testing QT)
+  target_compile_definitions(bench_cycle_test PRIVATE ${bench_defs})
+  add_dependencies(bench_cycle_test qelproto hvproto)
+endif()
+
 if(TARGET qelproto)
   mon_add_gtest(NAME bench_sheet_control_test SOURCES sheet_control_test.cpp LIBS benchcore monworkbook monlink_testing monui_testing Qt6::Sql QT)
   target_compile_definitions(bench_sheet_control_test PRIVATE ${bench_defs} RUNTIME_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
