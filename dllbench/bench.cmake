@@ -5,6 +5,7 @@ add_library(benchcore STATIC
   src/dvrlink.h src/dvrlink.cpp
   src/formtest.h src/formtest.cpp
   src/replyscan.h src/replyscan.cpp
+  src/headlessrun.h src/headlessrun.cpp
   src/channelnames.h src/channelnames.cpp
   src/paramsheet.h src/paramsheet.cpp
   src/controltest.h src/controltest.cpp

@@ -578,8 +578,12 @@ void TFormTest::AfterCycle() {
     if (pending_ != Pending::None) replyTimer_->Start(1);
 }
 
-void TFormTest::Answer(Outcome o, qint64 cutMs) {
-    const qint64 rt = o == Outcome::Mismatched ? ex_.TakeMismatched(cutMs) : ex_.Take(cutMs);
+void TFormTest::Answer(Outcome o, const ScannedFrame *f) {
+    // Without a frame the bench could read (another protocol), from the
+    // block that brought the event.
+    const qint64 began = f ? f->beganMs : blockAt_, cut = f ? f->cutMs : blockAt_;
+    const int chars = static_cast<int>(f ? f->bytes.size() : blockSize_);
+    const qint64 rt = o == Outcome::Mismatched ? ex_.TakeMismatched(began, cut, chars) : ex_.Take(began, cut, chars);
     // Still in flight, answered: a second reply to it is a duplicate.
     ex_.Wait().Stop();
     DecideCycle(o, rt);
@@ -615,7 +619,6 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
     analysed_ = true;
     const ScannedFrame *f = feeding_;
     const qint64 began = f ? f->beganMs : blockAt_;
-    const qint64 cut = f ? f->cutMs : blockAt_;
     if (f && f->Report()) {
         // A report the device sent by itself answers no send.
         ex_.Report();
@@ -637,12 +640,12 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
                                                 .toUpper()
                                           : QStringLiteral("命令编码为%1，所发为%2").arg(code).arg(cycleCode_);
         Note(QStringLiteral("应答与所发命令不符（%1），未解析").arg(said));
-        Answer(Outcome::Mismatched, cut);
+        Answer(Outcome::Mismatched, f);
         return;
     }
     if (state == 0) {
         if (f) replyLength_[cycleCode_] = static_cast<int>(f->bytes.size());
-        Answer(Outcome::Good, cut);
+        Answer(Outcome::Good, f);
         Note(QStringLiteral("命令编码为") + QString::number(code));
         Note(QStringLiteral("通信正常！！！"));
         Note(QStringLiteral("通道数为") + QString::number(count));
@@ -656,7 +659,7 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
         Answer(state == MONPROTO_STATE_CHECKSUM ? Outcome::BadChecksum
                : f && f->ErrorCode()           ? Outcome::ErrorRtn
                                                : Outcome::Invalid,
-               cut);
+               f);
         Note(QStringLiteral("校验错误或其他错误！"));
     }
     emit stateChanged();
@@ -688,13 +691,13 @@ void TFormTest::AfterFrame(const ScannedFrame &f, bool analysed) {
                  .arg(f.command, 2, 16, QLatin1Char('0'))
                  .arg(cycleCommandByte_, 2, 16, QLatin1Char('0'))
                  .toUpper());
-        Answer(Outcome::Mismatched, f.cutMs);
+        Answer(Outcome::Mismatched, &f);
     } else if (f.ErrorCode()) {
         Note(QStringLiteral("返回码错：RTN=%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper());
-        Answer(Outcome::ErrorRtn, f.cutMs);
+        Answer(Outcome::ErrorRtn, &f);
     } else {
         Note(QStringLiteral("有效帧，但协议库没有解析"));
-        Answer(Outcome::Invalid, f.cutMs);
+        Answer(Outcome::Invalid, &f);
     }
 }
 
@@ -790,6 +793,7 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
 
     const qint64 now = SteadyMs();
     blockAt_ = now;
+    blockSize_ = bytes.size();
     const std::vector<ScannedFrame> frames = scan_.Feed(bytes, now);
     const bool waiting = cycleOpen_ && !cycleDecided_ && ex_.Wait().Active();
     if (waiting && scan_.Junk() > 0) cycleJunk_ = true;

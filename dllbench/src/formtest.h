@@ -187,7 +187,7 @@ private:
     void FeedLibrary(const QByteArray &bytes, const ScannedFrame *frame);
     void AfterFrame(const ScannedFrame &f, bool analysed);
     // The reply of the send in flight arrived (or its foreign stand-in).
-    void Answer(Outcome o, qint64 cutMs);
+    void Answer(Outcome o, const ScannedFrame *f);
     // A frame that answers no send in flight.
     void Untaken(const QString &what, xchg::Exchange::Verdict v);
     void EndWait();
@@ -273,6 +273,7 @@ private:
     const ScannedFrame *feeding_ = nullptr;
     bool analysed_ = false;
     qint64 blockAt_ = 0;
+    qsizetype blockSize_ = 0;
     QMap<int, int> replyLength_;  // command code: characters of its last good reply
     bool warned_ = false;
     // The memo line the bytes of a reply still arriving go on.

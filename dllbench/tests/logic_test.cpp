@@ -595,7 +595,8 @@ TEST(BenchDisplay, TheTimeSwitchStampsEveryMemoLine) {
     ASSERT_GE(l.size(), 5);
     EXPECT_EQ(l[0], "12:34:56.789 发送码：F1000:1,20,1.5\r");
     EXPECT_EQ(l[1], "12:34:56.796 返回码：OK 1\r");
-    EXPECT_TRUE(l.contains("12:34:56.796 响应时间：7 ms")) << l.join('|').toStdString();
+    // 7 ms after the write, less the 6 ms the five characters took at 9600 baud.
+    EXPECT_TRUE(l.contains("12:34:56.796 响应时间：6 ms")) << l.join('|').toStdString();
     EXPECT_TRUE(l.contains("12:34:56.796 通信正常！！！"));
 }
 
