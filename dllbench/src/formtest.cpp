@@ -451,7 +451,8 @@ void TFormTest::RequestSend(bool tick) {
     // be on its way, so no reply can be taken for the wrong send.
     if (Busy()) {
         if (pending_ == Pending::None && !tick) Note(QStringLiteral("上一次发送还在等待应答，结束后发出"));
-        if (pending_ != Pending::Manual) pending_ = tick ? Pending::Tick : Pending::Manual;
+        // A held tick stays a tick, so the timed run goes on after it.
+        pending_ = tick || pending_ == Pending::Tick ? Pending::Tick : Pending::Manual;
         return;
     }
     DoSend(tick);
