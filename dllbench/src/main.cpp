@@ -121,7 +121,8 @@ int main(int argc, char **argv) {
                 if (w != &window && w->isVisible() && qobject_cast<QDialog *>(w)) target = w;
             target->grab().save(file);
             shotTaken = true;
-            QApplication::quit();
+            // exit(), not quit(): it ends the message box's own loop too.
+            QApplication::exit(0);
         });
     }
     window.ApplyStart(p.value(dll), p.value(port), p.value(settings),
