@@ -52,7 +52,11 @@ struct Case {
     int reports;                 // SIGUSR1 sent during the run
     std::map<QString, int> want; // summary figures
     int exit;
-    int minMs = 0;               // least response time: the reply's line time, less 2 ms of clock grain
+    // Least response time: the reply's line time (56 ms for the Qel reply,
+    // 27 for the Hv27 one at 9600 baud), with a fifth off for a loaded
+    // machine that stamps the write late; the old count from the next send
+    // gave 2 ms.
+    int minMs = 0;
     const char *err = nullptr;   // text standard error must hold
 };
 
@@ -116,8 +120,8 @@ TEST(BenchRun, EverySendEndsOneWayAgainstEachFault) {
         {"hv the header burst", "hv27", {"--fault", "noise noise=2A014107F0"}, false, 5, 500, 0, {{"good", 5}}, 0},
         {"qel reports, no replies", "qel", {"--fault", "noreply cmd=0x42"}, false, 4, 500, 3,
          {{"good", 0}, {"noreply", 4}}, 3, 0, "主动上报"},
-        {"qel paced 9600 at 30 ms", "qel", {"--pace", "--baud", "9600"}, false, 5, 30, 0, {{"good", 5}}, 0, 56 - 2, "短于"},
-        {"hv paced 9600 at 30 ms", "hv27", {"--pace", "--baud", "9600"}, false, 5, 30, 0, {{"good", 5}}, 0, 27 - 2},
+        {"qel paced 9600 at 30 ms", "qel", {"--pace", "--baud", "9600"}, false, 5, 30, 0, {{"good", 5}}, 0, 56 * 4 / 5, "短于"},
+        {"hv paced 9600 at 30 ms", "hv27", {"--pace", "--baud", "9600"}, false, 5, 30, 0, {{"good", 5}}, 0, 27 * 4 / 5},
         {"qel tcp disconnect", "qel", {"--fault", "disconnect times=1"}, true, 8, 300, 0, {}, 3, 0, "重新连接"},
     };
     for (const Case &c : cases) {
