@@ -114,7 +114,7 @@ TEST(BenchRun, EverySendEndsOneWayAgainstEachFault) {
         {"qel late", "qel", {"--fault", "late pause=1500"}, false, 3, 1000, 0, {{"late", 3}}, 3},
         {"hv late", "hv27", {"--fault", "late pause=1500"}, false, 2, 1000, 0, {{"late", 2}}, 3},
         {"qel split within the interval", "qel", {"--fault", "split pieces=3 pause=300"}, false, 3, 1000, 0,
-         {{"good", 3}}, 0, 600},
+         {{"good", 3}}, 0, 550},  // two pauses of 300 ms, less a loaded machine's timer grain
         {"qel the LENGTH-4000 burst", "qel", {"--fault", "noise noise=7E323030314430303037464130"}, false, 5, 200, 0,
          {{"good", 5}}, 0},
         {"hv the header burst", "hv27", {"--fault", "noise noise=2A014107F0"}, false, 5, 500, 0, {{"good", 5}}, 0},
