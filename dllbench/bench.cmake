@@ -4,13 +4,15 @@ add_library(benchcore STATIC
   src/dvrsdk.h
   src/dvrlink.h src/dvrlink.cpp
   src/formtest.h src/formtest.cpp
+  src/replyscan.h src/replyscan.cpp
+  src/headlessrun.h src/headlessrun.cpp
   src/channelnames.h src/channelnames.cpp
   src/paramsheet.h src/paramsheet.cpp
   src/controltest.h src/controltest.cpp
 )
 target_include_directories(benchcore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(benchcore
-  PUBLIC benchagent monui_core monlink Qt6::Core
+  PUBLIC benchagent monui_core monlink monexchange Qt6::Core
   PRIVATE monkit monworkbook Qt6::Sql ${CMAKE_DL_LIBS}
   PUBLIC ODBC::ODBC)
 

@@ -451,7 +451,7 @@ TEST_P(QelEndToEnd, FaultsGiveTheHostOutcomes) {
         {"rtn rtn=6 keep=1", 0, 1},
         {"rtn rtn=0x80 keep=1", 0, 1},
         {"noise noise=0D0A5500", 1, 0},
-        {"noise noise=2455", 0, 1},  // "$" starts a frame too: the reply is lost
+        {"noise noise=2455", 1, 0},  // "$" starts a frame too, and the reply's "~" starts one afresh
         {"late pause=200", 1, 0},
         {"duplicate", 2, 0},
         {"split pieces=4 pause=150", 1, 0},

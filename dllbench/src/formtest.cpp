@@ -56,43 +56,22 @@ QString FileLine(const QByteArray &bytes) {
     return out;
 }
 
-const char *OutcomeWords[] = {"正常", "校验错", "返回码错", "无应答", "未发出", "无效应答"};
+const char *OutcomeWords[] = {"正常", "校验错", "返回码错", "无应答", "未发出", "无效应答", "迟到应答", "应答不符"};
+static_assert(std::size(OutcomeWords) == static_cast<size_t>(Outcome::kCount));
+
+// Values of an event as a short text for the memo.
+QString ValuesText(const double *values, int count) {
+    QStringList parts;
+    for (int i = 0; values && i < count && i < 16; ++i) parts << QString::number(values[i], 'g', 8);
+    if (count > 16) parts << QStringLiteral("…");
+    return parts.join(' ');
+}
 
 }  // namespace
 
-Outcome JudgeReply(const QByteArray &received) {
-    if (received.isEmpty()) return Outcome::NoReply;
-    // Whole frames decide: "~" ... CR of the monitoring protocol, or the
-    // air conditioner's "*" frames with their length word and check byte.
-    // Anything else is not a reply the bench can read.
-    bool badSum = false;
-    const auto *b = reinterpret_cast<const unsigned char *>(received.constData());
-    const qsizetype size = received.size();
-    for (qsizetype at = 0; at < size; ++at) {
-        if (b[at] == kit::kSoi) {
-            const qsizetype cr = received.indexOf(kit::kEoi, at);
-            if (cr < 0) break;
-            const QByteArray f = received.mid(at, cr - at + 1);
-            if (f.size() < kit::kFrameOverhead) continue;
-            at = cr;
-            if (kit::VerifyFrameChecksum(f.constData(), static_cast<int>(f.size())) != 0) {
-                badSum = true;
-                continue;
-            }
-            uint8_t rtn = 0;
-            if (kit::HexPairToByte(f[7], f[8], rtn) && rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport)
-                return Outcome::ErrorRtn;
-        } else if (b[at] == '*' && at + 5 <= size) {
-            const qsizetype n = b[at + 3] * 256 + b[at + 4];
-            const qsizetype end = at + 5 + n + 2;  // check byte and CR
-            if (end > size || b[end - 1] != '\r') continue;
-            unsigned sum = 0;
-            for (qsizetype i = at + 1; i < end - 2; ++i) sum += b[i];
-            if (static_cast<uint8_t>(0u - sum) != b[end - 2]) badSum = true;
-            at = end - 1;
-        }
-    }
-    return badSum ? Outcome::BadChecksum : Outcome::Invalid;
+const char *OutcomeKey(Outcome o) {
+    static const char *keys[] = {"good", "checksum", "rtn", "noreply", "unsent", "invalid", "late", "mismatched"};
+    return keys[static_cast<int>(o)];
 }
 
 TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(std::move(deps)) {
@@ -160,12 +139,21 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
         deps_.timer->SetInterval(1000);
         deps_.timer->SetTimeout([this] { TimerTick(); });
     }
+    replyTimer_ = deps_.replyTimer;
+    if (!replyTimer_) {
+        ownReplyTimer_ = std::make_unique<ui::QtTimer>();
+        replyTimer_ = ownReplyTimer_.get();
+    }
+    replyTimer_->SetPrecise(true);
+    replyTimer_->SetTimeout([this] { ReplyTimeout(); });
 }
 
 TFormTest::~TFormTest() { Shutdown(); }
 
 void TFormTest::Shutdown() {
     if (deps_.timer) deps_.timer->Stop();
+    if (replyTimer_) replyTimer_->Stop();
+    pending_ = Pending::None;
     timedRunning_ = false;
     log_.reset();
     if (deps_.tcp) deps_.tcp->Close();
@@ -369,18 +357,18 @@ void TFormTest::OpenCycle() {
     CloseCycle();
     cycleOpen_ = true;
     cycleDecided_ = false;
-    cycleRx_.clear();
-    cycleSentAt_ = SteadyMs();
+    cycleCode_ = currentCode_;
+    cycleCommandByte_ = -1;
+    cycleBadSum_ = cycleJunk_ = false;
     ++cycles_;
 }
 
-void TFormTest::DecideCycle(Outcome o) {
+void TFormTest::DecideCycle(Outcome o, qint64 rt) {
     if (!cycleOpen_ || cycleDecided_) return;
     cycleDecided_ = true;
     ++outcomes_[static_cast<int>(o)];
     if (o == Outcome::Good) {
         ++successCount_;
-        const qint64 rt = SteadyMs() - cycleSentAt_;
         rtMin_ = rtMin_ < 0 ? rt : std::min(rtMin_, rt);
         rtMax_ = std::max(rtMax_, rt);
         rtSum_ += rt;
@@ -389,13 +377,58 @@ void TFormTest::DecideCycle(Outcome o) {
     } else {
         ++errorCount_;
     }
+    lateTarget_ = o == Outcome::NoReply ? cycles_ : 0;
+    if (onCycleEnd) onCycleEnd(cycles_, o, o == Outcome::Good ? rt : -1);
     emit stateChanged();
 }
 
 void TFormTest::CloseCycle() {
-    if (cycleOpen_ && !cycleDecided_) DecideCycle(JudgeReply(cycleRx_));
+    // A send abandoned while it waited (the bench stopped, a library
+    // changed) ends by what its wait saw.
+    if (cycleOpen_ && !cycleDecided_) {
+        ex_.Close();
+        DecideCycle(cycleBadSum_ ? Outcome::BadChecksum : cycleJunk_ ? Outcome::Invalid : Outcome::NoReply);
+    }
     cycleOpen_ = false;
-    cycleRx_.clear();
+}
+
+bool TFormTest::Busy() const { return (cycleOpen_ && !cycleDecided_ && ex_.Wait().Active()) || holding_; }
+
+int TFormTest::ReplyTimeoutMs() const {
+    int ms = 0;
+    if (!ParseInt(in.interval, ms)) ms = 1000;
+    return std::max(ms, kMinIntervalMs);
+}
+
+void TFormTest::LineSpeed(int &baud, int &bitsPerChar) const {
+    baud = 0;
+    bitsPerChar = 10;
+    if (in.transport != kSerial) return;
+    const auto st = links::SerialSettings::Parse(in.settings);
+    if (!st) return;
+    baud = st->baud;
+    bitsPerChar = xchg::BitsPerChar(st->dataBits, st->parity != 'N', st->stopBits >= 2 ? 2 : 1);
+}
+
+qint64 TFormTest::ExchangeLineMs() const {
+    int baud = 0, bits = 10;
+    LineSpeed(baud, bits);
+    if (baud <= 0) return 0;
+    const qint64 request = sendBytes_.isEmpty() ? kit::kFrameOverhead : sendBytes_.size();
+    const qint64 reply = replyLength_.value(currentCode_, kit::kFrameOverhead);
+    return xchg::LineMs(request + reply, baud, bits);
+}
+
+void TFormTest::WarnShortInterval() {
+    if (warned_ || !timedRunning_) return;
+    const qint64 line = ExchangeLineMs();
+    if (line <= 0 || ReplyTimeoutMs() >= line) return;
+    warned_ = true;
+    const QString text = QStringLiteral("时间间隔%1毫秒短于命令和应答在线路上所需的%2毫秒：每次发送等上一次应答结束后再发出")
+                             .arg(ReplyTimeoutMs())
+                             .arg(line);
+    Note(text);
+    SetStatus(text);
 }
 
 QString TFormTest::SummaryLine() const {
@@ -404,14 +437,38 @@ QString TFormTest::SummaryLine() const {
     for (int i = 0; i < static_cast<int>(Outcome::kCount); ++i)
         parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(OutcomeWords[i])).arg(outcomes_[i]);
     if (cycleOpen_ && !cycleDecided_) parts << QStringLiteral("待回 1");
+    if (ex_.Figures().reports > 0) parts << QStringLiteral("主动上报 %1").arg(ex_.Figures().reports);
     if (rtCount_ > 0)
-        parts << QStringLiteral("响应 最小/平均/最大 %1/%2/%3 ms").arg(rtMin_).arg(AvgResponseMs()).arg(rtMax_);
+        parts << QStringLiteral("响应 最小/平均/最大 %1/%2/%3 ms").arg(MinResponseMs()).arg(AvgResponseMs()).arg(MaxResponseMs());
     else
         parts << QStringLiteral("响应 -");
     return parts.join(QStringLiteral("  "));
 }
 
-void TFormTest::Send() {
+void TFormTest::Send() { RequestSend(false); }
+
+void TFormTest::RequestSend(bool tick) {
+    // One send at a time: the next one never goes while a reply may still
+    // be on its way, so no reply can be taken for the wrong send.
+    if (Busy()) {
+        if (pending_ == Pending::None && !tick) Note(QStringLiteral("上一次发送还在等待应答，结束后发出"));
+        // A held tick stays a tick, so the timed run goes on after it.
+        pending_ = tick || pending_ == Pending::Tick ? Pending::Tick : Pending::Manual;
+        return;
+    }
+    DoSend(tick);
+}
+
+void TFormTest::DoSend(bool tick) {
+    pending_ = Pending::None;
+    SendOnce();
+    if (tick) {
+        ++sendCount_;
+        if (timedRunning_) deps_.timer->Start();
+    }
+}
+
+void TFormTest::SendOnce() {
     // Every send is one cycle with one outcome, so the counters add up.
     OpenCycle();
     int address = 0;
@@ -449,10 +506,111 @@ void TFormTest::Send() {
         return;
     }
     sendBytes_ = frame;
-    if (!TransportSend(frame)) DecideCycle(Outcome::Unsent);
-    cycleSentAt_ = SteadyMs();
+    // The library learns the command before the first byte of a reply can come.
     if (!agent_->SetWorkAreaCommand(workArea_, currentCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this}))
         memo.SetLine(0, Stamp() + QStringLiteral("初始化错误！！！"));
+    scan_.SetStar(frame.startsWith('*'));
+    if (frame.startsWith('*') && frame.size() > 4) {
+        // The Hv27 request goes as hex text ("*014600D5"), its reply in binary.
+        uint8_t cmd = 0;
+        cycleCommandByte_ = kit::HexPairToByte(frame[3], frame[4], cmd) ? cmd : static_cast<unsigned char>(frame[2]);
+    }
+    ex_.Open(currentCode_, QString::number(currentCode_).toStdString(), 1, SteadyMs());
+    if (!TransportSend(frame)) {
+        ex_.Close();
+        DecideCycle(Outcome::Unsent);
+        return;
+    }
+    // The wait starts when the last byte has left the port.
+    int baud = 0, bits = 10;
+    LineSpeed(baud, bits);
+    const qint64 now = SteadyMs();
+    ex_.Written(now, baud > 0 ? xchg::LineMs(frame.size(), baud, bits) : 0, ReplyTimeoutMs(), baud, bits);
+    replyTimer_->Start(ex_.Wait().RemainingMs(now));
+    WarnShortInterval();
+}
+
+void TFormTest::ReplyTimeout() {
+    replyTimer_->Stop();
+    const qint64 now = SteadyMs();
+    if (cycleOpen_ && !cycleDecided_ && ex_.Wait().Active()) {
+        if (!ex_.Wait().Expired(now)) {
+            replyTimer_->Start(ex_.Wait().RemainingMs(now));
+            return;
+        }
+        EndWait();
+        if (holding_) return;
+    } else if (holding_) {
+        if (now < holdUntil_) {
+            replyTimer_->Start(static_cast<int>(std::clamp<qint64>(holdUntil_ - now, 1, INT32_MAX)));
+            return;
+        }
+        holding_ = false;
+    }
+    if (pending_ != Pending::None && !Busy()) DoSend(pending_ == Pending::Tick);
+}
+
+void TFormTest::EndWait() {
+    const qint64 now = SteadyMs();
+    if (scan_.Assembling() && scan_.BeganMs() >= ex_.Current().writtenMs) {
+        Note(QStringLiteral("应答不完整（%1 字符），已丢弃").arg(scan_.Have()));
+        cycleJunk_ = true;
+        scan_.Reset();
+    }
+    const Outcome o = cycleBadSum_ ? Outcome::BadChecksum : cycleJunk_ ? Outcome::Invalid : Outcome::NoReply;
+    if (o == Outcome::NoReply)
+        Note(QStringLiteral("无应答（等待 %1 ms）").arg(now - ex_.Wait().WrittenMs()));
+    else if (o == Outcome::Invalid)
+        Note(QStringLiteral("无效应答：收到的字节不是可读的应答"));
+    ex_.TimedOut();
+    ex_.Close();
+    DecideCycle(o);
+    if (o == Outcome::NoReply) {
+        // A reply may still be on its way: the line is held for it one more
+        // interval, so it is told late rather than taken for the next send.
+        holding_ = true;
+        holdUntil_ = now + ReplyTimeoutMs();
+        replyTimer_->Start(ReplyTimeoutMs());
+    }
+}
+
+void TFormTest::AfterCycle() {
+    // Never inside the library's Feed: the next send goes from the timer.
+    replyTimer_->Stop();
+    if (pending_ != Pending::None) replyTimer_->Start(1);
+}
+
+void TFormTest::Answer(Outcome o, const ScannedFrame *f) {
+    // Without a frame the bench could read (another protocol), from the
+    // block that brought the event.
+    const qint64 began = f ? f->beganMs : blockAt_, cut = f ? f->cutMs : blockAt_;
+    const int chars = static_cast<int>(f ? f->bytes.size() : blockSize_);
+    const qint64 rt = o == Outcome::Mismatched ? ex_.TakeMismatched(began, cut, chars) : ex_.Take(began, cut, chars);
+    // Still in flight, answered: a second reply to it is a duplicate.
+    ex_.Wait().Stop();
+    DecideCycle(o, rt);
+    AfterCycle();
+}
+
+void TFormTest::Untaken(const QString &what, xchg::Exchange::Verdict v) {
+    ex_.Untaken();
+    if (v == xchg::Exchange::Verdict::Again) {
+        Note(QStringLiteral("重复应答（不计入本次发送）：") + what);
+        return;
+    }
+    Note(QStringLiteral("迟到应答（不计入本次发送）：") + what);
+    if (lateTarget_ > 0) {
+        // The send that went unanswered did get its reply, late.
+        --outcomes_[static_cast<int>(Outcome::NoReply)];
+        ++outcomes_[static_cast<int>(Outcome::Late)];
+        if (onCycleEnd) onCycleEnd(lateTarget_, Outcome::Late, -1);
+        lateTarget_ = 0;
+        if (holding_) {
+            holding_ = false;
+            AfterCycle();
+        }
+        emit stateChanged();
+    }
 }
 
 void TFormTest::ChannelEvent(void *data, int code, const double *, const double *values, int count, int state) {
@@ -460,10 +618,36 @@ void TFormTest::ChannelEvent(void *data, int code, const double *, const double 
 }
 
 void TFormTest::OnChannelEvent(int code, const double *values, int count, int state) {
-    // Outside a cycle, or after the cycle's outcome (a duplicate reply, an
-    // active report), an event is shown but decides nothing.
+    analysed_ = true;
+    const ScannedFrame *f = feeding_;
+    const qint64 began = f ? f->beganMs : blockAt_;
+    if (f && f->Report()) {
+        // A report the device sent by itself answers no send.
+        ex_.Report();
+        Note(QStringLiteral("主动上报（命令编码为%1）：%2").arg(code).arg(ValuesText(values, count)));
+        emit stateChanged();
+        return;
+    }
+    const xchg::Exchange::Verdict v = ex_.Judge(began);
+    const QString what = QStringLiteral("命令编码为%1").arg(code);
+    if (v != xchg::Exchange::Verdict::Answer) {
+        Untaken(what, v);
+        return;
+    }
+    const bool foreign = code != cycleCode_ || (f && f->star && cycleCommandByte_ >= 0 && f->command != cycleCommandByte_);
+    if (foreign) {
+        const QString said = f && f->star ? QStringLiteral("命令字节%1，所发为%2")
+                                                .arg(f->command, 2, 16, QLatin1Char('0'))
+                                                .arg(cycleCommandByte_, 2, 16, QLatin1Char('0'))
+                                                .toUpper()
+                                          : QStringLiteral("命令编码为%1，所发为%2").arg(code).arg(cycleCode_);
+        Note(QStringLiteral("应答与所发命令不符（%1），未解析").arg(said));
+        Answer(Outcome::Mismatched, f);
+        return;
+    }
     if (state == 0) {
-        DecideCycle(Outcome::Good);
+        if (f) replyLength_[cycleCode_] = static_cast<int>(f->bytes.size());
+        Answer(Outcome::Good, f);
         Note(QStringLiteral("命令编码为") + QString::number(code));
         Note(QStringLiteral("通信正常！！！"));
         Note(QStringLiteral("通道数为") + QString::number(count));
@@ -472,13 +656,60 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
         for (int i = 0; values && i < count && i < 1000; ++i)
             channels.SetCell(1, i, QString::number(values[i], 'f', 4));
         channels.EndUpdate();
+        WarnShortInterval();
     } else {
-        DecideCycle(state == MONPROTO_STATE_CHECKSUM ? Outcome::BadChecksum
-                    : JudgeReply(cycleRx_) == Outcome::ErrorRtn ? Outcome::ErrorRtn
-                                                                : Outcome::Invalid);
+        Answer(state == MONPROTO_STATE_CHECKSUM ? Outcome::BadChecksum
+               : f && f->ErrorCode()           ? Outcome::ErrorRtn
+                                               : Outcome::Invalid,
+               f);
         Note(QStringLiteral("校验错误或其他错误！"));
     }
     emit stateChanged();
+}
+
+void TFormTest::AfterFrame(const ScannedFrame &f, bool analysed) {
+    if (analysed) return;
+    // The library raised nothing for this frame: the bench says what it was.
+    const xchg::Exchange::Verdict v = ex_.Judge(f.beganMs);
+    if (!f.sumOk) {
+        ex_.BadFrame();
+        Note(QStringLiteral("校验错：") + BytesText(f.bytes));
+        if (v == xchg::Exchange::Verdict::Answer) cycleBadSum_ = true;
+        return;
+    }
+    if (f.Report()) {
+        ex_.Report();
+        Note(QStringLiteral("主动上报（协议库未解析）"));
+        return;
+    }
+    if (v != xchg::Exchange::Verdict::Answer) {
+        Untaken(f.ErrorCode() ? QStringLiteral("返回码%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper()
+                              : QStringLiteral("有效帧"),
+                v);
+        return;
+    }
+    if (f.star && cycleCommandByte_ >= 0 && f.command != cycleCommandByte_) {
+        Note(QStringLiteral("应答与所发命令不符（命令字节%1，所发为%2），未解析")
+                 .arg(f.command, 2, 16, QLatin1Char('0'))
+                 .arg(cycleCommandByte_, 2, 16, QLatin1Char('0'))
+                 .toUpper());
+        Answer(Outcome::Mismatched, &f);
+    } else if (f.ErrorCode()) {
+        Note(QStringLiteral("返回码错：RTN=%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper());
+        Answer(Outcome::ErrorRtn, &f);
+    } else {
+        Note(QStringLiteral("有效帧，但协议库没有解析"));
+        Answer(Outcome::Invalid, &f);
+    }
+}
+
+void TFormTest::FeedLibrary(const QByteArray &bytes, const ScannedFrame *frame) {
+    if (bytes.isEmpty() || !agent_ || !agent_->IsLoaded()) return;
+    feeding_ = frame;
+    analysed_ = false;
+    agent_->FeedWorkArea(workArea_, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                         static_cast<int>(bytes.size()));
+    feeding_ = nullptr;
 }
 
 void TFormTest::Clear() {
@@ -547,13 +778,44 @@ void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
         if (text.isEmpty() && (r.trimRx || bytes.isEmpty())) return;
         prefix = r.rxPrefix;
     }
-    if (cycleOpen_ && cycleRx_.size() < kCycleBytes) cycleRx_ += bytes.left(kCycleBytes - cycleRx_.size());
     AddTraffic(false, bytes, text);
-    Note(prefix + text);
     Log(prefix + text);
-    if (agent_ && agent_->IsLoaded())
-        agent_->FeedWorkArea(workArea_, reinterpret_cast<const unsigned char *>(bytes.constData()),
-                             static_cast<int>(bytes.size()));
+    // A slow line brings a reply a few bytes at a time: they continue the
+    // line they belong to instead of one "返回码：" line each.
+    const int last = memo.Count() - 1;
+    if (scan_.Assembling() && source == rxSource_ && last >= 0 && last == rxLine_ && memo.Line(last) == rxText_) {
+        rxText_ += text;
+        memo.SetLine(last, rxText_);
+    } else {
+        Note(prefix + text);
+        rxLine_ = memo.Count() - 1;
+        rxText_ = memo.Line(rxLine_);
+        rxSource_ = source;
+    }
+
+    const qint64 now = SteadyMs();
+    blockAt_ = now;
+    blockSize_ = bytes.size();
+    const std::vector<ScannedFrame> frames = scan_.Feed(bytes, now);
+    const bool waiting = cycleOpen_ && !cycleDecided_ && ex_.Wait().Active();
+    if (waiting && scan_.Junk() > 0) cycleJunk_ = true;
+    // The library gets the block cut after each frame, so each event it
+    // raises belongs to one frame the bench has read.
+    qsizetype at = 0;
+    for (const ScannedFrame &f : frames) {
+        FeedLibrary(bytes.mid(at, f.end - at), &f);
+        AfterFrame(f, analysed_);
+        at = f.end;
+        // A library answers a report as the report's own command until the
+        // host sets its command again: the reply still due is the send's.
+        if (f.Report() && agent_ && agent_->IsLoaded() && cycleOpen_)
+            agent_->SetWorkAreaCommand(workArea_, cycleCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this});
+    }
+    FeedLibrary(bytes.mid(at), nullptr);
+    // Only a frame in the making lengthens the wait; noise does not.
+    if (cycleOpen_ && !cycleDecided_ && ex_.Wait().Active() && scan_.Assembling() &&
+        ex_.Wait().Progress(now, scan_.BeganMs(), scan_.Have(), scan_.Total()))
+        replyTimer_->Start(ex_.Wait().RemainingMs(now));
 }
 
 // --- transports -------------------------------------------------------------------------
@@ -635,31 +897,33 @@ void TFormTest::StartTimed() {
     CloseCycle();
     sendCount_ = successCount_ = errorCount_ = 0;
     cycles_ = 0;
+    lateTarget_ = 0;
     std::fill(std::begin(outcomes_), std::end(outcomes_), 0);
+    ex_.Figures().Reset();
     rtMin_ = rtMax_ = -1;
     rtSum_ = rtCount_ = 0;
     timedRunning_ = true;
+    warned_ = false;
+    WarnShortInterval();
     deps_.timer->Start();
     emit stateChanged();
 }
 
 void TFormTest::StopTimed() {
     if (deps_.timer) deps_.timer->Stop();
+    if (pending_ == Pending::Tick) pending_ = Pending::None;
     timedRunning_ = false;
     emit stateChanged();
 }
 
 void TFormTest::TimerTick() {
     deps_.timer->Stop();
-    // The last cycle ends here: its outcome is in the counters the labels show.
-    CloseCycle();
     sendLabel_ = QString::number(sendCount_);
     successLabel_ = QString::number(successCount_);
     errorLabel_ = QString::number(errorCount_);
     emit stateChanged();
-    Send();
-    ++sendCount_;
-    if (timedRunning_) deps_.timer->Start();
+    // A send still waiting for its reply holds the tick until it ends.
+    RequestSend(true);
 }
 
 // --- traffic, dialogs, tools ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 // back, show channel values and count. The widget class only lays this out.
 #pragma once
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "dllagents.h"
+#include "exchange/exchange.h"
+#include "replyscan.h"
 #include "kit/safefile.h"
 #include "dvrlink.h"
 #include "link/link.h"
@@ -36,6 +39,8 @@ struct BenchDeps {
     links::ILink *tcp = nullptr;
     std::unique_ptr<IDvrSdk> dvrSdk;  // null: the SDK is bound by name
     ui::ITimer *timer = nullptr;
+    // Ends the wait for each send's reply; null: a timer of the bench's own.
+    ui::ITimer *replyTimer = nullptr;
     QString appDir;  // the user's folder: CVISPConfig.ini, data/, ISP, Log/
     QString libraryDir;  // where the library dialog opens; empty: appDir
     // Starts a program detached; false when it could not.
@@ -47,14 +52,12 @@ struct BenchDeps {
     std::function<qint64()> steadyMs;
 };
 
-// How one send ended; every send ends one way.
-enum class Outcome { Good, BadChecksum, ErrorRtn, NoReply, Unsent, Invalid, kCount };
-
-// What a reply to the bench looked like, judged from the bytes of one
-// cycle: the bench hands frames to the library unchanged, but a library
-// raises no event for a frame it drops, so the bench reads the monitoring
-// frames itself to tell the failures apart.
-Outcome JudgeReply(const QByteArray &received);
+// How one send ended; every send ends one way. Late: no reply within the
+// wait, and one came after it (while the line was held for it); Mismatched:
+// the reply in the wait answered another command.
+enum class Outcome { Good, BadChecksum, ErrorRtn, NoReply, Unsent, Invalid, Late, Mismatched, kCount };
+// The word of the headless summary: good, checksum, rtn, ...
+const char *OutcomeKey(Outcome o);
 
 class TFormTest : public QObject {
     Q_OBJECT
@@ -108,6 +111,12 @@ public:
 
     // Every transport's received block lands here, on this object's thread.
     void ReceiveBlock(const QByteArray &bytes, Source source);
+    // The wait for a reply ran out, or the line's hold for a late reply did.
+    void ReplyTimeout();
+
+    // Each send's end, and a late reply relabelling the send before: the
+    // cycle's number, how it ended, its response time (-1: none).
+    std::function<void(int cycle, Outcome o, qint64 responseMs)> onCycleEnd;
 
     // State.
     TDllAgents *Agent() const { return agent_.get(); }
@@ -127,9 +136,22 @@ public:
     // Sends that ended each way, and the response times of the good ones.
     int OutcomeCount(Outcome o) const { return outcomes_[static_cast<int>(o)]; }
     int CycleCount() const { return cycles_; }
+    // Response times of the good replies, from the request's last byte on
+    // the line to the reply's last byte.
     qint64 MinResponseMs() const { return rtMin_; }
     qint64 MaxResponseMs() const { return rtMax_; }
     qint64 AvgResponseMs() const { return rtCount_ ? rtSum_ / rtCount_ : -1; }
+    // The exchange's figures: reports and frames answering nothing as well.
+    const xchg::Counters &Figures() const { return ex_.Figures(); }
+    // A send waits for its reply, or the line is held for a late one.
+    bool Busy() const;
+    // A send asked for while Busy, to go when the wait ends.
+    bool SendPending() const { return pending_ != Pending::None; }
+    // The reply time-out: the interval box, at least kMinIntervalMs.
+    int ReplyTimeoutMs() const;
+    // Line time of the request and its expected reply at the port's speed
+    // (0 where no baud applies).
+    qint64 ExchangeLineMs() const;
     // The summary beside the counters.
     QString SummaryLine() const;
     // What the status bar shows: the link's state or the last failure.
@@ -163,6 +185,19 @@ private:
     static void ChannelEvent(void *data, int code, const double *header, const double *values, int count,
                              int state);
     void OnChannelEvent(int code, const double *values, int count, int state);
+    void FeedLibrary(const QByteArray &bytes, const ScannedFrame *frame);
+    void AfterFrame(const ScannedFrame &f, bool analysed);
+    // The reply of the send in flight arrived (or its foreign stand-in).
+    void Answer(Outcome o, const ScannedFrame *f);
+    // A frame that answers no send in flight.
+    void Untaken(const QString &what, xchg::Exchange::Verdict v);
+    void EndWait();
+    void AfterCycle();
+    void RequestSend(bool tick);
+    void DoSend(bool tick);
+    void SendOnce();
+    void LineSpeed(int &baud, int &bitsPerChar) const;
+    void WarnShortInterval();
     void FillCommandList();
     void LabelChannels();
     void ReleaseAgent();
@@ -178,7 +213,7 @@ private:
     void OnLinkState(Source source, links::LinkState state, const QString &reason);
     // Cycle bookkeeping: one per send, decided once.
     void OpenCycle();
-    void DecideCycle(Outcome o);
+    void DecideCycle(Outcome o, qint64 rt = -1);
     void CloseCycle();
     qint64 SteadyMs() const;
     bool WriteTraffic();
@@ -215,13 +250,37 @@ private:
     bool timedRunning_ = false;
     bool portOpen_ = false;
     QString status_;
-    // The cycle of the last send.
+    // The cycle of the last send: what was sent, and what its wait saw
+    // that no reply decided.
     bool cycleOpen_ = false, cycleDecided_ = false;
-    qint64 cycleSentAt_ = 0;
-    QByteArray cycleRx_;
+    int cycleCode_ = 0;
+    int cycleCommandByte_ = -1;  // Hv27: the command byte of the request
+    bool cycleBadSum_ = false, cycleJunk_ = false;
+    // The last cycle ended without a reply: a reply that comes in the hold
+    // after it is its late reply.
+    int lateTarget_ = 0;
+    bool holding_ = false;
+    qint64 holdUntil_ = 0;
+    enum class Pending { None, Manual, Tick } pending_ = Pending::None;
     int outcomes_[static_cast<int>(Outcome::kCount)] = {};
     int cycles_ = 0;
     qint64 rtMin_ = -1, rtMax_ = -1, rtSum_ = 0, rtCount_ = 0;
+    xchg::Exchange ex_;
+    ReplyScan scan_;
+    std::unique_ptr<ui::ITimer> ownReplyTimer_;
+    ui::ITimer *replyTimer_ = nullptr;
+    // The frame whose bytes the library is being fed, and whether it raised
+    // an event for it.
+    const ScannedFrame *feeding_ = nullptr;
+    bool analysed_ = false;
+    qint64 blockAt_ = 0;
+    qsizetype blockSize_ = 0;
+    QMap<int, int> replyLength_;  // command code: characters of its last good reply
+    bool warned_ = false;
+    // The memo line the bytes of a reply still arriving go on.
+    Source rxSource_ = Source::Serial;
+    int rxLine_ = -1;
+    QString rxText_;
     QString channelNameFile_;
     QStringList traffic_;
     QString trafficFile_;

@@ -235,12 +235,15 @@ QWidget *TFormTestWindow::BuildLeft() {
     counters->addRow(QStringLiteral("发送次数"), sendValue);
     counters->addRow(QStringLiteral("成功次数"), successValue);
     auto *errLabel = Hint(new QLabel(QStringLiteral("错误次数")),
-                          QStringLiteral("即接收到正确的返回命令，但返回码的意思是发送码校验错误或其它错误"));
+                          QStringLiteral("没有得到正常应答的发送：校验错、返回码错、无应答、未发出、无效应答、"
+                                         "迟到应答（超时后才到）和应答不符（答的是别的命令）；发送次数 = 成功次数 + 错误次数"));
     counters->addRow(errLabel, errorValue);
     v->addLayout(counters);
     summaryLabel = new QLabel;
     summaryLabel->setWordWrap(true);
-    summaryLabel->setToolTip(QStringLiteral("每次发送的结果：正常、校验错、返回码错、无应答、未发出、无效应答；正常应答的响应时间"));
+    summaryLabel->setToolTip(QStringLiteral("每次发送的结果：正常、校验错、返回码错、无应答、未发出、无效应答、迟到应答、"
+                                            "应答不符；主动上报另计，不算作应答；正常应答的响应时间"
+                                            "（从发送码最后一个字节离开串口算到应答最后一个字节）"));
     v->addWidget(summaryLabel);
 
     v->addWidget(new QLabel(QStringLiteral("动态库文件名")));

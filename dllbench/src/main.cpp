@@ -1,6 +1,8 @@
 // dllbench: the protocol-library test bench.
 //   dllbench [--dll PATH] [--port PORT] [--settings 9600,N,8,1] [--command LINE]
 //            [--interval MS] [--timed] [--dvr-sdk PATH] [--screenshot FILE --after MS]
+//   dllbench --run --dll LIB (--port PATH | --tcp HOST:PORT) --command CODE
+//            [--params V1,V2,...] [--count N] [--interval MS] (no window)
 // --dll binds a library at start (the file dialog stays the usual way);
 // --port opens the serial port (a number or a device path); --command
 // selects a line of the command list; --timed starts timed sending.
@@ -17,6 +19,7 @@
 #include "controltestwindow.h"
 #include "link/tcplink.h"
 #include "formtestwindow.h"
+#include "headlessrun.h"
 #include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 
@@ -27,7 +30,9 @@ namespace {
 bool InfoOnly(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v") return true;
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v" ||
+            a == "--run")
+            return true;
     }
     return false;
 }
@@ -59,7 +64,30 @@ int main(int argc, char **argv) {
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "3000");
     QCommandLineOption control("control-test", "Also show the control-test window.");
     p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control});
+    // The headless run: --command is then a command code.
+    QCommandLineOption run("run", "Send --command CODE --count times without a window; one line per send, then a summary.");
+    QCommandLineOption tcpTarget("tcp", "With --run: the device at HOST:PORT instead of --port.", "host:port");
+    QCommandLineOption params("params", "With --run: template values in order, comma separated.", "values");
+    QCommandLineOption count("count", "With --run: number of sends.", "n", "1");
+    QCommandLineOption address("address", "With --run: device address.", "n", "1");
+    QCommandLineOption verbose("verbose", "With --run: traffic on standard error too.");
+    p.addOptions({run, tcpTarget, params, count, address, verbose});
     p.process(app);
+    if (p.isSet(run)) {
+        bench::RunOptions o;
+        o.dll = p.value(dll);
+        o.port = p.value(port);
+        o.tcp = p.value(tcpTarget);
+        if (p.isSet(settings)) o.settings = p.value(settings);
+        o.command = p.value(command);
+        o.params = p.value(params);
+        o.count = p.value(count);
+        if (p.isSet(interval)) o.interval = p.value(interval);
+        o.address = p.value(address);
+        o.verbose = p.isSet(verbose);
+        QTextStream out(stdout), err(stderr);
+        return bench::RunHeadless(o, out, err);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("低端调试工具"));
 
     ui::QtPrompts prompts;
@@ -87,21 +115,30 @@ int main(int argc, char **argv) {
         window.intervalEdit->setText(p.value(interval));
     }
     window.show();
-    window.ApplyStart(p.value(dll), p.value(port), p.value(settings),
-                      p.isSet(command) ? p.value(command).toInt() : (p.isSet(dll) ? 0 : -1));
-    if (p.isSet(timed)) logic.StartTimed();
-    if (p.isSet(control)) window.OpenControlTest(false);
-
+    // Armed before the start-up work: a message box it raises (a port that
+    // does not open) runs its own loop, and the picture must still be taken.
+    bool shotTaken = false;
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
-        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file] {
+        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, &shotTaken] {
             QWidget *target = &window;
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (w != &window && w->isVisible() && qobject_cast<QDialog *>(w)) target = w;
             target->grab().save(file);
-            QApplication::quit();
+            shotTaken = true;
+            // exit(), not quit(): it ends the message box's own loop too.
+            QApplication::exit(0);
         });
     }
+    window.ApplyStart(p.value(dll), p.value(port), p.value(settings),
+                      p.isSet(command) ? p.value(command).toInt() : (p.isSet(dll) ? 0 : -1));
+    if (shotTaken) {
+        logic.Shutdown();
+        return 0;
+    }
+    if (p.isSet(timed)) logic.StartTimed();
+    if (p.isSet(control)) window.OpenControlTest(false);
+
     const int rc = QCoreApplication::exec();
     logic.Shutdown();
     return rc;

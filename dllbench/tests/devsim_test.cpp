@@ -91,17 +91,12 @@ TEST(BenchDevsim, TimedSendingOverAPseudoTerminalCountsSuccessesAndFaults) {
 
     // A corrupt checksum and an error return code raise no event, but each
     // is a failed send: the bench tells them apart and counts them.
-    auto whole = [&](qint64 before) {
-        return Until([&] { return b.f().ReceivedBytes() > before && b.f().memo.Lines().last().endsWith('\r'); });
-    };
     sim->Arm(Fault("checksum times=1"));
-    qint64 before = b.f().ReceivedBytes();
     b.timer.Fire();
-    ASSERT_TRUE(whole(before));
+    ASSERT_TRUE(Until([&] { return b.f().OutcomeCount(Outcome::BadChecksum) == 1; })) << b.f().memo.Text().toStdString();
     sim->Arm(Fault("rtn rtn=4 times=1"));
-    before = b.f().ReceivedBytes();
     b.timer.Fire();
-    ASSERT_TRUE(whole(before));
+    ASSERT_TRUE(Until([&] { return b.f().OutcomeCount(Outcome::ErrorRtn) == 1; })) << b.f().memo.Text().toStdString();
     b.timer.Fire();
     ASSERT_TRUE(Until([&] { return b.f().SuccessCount() == 2; })) << b.f().memo.Text().toStdString();
     EXPECT_EQ(b.f().ErrorCount(), 2);
@@ -143,7 +138,9 @@ TEST(BenchDevsim, TheDvrChannelThroughTheStandInSdk) {
     b.f().in.dvrType = 1;  // 422
     b.f().OpenPort();
     ASSERT_EQ(b.prompts.Messages(), QStringList({"打开端口成功！"}));
-    b.f().in.interval = "50";
+    // The stand-in SDK hands blocks over from its own thread: a wait of
+    // 50 ms may end before a loaded machine delivers the reply.
+    b.f().in.interval = "1000";
     b.f().StartTimed();
     for (int i = 1; i <= 3; ++i) {
         b.timer.Fire();
@@ -173,9 +170,8 @@ TEST(BenchDevsim, TheAirConditionerLibraryAgainstItsDevice) {
     const qint64 before = b.f().ReceivedBytes();
     b.f().Send();
     ASSERT_TRUE(Until([&] { return b.f().ReceivedBytes() > before && sim->Idle(); }));
-    ASSERT_TRUE(Until([&] { return b.f().memo.Lines().last().endsWith('\r'); }));
-    b.f().Send();  // ends the cycle of the bad reply
-    EXPECT_EQ(b.f().OutcomeCount(Outcome::BadChecksum), 1) << b.f().SummaryLine().toStdString();
+    // Decided when its wait runs out, in case a good reply still followed.
+    ASSERT_TRUE(Until([&] { return b.f().OutcomeCount(Outcome::BadChecksum) == 1; })) << b.f().SummaryLine().toStdString();
 }
 #endif
 
@@ -346,7 +342,8 @@ TEST(BenchDevsim, ATcpConnectionTheDeviceClosedComesBackByItself) {
     const QString name = QStringLiteral("127.0.0.1:%1").arg(sim->TcpPort());
     EXPECT_EQ(b.f().memo.Lines().filter(name + ": 连接已被设备关闭").size(), 1) << b.f().memo.Text().toStdString();
     EXPECT_EQ(b.f().memo.Lines().filter(name + ": 第 1 次重新连接（共 3 次）").size(), 1);
-    b.timer.Fire();  // a send while it is away
+    b.timer.Fire();  // a send while it is away: it goes once the unanswered one's wait is over
+    ASSERT_TRUE(Until([&] { return b.f().OutcomeCount(Outcome::Unsent) == 1; })) << b.f().memo.Text().toStdString();
     EXPECT_EQ(b.f().memo.Lines().filter("连接已被设备关闭!").size(), 1) << b.f().memo.Text().toStdString();
 
     ASSERT_TRUE(retry.Fire());

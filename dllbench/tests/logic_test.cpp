@@ -36,6 +36,7 @@ struct Bench {
     links::FakeSerialControl serial;
     links::FakeLink tcp;
     ui::ManualTimer timer;
+    ui::ManualTimer reply;  // the wait for each send's reply
     std::unique_ptr<TFormTest> form;
     QStringList started;
     // The bench's clocks, moved by the tests.
@@ -58,6 +59,7 @@ struct Bench {
         d.serial = &serial;
         d.tcp = &tcp;
         d.timer = &timer;
+        d.replyTimer = &reply;
         d.dvrSdk = std::move(sdk);
         d.appDir = dir.path();
         d.writeLog = false;
@@ -72,6 +74,17 @@ struct Bench {
     ~Bench() { form.reset(); }
     TFormTest &f() { return *form; }
     void Reply(const QByteArray &b) { serial.Inject(b); }
+    // The reply timer's next expiry, as the clock reaches it.
+    bool Expire() {
+        if (!reply.IsActive()) return false;
+        Advance(reply.Interval());
+        return reply.Fire();
+    }
+    // Runs the waits out: no reply came, the hold for a late one ends, and a
+    // send held meanwhile goes.
+    void Silence() {
+        for (int i = 0; i < 4 && reply.IsActive(); ++i) Expire();
+    }
 };
 
 }  // namespace
@@ -156,7 +169,7 @@ TEST(BenchSend, SelectComposeSendAndReceiveInPieces) {
     // A second reply to the same send is shown but decides nothing.
     b.Reply("ERR\r");
     EXPECT_EQ(b.f().ErrorCount(), 0);
-    EXPECT_EQ(b.f().memo.Lines().last(), "校验错误或其他错误！");
+    EXPECT_TRUE(b.f().memo.Lines().last().startsWith("重复应答")) << b.f().memo.Text().toStdString();
     b.f().Send();
     b.Reply("ERR\r");
     EXPECT_EQ(b.f().ErrorCount(), 1);
@@ -296,10 +309,11 @@ TEST(BenchTimed, CountersLabelsAndInterval) {
     for (const char *r : replies) {
         ASSERT_TRUE(b.timer.Fire());
         b.Reply(r);
+        if (!*r) b.Silence();
     }
     EXPECT_EQ(b.f().SendCount(), 4);
     EXPECT_EQ(b.f().SuccessCount(), 2);
-    // The unanswered send is a failed cycle too, counted when the next tick ends it.
+    // The unanswered send is a failed cycle too, counted when its wait runs out.
     EXPECT_EQ(b.f().ErrorCount(), 2);
     // Labels show the counters as they stood before the last tick's send.
     EXPECT_EQ(b.f().SendLabel(), "3");
@@ -366,21 +380,24 @@ TEST(BenchTimed, EveryCycleEndsOneWayAndTheResponseTimesAreKept) {
     b.f().SelectCommand(0);
     b.f().in.interval = "100";
     b.f().StartTimed();
-    // Good after 12 ms, good after 30 ms, no reply, bad checksum, error
-    // return code, garbage, a failed library state.
+    // Good after 28 ms, good after 46 ms, no reply, bad checksum, error
+    // return code, garbage, a failed library state. The request takes 16 ms
+    // on the line at 9600 baud: the response times count from its end.
     QByteArray badSum = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x00, "01"));
     badSum[badSum.size() - 2] = badSum[badSum.size() - 2] == '0' ? '1' : '0';
     const QByteArray rtn = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x04, ""));
     struct Step {
         int ms;
         QByteArray reply;
-    } steps[] = {{12, "OK 1\r"}, {30, "OK 2\r"}, {0, ""}, {5, badSum}, {5, rtn}, {5, "zz"}, {5, "ERR\r"}};
+    } steps[] = {{28, "OK 1\r"}, {46, "OK 2\r"}, {0, ""}, {5, badSum}, {5, rtn}, {5, "zz"}, {5, "ERR\r"}};
     for (const Step &st : steps) {
         ASSERT_TRUE(b.timer.Fire());
         b.Advance(st.ms);
         if (!st.reply.isEmpty()) b.Reply(st.reply);
+        // What decides nothing at once is decided when the wait runs out.
+        b.Silence();
     }
-    b.timer.Fire();  // ends the last cycle
+    b.timer.Fire();  // the next send, still waiting
     b.f().StopTimed();
     EXPECT_EQ(b.f().OutcomeCount(Outcome::Good), 2);
     EXPECT_EQ(b.f().OutcomeCount(Outcome::NoReply), 1);
@@ -391,6 +408,8 @@ TEST(BenchTimed, EveryCycleEndsOneWayAndTheResponseTimesAreKept) {
     EXPECT_EQ(b.f().MinResponseMs(), 12);
     EXPECT_EQ(b.f().MaxResponseMs(), 30);
     EXPECT_EQ(b.f().AvgResponseMs(), 21);
+    EXPECT_EQ(b.f().Figures().sent, 8);
+    EXPECT_EQ(b.f().Figures().answered + b.f().Figures().noAnswer, 7);  // one still waits
     const QString summary = b.f().SummaryLine();
     EXPECT_TRUE(summary.startsWith("发送 8")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("正常 2")) << summary.toStdString();
@@ -398,27 +417,62 @@ TEST(BenchTimed, EveryCycleEndsOneWayAndTheResponseTimesAreKept) {
     EXPECT_TRUE(summary.contains("待回 1")) << summary.toStdString();
 }
 
-TEST(BenchJudge, RepliesAreToldApartByTheirFrames) {
+TEST(BenchScan, FramesAreFoundWholeAndToldApart) {
     const QByteArray good = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x00, "0102"));
     QByteArray bad = good;
     bad[bad.size() - 2] = bad[bad.size() - 2] == '0' ? '1' : '0';
+    const QByteArray rtn6 = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x06, ""));
+    const QByteArray report = QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x90, 0xE1, "01"));
+    const QByteArray star("*\x01\x46\x00\x01\x05\xb3\r", 8);
+    QByteArray starBad = star;
+    starBad[6] = '\xb4';
     struct Case {
+        const char *name;
         QByteArray in;
-        Outcome want;
+        bool star;
+        int frames;
+        bool lastOk;
+        int rtnOrCommand;  // of the last frame
+        qsizetype junk;
     } cases[] = {
-        {"", Outcome::NoReply},
-        {"noise", Outcome::Invalid},
-        {bad, Outcome::BadChecksum},
-        {QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x02, "")), Outcome::ErrorRtn},
-        {"xx" + bad + QByteArray::fromStdString(kit::ComposeFrame(0x20, 1, 0x60, 0x06, "")), Outcome::ErrorRtn},
-        {good, Outcome::Invalid},  // a good frame the library did not take
-        {good.left(10), Outcome::Invalid},
-        // The air conditioner's frames: "*", address, command, length, data, check, CR.
-        {QByteArray("*\x01\x46\x00\x01\x05\xb3\r", 8), Outcome::Invalid},
-        {QByteArray("*\x01\x46\x00\x01\x05\xb4\r", 8), Outcome::BadChecksum},
-        {QByteArray("*\x01\x46\x00\x09\x05", 6), Outcome::Invalid},  // cut short
+        {"nothing", "", false, 0, false, -1, 0},
+        {"noise", "noise", false, 0, false, -1, 5},
+        {"a good reply", good, false, 1, true, 0, 0},
+        {"a bad checksum", bad, false, 1, false, 0, 0},
+        {"junk, a bad frame, an error code", "xx" + bad + rtn6, false, 2, true, 6, 2},
+        {"an active report", report, false, 1, true, 0xE1, 0},
+        {"a reply cut short", good.left(10), false, 0, false, -1, 0},
+        {"a CR short of LENGTH", good.left(20) + "\r", false, 0, false, -1, 21},
+        {"the LENGTH-4000 burst, then a reply", "~2001D0007FA0" + good, false, 1, true, 0, 13},
+        {"an Hv27 reply", star, true, 1, true, 0x46, 0},
+        {"an Hv27 bad check byte", starBad, true, 1, false, 0x46, 0},
+        {"the Hv27 burst, then a reply", QByteArray("*\x01\x41\x07\xF0", 5) + star, true, 1, true, 0x46, 5},
+        {"a monitoring frame on an Hv27 line", good, true, 0, false, -1, good.size()},
     };
-    for (const Case &c : cases) EXPECT_EQ(JudgeReply(c.in), c.want) << c.in.toStdString();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyScan scan;
+        scan.SetStar(c.star);
+        const std::vector<ScannedFrame> frames = scan.Feed(c.in, 50);
+        ASSERT_EQ(static_cast<int>(frames.size()), c.frames);
+        EXPECT_EQ(scan.Junk(), c.junk);
+        if (frames.empty()) continue;
+        const ScannedFrame &f = frames.back();
+        EXPECT_EQ(f.sumOk, c.lastOk);
+        EXPECT_EQ(c.star ? f.command : f.rtn, c.rtnOrCommand);
+        EXPECT_EQ(f.end, c.in.size());
+    }
+    // A frame across blocks keeps the time of its first byte, and tells
+    // what it still lacks.
+    ReplyScan scan;
+    EXPECT_TRUE(scan.Feed(good.left(15), 100).empty());
+    EXPECT_TRUE(scan.Assembling());
+    EXPECT_EQ(scan.Total(), good.size());
+    const std::vector<ScannedFrame> frames = scan.Feed(good.mid(15), 140);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].beganMs, 100);
+    EXPECT_EQ(frames[0].cutMs, 140);
+    EXPECT_FALSE(scan.Assembling());
 }
 
 TEST(BenchDisplay, HexAndAscTextsAndTheSourceRules) {
@@ -532,6 +586,7 @@ TEST(BenchDisplay, TheTimeSwitchStampsEveryMemoLine) {
     b.f().SelectCommand(0);
     b.f().Send();
     EXPECT_EQ(b.f().memo.Line(0), "发送码：F1000:1,20,1.5\r");  // off by default: the texts as they were
+    b.Reply("OK 1\r");
     b.f().in.showTime = true;
     b.f().Send();
     b.Advance(7);
@@ -540,7 +595,8 @@ TEST(BenchDisplay, TheTimeSwitchStampsEveryMemoLine) {
     ASSERT_GE(l.size(), 5);
     EXPECT_EQ(l[0], "12:34:56.789 发送码：F1000:1,20,1.5\r");
     EXPECT_EQ(l[1], "12:34:56.796 返回码：OK 1\r");
-    EXPECT_TRUE(l.contains("12:34:56.796 响应时间：7 ms")) << l.join('|').toStdString();
+    // 7 ms after the write, less the 6 ms the five characters took at 9600 baud.
+    EXPECT_TRUE(l.contains("12:34:56.796 响应时间：6 ms")) << l.join('|').toStdString();
     EXPECT_TRUE(l.contains("12:34:56.796 通信正常！！！"));
 }
 

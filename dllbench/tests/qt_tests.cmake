@@ -17,6 +17,18 @@ if(TARGET devsim_core AND TARGET qelproto)
   endif()
 endif()
 
+if(TARGET devsim_core AND TARGET qelproto AND TARGET hvproto)
+  mon_add_gtest(NAME bench_cycle_test SOURCES cycle_test.cpp LIBS benchcore devsim_core monkit monlink_testing monui_testing QT)
+  target_compile_definitions(bench_cycle_test PRIVATE ${bench_defs})
+  add_dependencies(bench_cycle_test qelproto hvproto)
+endif()
+
+# The headless run of the program against the devsim program.
+if(TARGET dllbench AND TARGET devsim AND TARGET qelproto AND TARGET hvproto)
+  mon_add_gtest(NAME bench_run_test SOURCES run_test.cpp LIBS Qt6::Core Qt6::Network QT)
+  add_dependencies(bench_run_test dllbench devsim qelproto hvproto)
+endif()
+
 if(TARGET qelproto)
   mon_add_gtest(NAME bench_sheet_control_test SOURCES sheet_control_test.cpp LIBS benchcore monworkbook monlink_testing monui_testing Qt6::Sql QT)
   target_compile_definitions(bench_sheet_control_test PRIVATE ${bench_defs} RUNTIME_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

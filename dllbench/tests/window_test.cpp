@@ -134,6 +134,7 @@ private slots:
 
         QTest::keyClick(&w, Qt::Key_F8);
         QCOMPARE(serial.written, QByteArray("F1000:1,20,8\r"));
+        serial.Inject("OK 1\r");  // answered: the next send goes at once
         QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(serial.written, QByteArray("F1000:1,20,8\rF1000:1,20,8\r"));
         QTest::keyClick(&w, Qt::Key_F5);

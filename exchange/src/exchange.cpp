@@ -48,6 +48,7 @@ void Counters::AddResponse(int64_t ms) {
     ++rtCount;
     rtSumMs += ms;
     rtMaxMs = std::max(rtMaxMs, ms);
+    rtMinMs = rtMinMs < 0 ? ms : std::min(rtMinMs, ms);
 }
 
 void Exchange::Open(int word, const std::string &name, int attempt, int64_t nowMs) {
@@ -93,9 +94,17 @@ Exchange::Verdict Exchange::Judge(int64_t beganMs) const {
     return Verdict::Answer;
 }
 
-int64_t Exchange::Take(int64_t cutMs) {
+int64_t ReplyWait::ResponseMs(int64_t beganMs, int64_t cutMs, int chars) const {
+    const int64_t onLine = baud_ > 0 ? std::min(beganMs, cutMs - LineMs(chars, baud_, bits_)) : beganMs;
+    const int64_t from = std::max(written_, std::min(sent_, onLine));
+    return std::max<int64_t>(0, cutMs - from);
+}
+
+int64_t Exchange::Take(int64_t cutMs) { return Take(-1, cutMs, 0); }
+
+int64_t Exchange::Take(int64_t beganMs, int64_t cutMs, int chars) {
     req_.answered = true;
-    const int64_t rt = wait_.ResponseMs(cutMs);
+    const int64_t rt = beganMs < 0 ? wait_.ResponseMs(cutMs) : wait_.ResponseMs(beganMs, cutMs, chars);
     if (req_.writtenMs >= 0) {
         ++figures_->answered;
         figures_->AddResponse(rt);

@@ -121,3 +121,32 @@ TEST(Exchange, EveryAttemptSentEndsAnsweredOrUnanswered) {
     EXPECT_EQ(c.sent, c.answered + c.noAnswer);
     EXPECT_EQ(c.rtMaxMs, 30);
 }
+
+TEST(Exchange, AForeignReplyEndsTheWaitButIsCountedApart) {
+    Exchange ex;
+    ex.Open(1000, "a", 1, 0);
+    ex.Written(10, 5, 100, 9600);
+    EXPECT_EQ(ex.TakeMismatched(20, 60, 18), 45);  // from the last byte on the line
+    ex.Close();
+    ex.Report();  // a report between requests answers nothing
+    ex.Open(1001, "b", 1, 200);
+    ex.Written(210, 5, 100, 9600);
+    // Heard at once (a pseudo-terminal): the reply began before the
+    // request's line time was over, and counts from its beginning.
+    EXPECT_EQ(ex.Take(211, 235, 18), 24);
+    // Whole in one block at 130: its first byte was on the line 19 ms
+    // before, so the response is at least its own line time.
+    xchg::ReplyWait w;
+    w.Start(100, 19, 1000, 9600);
+    EXPECT_EQ(w.ResponseMs(130, 130, 18), 19);
+    EXPECT_EQ(w.ResponseMs(180, 200, 18), 81);  // after the request left: from its end
+    ex.Close();
+    const xchg::Counters &c = ex.Figures();
+    EXPECT_EQ(c.sent, 2);
+    EXPECT_EQ(c.answered, 2);
+    EXPECT_EQ(c.mismatched, 1);
+    EXPECT_EQ(c.reports, 1);
+    EXPECT_EQ(c.noAnswer, 0);
+    EXPECT_EQ(c.rtMinMs, 24);
+    EXPECT_EQ(c.rtMaxMs, 45);
+}

@@ -44,7 +44,7 @@ void TVuRadaCode::Feed(const char *chars, int count) {
                     ReportError("信息长度出错出现非法值!");
                     continue;
                 }
-                if (held >= ExpectedLength && c == '\r') {
+                if (c == '\r' && (held == ExpectedLength || ResyncToLaterFrame() || held > ExpectedLength)) {
                     ProcessFrame();
                     Discard();
                 }
@@ -55,6 +55,25 @@ void TVuRadaCode::Feed(const char *chars, int count) {
         ReportError("fff");
         Discard();
     }
+}
+
+bool TVuRadaCode::ResyncToLaterFrame() {
+    // A burst that looked like a header claims a length the line never
+    // fills; a whole frame with its check byte right, ending at this CR and
+    // starting at a later "*", is the reply the burst would swallow.
+    unsigned char *b = Buffer.bytes;
+    const int held = Buffer.length;
+    for (int s = 1; s + 7 <= held; ++s) {
+        if (b[s] != '*' || b[s + 3] * 256 + b[s + 4] + 7 != held - s) continue;
+        unsigned sum = 0;
+        for (int i = s + 1; i < held - 2; ++i) sum += b[i];
+        if (static_cast<uint8_t>(0u - sum) != b[held - 2]) continue;
+        std::memmove(b, b + s, static_cast<size_t>(held - s));
+        Buffer.length = held - s;
+        ReportError("帧不完整，已丢弃");
+        return true;
+    }
+    return false;
 }
 
 void TVuRadaCode::ProcessFrame() {

@@ -27,6 +27,8 @@ public:
 private:
     void Discard();
     void ProcessFrame();
+    // Moves a whole frame found after a later "*" to the buffer's head.
+    bool ResyncToLaterFrame();
     void Analyse();
     int ReadLeSigned16(int &pos) const;
 

@@ -299,6 +299,32 @@ TEST_F(HvTest, ReassemblyNoiseAndCarriageReturnsInsideData) {
     EXPECT_EQ(events.size(), 1u);
 }
 
+TEST_F(HvTest, AStaleFragmentNeverSwallowsTheRepliesAfterIt) {
+    // A header claiming 2032 bytes, and the monitoring burst, 500 ms before
+    // the replies: well inside the quiet gap, yet the replies analyse.
+    const std::string reply = Reply(std::vector<uint8_t>(19, 0));
+    const struct {
+        const char *name;
+        std::string burst;
+    } cases[] = {
+        {"the Hv27 header claiming 2032", std::string("*\x01\x41\x07\xF0", 5)},
+        {"the monitoring burst", "~2001D0007FA0"},
+        {"a reply cut off", reply.substr(0, 12)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        Feed(c.burst);
+        g_nowMs += 500;
+        Feed(reply);
+        g_nowMs += 500;
+        Feed(reply.substr(0, 7));
+        Feed(reply.substr(7));
+        EXPECT_EQ(events.size(), 2u);
+        g_nowMs += 500;
+    }
+}
+
 TEST_F(HvTest, PartsMoreThanOneSecondApartAreDiscarded) {
     std::string reply = Reply(std::vector<uint8_t>(19, 0));
     Feed(reply.substr(0, 10));

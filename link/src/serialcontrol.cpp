@@ -30,12 +30,13 @@ QString CommEventText(int code) {
     }
 }
 
-QString DeviceRemovedText(const QString &path) { return QStringLiteral("串口设备已移除：%1").arg(path); }
+QString DeviceRemovedText(const QString &path) { return QStringLiteral("串口设备已断开：%1").arg(path); }
 
 QString CommEventText(int code, const QString &path) {
-    const QString text = CommEventText(code);
-    if (code != comEventDCB || path.isEmpty()) return text;
-    return QStringLiteral("%1（%2）").arg(text, DeviceRemovedText(path));
+    // On Linux this event means the device node went away (a USB adapter
+    // pulled): say that, with the path, not the settings-block wording.
+    if (code == comEventDCB && !path.isEmpty()) return DeviceRemovedText(path);
+    return CommEventText(code);
 }
 
 std::optional<SerialSettings> SerialSettings::Parse(const QString &text) {

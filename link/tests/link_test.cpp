@@ -338,7 +338,7 @@ TEST(SerialLink, AVanishedDeviceIsNamedByItsPath) {
         QString path;
         QString text;
     } cases[] = {
-        {comEventDCB, "/dev/ttyUSB0", "检索 DCB 错误（串口设备已移除：/dev/ttyUSB0）"},
+        {comEventDCB, "/dev/ttyUSB0", "串口设备已断开：/dev/ttyUSB0"},
         {comEventDCB, "", "检索 DCB 错误"},
         {comEventFrame, "/dev/ttyUSB0", "帧错误"},
     };

@@ -200,7 +200,7 @@ TEST(Transports, SerialEventsWriteTheirTexts) {
     EXPECT_EQ(c.MemoCount(QStringLiteral("帧错误")), 1);
     EXPECT_EQ(c.MemoCount(QStringLiteral("奇偶校验错")), 1);
     // The table's words, and what they mean here: the device node is gone.
-    EXPECT_EQ(c.MemoCount(QStringLiteral("检索 DCB 错误（串口设备已移除：/dev/ttyS0）")), 1);
+    EXPECT_EQ(c.MemoCount(QStringLiteral("串口设备已断开：/dev/ttyS0")), 1);
     EXPECT_EQ(c.st().memo.Count(), 4);  // the open line and the three errors
 }
 

@@ -145,6 +145,14 @@ QString PortProbeLogic::Stamp() const {
     return (now ? now() : QDateTime::currentDateTime()).toString(QStringLiteral("hh:mm:ss.zzz "));
 }
 
+void PortProbeLogic::AddReceived(ui::InfoMemo &view, const QString &text) {
+    // A received line carries the number of the send it came after, so the
+    // send and receive views pair a request with what followed it and
+    // nothing else; before any send there is nothing to pair with.
+    if (view.Count() > kClearAbove) view.Clear();
+    view.Append(Stamp() + (lastSend_ < 0 ? QStringLiteral("[---] - ") + text : ui::InfoMemo::NumberedLine(lastSend_, text)));
+}
+
 void PortProbeLogic::AddNumbered(ui::InfoMemo &view, const QString &text) {
     if (!showTime) {
         view.AppendInfoLine(text, kClearAbove);
@@ -264,6 +272,7 @@ void PortProbeLogic::SendText(const QString &text) {
     if (!t.error.isEmpty()) ErrorLine(t.error);
     WriteBytes(t.bytes);
     AddNumbered(sendView, BytesToText(t.bytes));
+    lastSend_ = sendView.Count() - 1;
 }
 
 void PortProbeLogic::ConvertHex() {
@@ -335,6 +344,7 @@ void PortProbeLogic::ClearAll() {
     view3_.clear();
     pppView.Clear();
     errorNumber_ = 1;
+    lastSend_ = -1;
     emit view3Changed();
 }
 
@@ -367,8 +377,8 @@ void PortProbeLogic::Received(const QByteArray &block) {
         emit stateChanged();
     }
     ppp_->Feed(reinterpret_cast<const uint8_t *>(block.constData()), static_cast<int>(block.size()));
-    for (char c : block) AddNumbered(view1, ByteLine(static_cast<uint8_t>(c)));
-    AddNumbered(view2, ui::HexText(block));
+    for (char c : block) AddReceived(view1, ByteLine(static_cast<uint8_t>(c)));
+    AddReceived(view2, ui::HexText(block));
     AppendView3(block);
     if (pppDisplay_) AddNumbered(pppView, BytesToText(block));
 }

@@ -177,6 +177,7 @@ private:
     QString WithReason(const QString &text) const;
     void EchoTyped();
     void AddNumbered(ui::InfoMemo &view, const QString &text);
+    void AddReceived(ui::InfoMemo &view, const QString &text);
     bool WriteBytes(const QByteArray &bytes);
     void ApplySettings();
     void Received(const QByteArray &block);
@@ -231,6 +232,7 @@ private:
     QString typed_;
     int echoLine_ = -1;  // index of the echoed line in the PPP view, -1: none
     int echoNumber_ = 0;
+    int lastSend_ = -1;  // the send view's number of the last send; -1 before any
     QString echoText_;
 
     DialKind dial_ = DialKind::None;

@@ -197,9 +197,10 @@ TEST(PortProbeReceive, ThreeViewsAndTheBlockLimit) {
     f.logic->OpenPort();
     f.serial.Inject(QByteArray("A\r\n\x00\x7F!", 6));
     EXPECT_EQ(f.logic->statusView.Line(0), "[000] - [CommEvent=2]=收到数据");
-    EXPECT_EQ(f.logic->view1.Lines(), (QStringList{"[000] - 41{A}", "[001] - 0D{\\r}", "[002] - 0A{\\n}",
-                                                   "[003] - 00{0}", "[004] - 7F{ }", "[005] - 21{!}"}));
-    EXPECT_EQ(f.logic->view2.Lines(), QStringList{"[000] - 41 0D 0A 00 7F 21 "});
+    // Nothing was sent yet: no number to pair with.
+    EXPECT_EQ(f.logic->view1.Lines(), (QStringList{"[---] - 41{A}", "[---] - 0D{\\r}", "[---] - 0A{\\n}",
+                                                   "[---] - 00{0}", "[---] - 7F{ }", "[---] - 21{!}"}));
+    EXPECT_EQ(f.logic->view2.Lines(), QStringList{"[---] - 41 0D 0A 00 7F 21 "});
     EXPECT_EQ(f.logic->View3(), "A\r\n");  // up to the first zero byte
     f.serial.Inject("BC");
     EXPECT_EQ(f.logic->View3(), "A\r\nBC");
@@ -231,7 +232,7 @@ TEST(PortProbeReceive, NumberedViewsClearAfterAThousandLines) {
     // A vanished device: the table's words and what they mean here, with the path.
     f.logic->OnComm(1011);
     EXPECT_EQ(f.logic->statusView.Line(2),
-              QStringLiteral("[002] - [CommEvent=1011]=检索 DCB 错误（串口设备已移除：%1）").arg(f.serial.PortName()));
+              QStringLiteral("[002] - [CommEvent=1011]=串口设备已断开：%1").arg(f.serial.PortName()));
 
     struct { int ev; const char *text; } table[] = {
         {4, "被检测的 DSR 改变"}, {5, "被检测的 CD 改变"}, {6, "电话铃响起"}, {7, "被检测的文件结尾"},
@@ -462,6 +463,12 @@ TEST(PortProbeRun, ALastLineBreakMakesNoEmptyCommand) {
     f.logic->Step();
     f.logic->Step();
     EXPECT_EQ(f.serial.written, QByteArray("atok"));  // wrapped past no empty line
+    // What comes after a send carries that send's number, however many
+    // lines each view holds.
+    f.serial.Inject("OK");
+    EXPECT_EQ(f.logic->sendView.Lines().last().left(6), "[001] ");
+    EXPECT_EQ(f.logic->view2.Lines().last(), "[001] - 4F 4B ");
+    EXPECT_EQ(f.logic->view1.Lines().last(), "[001] - 4B{K}");
 }
 
 TEST(PortProbeTime, TheTimeSwitchStampsEveryViewLine) {
@@ -469,11 +476,11 @@ TEST(PortProbeTime, TheTimeSwitchStampsEveryViewLine) {
     f.logic->now = [] { return QDateTime(QDate(2026, 1, 2), QTime(8, 9, 10, 11)); };
     f.logic->OpenPort();
     f.serial.Inject("A");
-    EXPECT_EQ(f.logic->view2.Lines().last(), "[000] - 41 ");  // off: the texts as they were
+    EXPECT_EQ(f.logic->view2.Lines().last(), "[---] - 41 ");  // off: the texts as they were
     f.logic->showTime = true;
     f.serial.Inject("B");
-    EXPECT_EQ(f.logic->view2.Lines().last(), "08:09:10.011 [001] - 42 ");
-    EXPECT_EQ(f.logic->view1.Lines().last(), "08:09:10.011 [001] - 42{B}");
+    EXPECT_EQ(f.logic->view2.Lines().last(), "08:09:10.011 [---] - 42 ");
+    EXPECT_EQ(f.logic->view1.Lines().last(), "08:09:10.011 [---] - 42{B}");
     f.logic->singleCommand = false;
     f.logic->Step();  // no commands: an error line
     EXPECT_EQ(f.logic->sendView.Lines().last(), "08:09:10.011 错误信息(1)==>>没有命令可以发送");

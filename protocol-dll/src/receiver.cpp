@@ -18,6 +18,13 @@ double FloatAt(const unsigned char *b) {
     return static_cast<double>(f);
 }
 
+// How many of the next n characters come before a "~".
+int UntilSoi(const char *chars, int n) {
+    if (n <= 0) return 0;
+    const void *at = std::memchr(chars, kit::kSoi, static_cast<size_t>(n));
+    return at ? static_cast<int>(static_cast<const char *>(at) - chars) : n;
+}
+
 }  // namespace
 
 using kit::HexPairToByte;
@@ -206,7 +213,8 @@ void TTildeReceiver::Feed(const char *chars, int count) {
         if (LenId == -1 && Buffer.length > 0 && Buffer.length < kFrameOverhead - 1) {
             // Header characters are not examined before the one that
             // completes LENGTH: take them in one copy too.
-            const int take = std::min({kFrameOverhead - 1 - Buffer.length, count - i, Buffer.capacity - Buffer.length});
+            const int take = UntilSoi(chars + i, std::min({kFrameOverhead - 1 - Buffer.length, count - i,
+                                                           Buffer.capacity - Buffer.length}));
             if (take > 0) {
                 std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));
                 Buffer.length += take;
@@ -218,13 +226,22 @@ void TTildeReceiver::Feed(const char *chars, int count) {
         if (LenId != -1 && Buffer.length + 1 < ExpectedLength) {
             // Inside a frame of known length nothing is examined until its
             // last character: take the body in one copy.
-            int take = std::min(ExpectedLength - 1 - Buffer.length, count - i);
-            std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));
-            Buffer.length += take;
-            i += take - 1;
-            continue;
+            const int take = UntilSoi(chars + i, std::min(ExpectedLength - 1 - Buffer.length, count - i));
+            if (take > 0) {
+                std::memcpy(buf + Buffer.length, chars + i, static_cast<size_t>(take));
+                Buffer.length += take;
+                i += take - 1;
+                continue;
+            }
         }
         const char c = chars[i];
+        if (c == kSoi && Buffer.length > 0) {
+            // No frame holds a "~" but at its head: what was gathered is a
+            // fragment (a burst, a reply cut off), and the frame that starts
+            // here must not be swallowed into its claimed LENGTH.
+            discard();
+            ReportError("帧不完整，已丢弃");
+        }
         if (Buffer.length == 0) {
             if (c != kSoi && c != '$') continue;
             FrameKind = -1;

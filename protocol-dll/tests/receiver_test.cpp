@@ -78,15 +78,21 @@ TEST_F(Receiver, SplitRepliesWithinAndBeyondFiveSeconds) {
     EXPECT_EQ(rec.events.size(), 3u);
 }
 
-TEST_F(Receiver, LengthOutrunsALaterTilde) {
-    // LENGTH says 8 INFO characters; a "~" arrives among them and is data.
+TEST_F(Receiver, ALaterTildeStartsAFrameAgain) {
+    // LENGTH says 8 INFO characters; a "~" among them is no data but the
+    // head of the next frame: the fragment before it goes, as an error.
     std::string frame = ComposeFrame(20, 1, 0x90, 0x00, "7E7E7E7E");
-    std::string withTilde = frame.substr(0, 13) + "~" + frame.substr(14);  // breaks the sum, not the length
+    std::string withTilde = frame.substr(0, 13) + "~" + frame.substr(14);
     Feed(withTilde);
     EXPECT_EQ(rec.events.size(), 0u);
-    EXPECT_EQ(rx.State, kStateChecksum);  // gathered to its full length, then checked
-    Feed(frame);
+    EXPECT_EQ(rx.State, kStateError);
+    // A fragment right before a whole frame, in one block and in pieces.
+    Feed(frame.substr(0, 15) + frame);
     EXPECT_EQ(rec.events.size(), 1u);
+    Feed(frame.substr(0, 15));
+    Feed(frame.substr(0, 3));
+    Feed(frame.substr(3));
+    EXPECT_EQ(rec.events.size(), 2u);
 }
 
 TEST_F(Receiver, LowerCaseChecksumAndSpacePairs) {

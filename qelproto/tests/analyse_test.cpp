@@ -264,6 +264,32 @@ TEST_F(QelAnalyse, PartsOlderThanFiveSecondsAreDiscarded) {
     EXPECT_EQ(events.size(), 1u);
 }
 
+TEST_F(QelAnalyse, AStaleFragmentNeverSwallowsTheRepliesAfterIt) {
+    // Bursts that look like the head of a frame, all well inside the
+    // quiet gap: the replies right after them still analyse, in any split.
+    Command(1001);
+    const std::string reply = Reply(1, 0, "0002" "0101");
+    std::string cut = reply.substr(0, reply.size() - 6);
+    const struct {
+        const char *name;
+        std::string burst;
+    } cases[] = {
+        {"a LENGTH of 4000 before the reply", "~2001D0007FA0"},
+        {"a whole header claiming 4000", "~200190007FA0"},
+        {"a reply cut off", cut},
+        {"the Hv27 header", std::string("*\x01\x41\x07\xF0", 5)},
+        {"a lone tilde", "~"},
+    };
+    unsigned seed = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        FeedSplit(c.burst + reply + reply, ++seed);
+        EXPECT_EQ(events.size(), 2u);
+        TestClock::nowMs += 200;
+    }
+}
+
 TEST_F(QelAnalyse, ThrowingOrAbsentHandlerIsContained) {
     area->SetCommand(area->SetCommandSelf, 1001,
                      TAnalyseEvent{[](void *, int, const double *, const double *, int, int) {

@@ -53,6 +53,12 @@ public:
     // From the last byte sent to cutMs (from the write where the reply
     // came sooner than the line time, as on a pseudo-terminal).
     int64_t ResponseMs(int64_t cutMs) const;
+    // The same for a reply of `chars` characters whose first byte came at
+    // beganMs. Its first byte was on the line its line time before the cut
+    // at the latest; a reply that began before the request could have left
+    // shows the request left sooner (buffered, heard at once), so it counts
+    // from then: never less than the reply's own time on the line.
+    int64_t ResponseMs(int64_t beganMs, int64_t cutMs, int chars) const;
     int64_t Deadline() const { return deadline_; }
     int64_t Bound() const { return bound_; }
     // Milliseconds until the deadline, at least 1.
@@ -72,7 +78,9 @@ struct Counters {
     int64_t noAnswer = 0;
     int64_t badFrames = 0;  // dropped: checksum, LENGTH, no CR, cut off
     int64_t late = 0;       // complete frames that answered no request in flight
-    int64_t rtCount = 0, rtSumMs = 0, rtMaxMs = 0;
+    int64_t mismatched = 0; // replies in the wait that answer another command (also answered)
+    int64_t reports = 0;    // reports the device sent by itself; they answer nothing
+    int64_t rtCount = 0, rtSumMs = 0, rtMaxMs = 0, rtMinMs = -1;
     void AddResponse(int64_t ms);
     int64_t MeanMs() const { return rtCount ? (rtSumMs + rtCount / 2) / rtCount : 0; }
     void Reset() { *this = Counters{}; }
@@ -114,8 +122,18 @@ public:
     // The frame judged Answer was taken (accepted or not by the decoder):
     // counted, and its response time returned (from the last byte sent).
     int64_t Take(int64_t cutMs);
+    // The same for a frame of `chars` characters whose first byte came at beganMs.
+    int64_t Take(int64_t beganMs, int64_t cutMs, int chars);
     // The frame was not taken.
     void Untaken() { ++figures_->late; }
+    // The frame judged Answer carries another command's reply: taken (the
+    // wait is over) and counted apart, never decoded as this request's.
+    int64_t TakeMismatched(int64_t beganMs, int64_t cutMs, int chars) {
+        ++figures_->mismatched;
+        return Take(beganMs, cutMs, chars);
+    }
+    // A report the device sent by itself: shown, never an answer.
+    void Report() { ++figures_->reports; }
     void BadFrame() { ++figures_->badFrames; }
 
     // The wait ran out with no reply taken for this attempt.

@@ -41,7 +41,7 @@ QString CommEventText(int code);
 // The same, and for 1011 (a device node that vanished: a USB adapter pulled,
 // a simulator gone) what it means here, with the path.
 QString CommEventText(int code, const QString &path);
-// "串口设备已移除：/dev/ttyUSB0".
+// "串口设备已断开：/dev/ttyUSB0".
 QString DeviceRemovedText(const QString &path);
 
 class SerialError : public std::runtime_error {
