@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "assembly.h"
+#include "batchmain.h"
 #include "commagent.h"
 #include "commpageview.h"
 #include "launch.h"
@@ -36,6 +37,7 @@
 #include "headless.h"
 #include "linkrecovery.h"
 #include "kit/textcodec.h"
+#include "link/capture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
 #include "tform1.h"
@@ -60,8 +62,9 @@ int RunHeadless(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(console::kConsoleTitle);
     console::RunOptions o;
-    QString error;
-    if (!console::ParseRunArgs(app.arguments().mid(1), o, error)) {
+    QString error, captureFile;
+    QStringList args = app.arguments().mid(1);
+    if (!console::batch::TakeCaptureArgument(args, captureFile, error) || !console::ParseRunArgs(args, o, error)) {
         Print(stderr, QStringLiteral("monconsole: ") + error);
         Print(stderr, QStringLiteral("usage: monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N] "
                                      "[--address N] [--interval MS] [--dump-grids DIR]"));
@@ -96,6 +99,17 @@ int RunHeadless(int argc, char **argv) {
                                        .serial = &serial,
                                        .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
+    links::Capture capture;
+    if (!captureFile.isEmpty()) {
+        if (!capture.Start(captureFile, &why)) {
+            Print(stderr, QStringLiteral("monconsole: ") + why);
+            return 2;
+        }
+        capture.application = QStringLiteral("monconsole");
+        capture.Attach(core.link->Serial());
+        capture.Attach(tcp);
+        capture.onStopped = [&err](const QString &m) { err(QStringLiteral("monconsole: ") + m); };
+    }
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     ui::StopSignals stops;
@@ -107,6 +121,7 @@ int RunHeadless(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (console::batch::WantsBatch(argc, argv)) return console::batch::Main(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
