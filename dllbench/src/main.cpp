@@ -56,7 +56,8 @@ int main(int argc, char **argv) {
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "3000");
     QCommandLineOption control("control-test", "Also show the control-test window.");
-    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control});
+    QCommandLineOption capture("capture", "Record every link's traffic into a pcapng file.", "file");
+    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control, capture});
     p.process(app);
     QCoreApplication::setApplicationName(QStringLiteral("低端调试工具"));
 
@@ -82,6 +83,7 @@ int main(int argc, char **argv) {
         window.intervalEdit->setText(p.value(interval));
     }
     window.show();
+    if (p.isSet(capture) && !window.StartCapture(p.value(capture))) return 2;
     window.ApplyStart(p.value(dll), p.value(port), p.value(settings),
                       p.isSet(command) ? p.value(command).toInt() : (p.isSet(dll) ? 0 : -1));
     if (p.isSet(timed)) logic.StartTimed();

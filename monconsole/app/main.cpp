@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "assembly.h"
+#include "captureaction.h"
 #include "batchmain.h"
 #include "commagent.h"
 #include "commpageview.h"
@@ -156,12 +157,13 @@ int main(int argc, char **argv) {
     QCommandLineOption connPage("conn-page", "Connection page to show first.", "index", "0");
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
+    QCommandLineOption capture("capture", "Record the links' traffic into a pcapng file (menu 抓包).", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
     QCommandLineOption press("press",
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, capture});
     p.process(app);
 
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -224,6 +226,8 @@ int main(int argc, char **argv) {
     window.toolPages->removeTab(0);
     window.toolPages->insertTab(0, streamView, QStringLiteral("查看流文件"));
     window.toolPages->setCurrentIndex(0);
+    console::CaptureAction captureAction(window, core.state, prompts, {&core.link->Serial(), &tcp, &agent.Link()});
+    if (p.isSet(capture)) captureAction.Start(p.value(capture));
     console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
     if (launch.launched) {
         core.state.boxes.address = QString::number(launch.address);
