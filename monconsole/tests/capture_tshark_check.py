@@ -28,6 +28,37 @@ def fail(msg):
     sys.exit(1)
 
 
+def pcapng(records):
+    """A capture with one user-147 interface; records: (sent, bytes)."""
+    import struct
+
+    def block(kind, body):
+        return struct.pack("<II", kind, 12 + len(body)) + body + struct.pack("<I", 12 + len(body))
+
+    def pad(b):
+        return b + b"\0" * (-len(b) % 4)
+    out = block(0x0A0D0D0A, struct.pack("<IHHq", 0x1A2B3C4D, 1, 0, -1))
+    out += block(1, struct.pack("<HHI", 147, 0, 0))
+    for i, (sent, data) in enumerate(records):
+        flags = struct.pack("<HHI", 2, 4, 2 if sent else 1) + b"\0\0\0\0"
+        out += block(6, struct.pack("<IIIII", 0, 0, i, len(data), len(data)) + pad(data) + flags)
+    return out
+
+
+def hostile(lua, work):
+    """Records no console sends: the dissector marks them and never fails."""
+    recs = [(True, b"*\r"), (False, b"*\x00\x00\x00\x01\x41"), (False, b"\x42\xc3\r"), (True, b"~20ZZ"),
+            (True, b"D04200FFFFFDA3\r"), (False, b"~2001D000A02400"), (False, b"~~~~~~~~~~~~~~~~~~~\r"),
+            (False, b"~GG01D0000000FDAE\r"), (False, b"\x7e\xff\x7d\x23\xc0\x21"), (True, b"")]
+    path = os.path.join(work, "hostile.pcapng")
+    with open(path, "wb") as f:
+        f.write(pcapng(recs))
+    out = subprocess.run(["tshark", "-r", path, "-X", "lua_script:" + lua, "-V"], capture_output=True, text=True,
+                         timeout=120)
+    if out.returncode != 0 or "Lua Error" in out.stdout + out.stderr or "[Malformed Packet" in out.stdout:
+        fail("dissector failed on odd records:\n" + out.stdout[-3000:] + out.stderr)
+
+
 def main():
     if not shutil.which("tshark"):
         print("tshark not installed")
@@ -148,6 +179,7 @@ def main():
     last = [f for f in got if f["kind"] == "应答"][-1]
     if last["analog"].replace(";", ",") != values:
         fail("analog values %s, console grid %s" % (last["analog"], values))
+    hostile(lua, work)
     print("ok: %d frames match the console's memo" % len(got))
     shutil.rmtree(work)
     return 0
