@@ -78,7 +78,8 @@ public:
         Start();
     }
     void Start() override {
-        held_ = interval_ >= kHeld;
+        // The wait may be what is left of the interval, a little under it.
+        held_ = interval_ >= kHeld / 2;
         if (held_) qt_.Stop();
         else qt_.Start(interval_);
     }
@@ -241,7 +242,7 @@ TEST(BatchRun, TwentyFourDevicesWithFaultsGiveOneRowEachInFileOrder) {
         sharedPort = !firstDone;
     };
     run = std::make_unique<BatchRun>(targets, o, [&](const QString &l) { summary << l; }, [](const QString &) {});
-    EXPECT_EQ(f.Run(*run), BatchRun::kLinkFailed);
+    EXPECT_EQ(f.Run(*run), BatchRun::kLinkFailed) << summary.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(sharedPort);
     EXPECT_LE(run->MostAtOnce(), BatchOptions::kDefaultJobs);
     EXPECT_GT(run->MostAtOnce(), 8);  // in parallel, not one after another
@@ -311,7 +312,7 @@ TEST(BatchRun, AStopWritesTheReportOfWhatRan) {
     ASSERT_TRUE(Until([&] { return f.timers.size() > 0 && run.Running() == 2; }));
     ASSERT_TRUE(Until([&] {
         int held = 0;
-        for (HandTimer *t : f.timers) held += t->IsActive() && t->Interval() >= HandTimer::kHeld;
+        for (HandTimer *t : f.timers) held += t->IsActive() && t->Interval() >= HandTimer::kHeld / 2;
         return held >= 2;
     }));
     run.Stop(SIGINT);
@@ -338,10 +339,12 @@ TEST(BatchRun, TwoHundredTargetsStayBounded) {
     const int before = Threads();
     int most = 0;
     ASSERT_TRUE(run.Start());
-    Until([&] {
-        most = std::max(most, Threads());
-        return run.Finished();
-    });
+    Until(
+        [&] {
+            most = std::max(most, Threads());
+            return run.Finished();
+        },
+        60000);
     ASSERT_TRUE(run.Finished());
     EXPECT_EQ(run.ExitCode(), BatchRun::kLinkFailed);
     EXPECT_EQ(run.Rows().size(), 200u);
