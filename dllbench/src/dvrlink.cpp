@@ -183,6 +183,7 @@ void DvrLink::Close() {
 qint64 DvrLink::Write(const QByteArray &bytes) {
     const int n = com_->Send(bytes);
     if (n < 0) SetError(QStringLiteral("%1: 发送失败").arg(Name()));
+    if (n > 0) TapSent(bytes.left(n));
     return n;
 }
 

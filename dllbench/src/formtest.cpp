@@ -996,4 +996,11 @@ void TFormTest::ShowBuildTime() {
     deps_.prompts->Message(QStringLiteral("最后编译时间：") + QStringLiteral(__DATE__) + " " + QStringLiteral(__TIME__));
 }
 
+std::vector<links::ILink *> TFormTest::Links() const {
+    std::vector<links::ILink *> out;
+    for (links::ILink *l : {static_cast<links::ILink *>(serialLink_.get()), deps_.tcp, static_cast<links::ILink *>(dvr_.get())})
+        if (l) out.push_back(l);
+    return out;
+}
+
 }  // namespace bench

@@ -101,6 +101,8 @@ public:
     void ClosePort();
     // The check box after a mouse release, with its new state.
     void SaveTrafficClicked(bool ticked);
+    // Every link the bench sends on (a capture attaches to them).
+    std::vector<links::ILink *> Links() const;
     // Text of the simulation memo; false (and the message) on a bad token.
     bool Simulate(const QString &memoText);
     void Dial(const QString &number);

@@ -275,6 +275,17 @@ QWidget *TFormTestWindow::BuildLeft() {
     saveBox_ = new QCheckBox(QStringLiteral("保存发送和返回码"));
     connect(saveBox_, &QCheckBox::clicked, this, [this](bool on) { logic_->SaveTrafficClicked(on); });
     v->addWidget(saveBox_);
+    captureBox = new QCheckBox(QStringLiteral("抓包"));
+    captureBox->setToolTip(QStringLiteral("收发的每一块数据存入 pcapng 文件，可用 Wireshark 打开"));
+    connect(captureBox, &QCheckBox::clicked, this, [this](bool on) {
+        if (!on) {
+            capture_.reset();
+            return;
+        }
+        const QString name = prompts_->SaveFile(QStringLiteral("抓包文件(*.pcapng)|*.pcapng"));
+        captureBox->setChecked(!name.isEmpty() && StartCapture(name));
+    });
+    v->addWidget(captureBox);
     v->addStretch(1);
     return left;
 }
@@ -447,6 +458,24 @@ TFormInputPhoneNum::TFormInputPhoneNum(QWidget *parent) : QDialog(parent) {
 void TFormInputPhoneNum::showEvent(QShowEvent *e) {
     result = false;
     QDialog::showEvent(e);
+}
+
+bool TFormTestWindow::StartCapture(const QString &path) {
+    auto capture = std::make_unique<links::Capture>();
+    capture->application = QStringLiteral("dllbench");
+    QString why;
+    if (!capture->Start(path, &why)) {
+        prompts_->Message(why);
+        return false;
+    }
+    for (links::ILink *l : logic_->Links()) capture->Attach(*l);
+    capture->onStopped = [this](const QString &message) {
+        if (captureBox) captureBox->setChecked(false);
+        prompts_->Message(message);
+    };
+    capture_ = std::move(capture);
+    if (captureBox) captureBox->setChecked(true);
+    return true;
 }
 
 }  // namespace bench

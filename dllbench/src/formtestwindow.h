@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formtest.h"
+#include "link/capture.h"
 
 class QAction;
 class QButtonGroup;
@@ -34,6 +35,10 @@ public:
     void OpenControlTest(bool modal = true);
     // For a scripted start: the library and the port as on the command line.
     void ApplyStart(const QString &dll, const QString &port, const QString &settings, int command);
+    // "抓包": the traffic of every link into a pcapng file; false (and a
+    // message) when the file cannot be written.
+    bool StartCapture(const QString &path);
+    QCheckBox *captureBox = nullptr;
 
     QPushButton *sendButton = nullptr;
     QPushButton *timedButton = nullptr;
@@ -73,6 +78,7 @@ private:
     QWidget *netPanel_ = nullptr;
     QWidget *dvrOnly_ = nullptr;
     QCheckBox *saveBox_ = nullptr;
+    std::unique_ptr<links::Capture> capture_;
     QAction *statusAction_ = nullptr;
     QLabel *statusPanel_ = nullptr;
 };

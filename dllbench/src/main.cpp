@@ -63,7 +63,8 @@ int main(int argc, char **argv) {
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "3000");
     QCommandLineOption control("control-test", "Also show the control-test window.");
-    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control});
+    QCommandLineOption capture("capture", "Record every link's traffic into a pcapng file.", "file");
+    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control, capture});
     // The headless run: --command is then a command code.
     QCommandLineOption run("run", "Send --command CODE --count times without a window; one line per send, then a summary.");
     QCommandLineOption tcpTarget("tcp", "With --run: the device at HOST:PORT instead of --port.", "host:port");
@@ -115,6 +116,7 @@ int main(int argc, char **argv) {
         window.intervalEdit->setText(p.value(interval));
     }
     window.show();
+    if (p.isSet(capture) && !window.StartCapture(p.value(capture))) return 2;
     // Armed before the start-up work: a message box it raises (a port that
     // does not open) runs its own loop, and the picture must still be taken.
     bool shotTaken = false;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "nosdk.h"
 #include "ui/manualtimer.h"
 #include "ui/scriptedprompts.h"
+#include "link/fakelink.h"
 #include "link/fakeserialcontrol.h"
 
 using namespace bench;
@@ -26,6 +28,42 @@ using namespace bench;
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
+    // "抓包": every link's chunks into the chosen file; a file that cannot be
+    // written leaves the box unticked with the reason.
+    void captureBoxRecordsTheLinks() {
+        QTemporaryDir dir;
+        ui::ScriptedPrompts prompts;
+        links::FakeSerialControl serial;
+        links::FakeLink tcp;
+        ui::ManualTimer timer;
+        BenchDeps d;
+        d.prompts = &prompts;
+        d.serial = &serial;
+        d.tcp = &tcp;
+        d.timer = &timer;
+        d.dvrSdk = std::make_unique<NoSdk>();
+        d.appDir = dir.path();
+        d.writeLog = false;
+        TFormTest logic(std::move(d));
+        TFormTestWindow w(&logic, &prompts);
+        prompts.files.push_back(dir.path());  // a folder
+        w.captureBox->click();
+        QVERIFY(!w.captureBox->isChecked());
+        QVERIFY(prompts.Messages().join(QString()).contains(dir.path()));
+        const QString file = dir.filePath(QStringLiteral("bench.pcapng"));
+        prompts.files.push_back(file);
+        w.captureBox->click();
+        QVERIFY(w.captureBox->isChecked());
+        const qint64 header = QFileInfo(file).size();
+        tcp.Write("~2001D0420000FDA3\r");
+        tcp.Inject("~2001D00000");
+        QVERIFY(QFileInfo(file).size() > header + 29);
+        w.captureBox->click();
+        QVERIFY(!w.captureBox->isChecked());
+        const qint64 stopped = QFileInfo(file).size();
+        tcp.Write("more");
+        QCOMPARE(QFileInfo(file).size(), stopped);
+    }
     void showsAndForwards() {
         QTemporaryDir dir;
         ui::ScriptedPrompts prompts;

@@ -216,4 +216,55 @@ bool CopyFileSafely(const std::string &from, const std::string &to, uint64_t max
     return false;
 }
 
+StreamWriter::StreamWriter(std::string path) : path_(std::move(path)) {}
+
+StreamWriter::~StreamWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool StreamWriter::Fail(const std::string &what, int err) {
+    if (!failed_) error_ = path_ + "：" + what + (err ? "（" + ErrnoText(err) + "）" : "");
+    failed_ = true;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+}
+
+bool StreamWriter::Open() {
+    IgnoreFileSizeSignal();
+    if (failed_ || fd_ >= 0) return Fail("写入器状态错误", 0);
+    if (path_.empty()) return Fail("没有文件名", 0);
+    // O_NONBLOCK: a FIFO with no reader must not hold the caller.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd_ < 0) return Fail("无法创建文件", errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("不是普通文件", 0);
+    if (::ftruncate(fd_, 0) != 0) return Fail("无法清空文件", errno);
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+}
+
+bool StreamWriter::Write(std::string_view bytes) {
+    if (failed_ || fd_ < 0) return failed_ ? false : Fail("文件未打开", 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail("写入失败", errno);
+        if (n == 0) return Fail("写入失败", EIO);
+        done += static_cast<size_t>(n);
+    }
+    written_ += done;
+    return true;
+}
+
+bool StreamWriter::Close() {
+    if (fd_ < 0) return !failed_;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail("关闭失败", errno);
+    return !failed_;
+}
+
 }  // namespace kit

@@ -151,3 +151,35 @@ TEST_F(SafeFile, ReadsOnlyRegularFilesOfBoundedSize) {
     ASSERT_TRUE(ReadWholeFile(target, 100, out, &error)) << error;
     EXPECT_EQ(out, std::string(100, 'x'));
 }
+
+// A file written as it goes: each write is on disk before the next, a limit
+// stops it with the reason, and a FIFO or a folder is refused at once.
+TEST_F(SafeFile, StreamWriterKeepsWhatWasWrittenAndStopsOnFailure) {
+    {
+        StreamWriter w(target);
+        ASSERT_TRUE(w.Open()) << w.Error();
+        ASSERT_TRUE(w.Write("abc"));
+        EXPECT_EQ(Slurp(target), "abc");  // nothing held back
+        ASSERT_TRUE(w.Write("def"));
+        EXPECT_EQ(Slurp(target), "abcdef");
+    }  // no close: a crash loses nothing written
+    EXPECT_EQ(Slurp(target), "abcdef");
+    {
+        FileSizeLimit limit(8);
+        StreamWriter w(target);
+        ASSERT_TRUE(w.Open());  // emptied
+        EXPECT_TRUE(w.Write("12345678"));
+        EXPECT_FALSE(w.Write("9"));
+        EXPECT_NE(w.Error().find("超出文件大小限制"), std::string::npos) << w.Error();
+        EXPECT_FALSE(w.Write("x"));  // stays stopped
+        EXPECT_TRUE(w.Failed());
+    }
+    EXPECT_EQ(Slurp(target), "12345678");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &bad : {fifo, dir.string()}) {
+        StreamWriter w(bad);
+        EXPECT_FALSE(w.Open()) << bad;
+        EXPECT_NE(w.Error().find(bad), std::string::npos) << w.Error();
+    }
+}

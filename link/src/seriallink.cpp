@@ -94,6 +94,7 @@ qint64 SerialLink::Write(const QByteArray &bytes) {
         if (!Open()) return -1;
         try {
             control_.Output(bytes);
+            TapSent(bytes);
             return bytes.size();
         } catch (const std::exception &e) {
             RaiseState(LinkState::Failed, QString::fromUtf8(e.what()));

@@ -156,6 +156,7 @@ qint64 TcpLink::Write(const QByteArray &bytes) {
             OnLost(why);
         }
     }
+    if (n > 0) TapSent(n == bytes.size() ? bytes : bytes.left(n));
     return n;
 }
 

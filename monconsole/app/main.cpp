@@ -32,6 +32,8 @@
 #include <cstdio>
 
 #include "assembly.h"
+#include "captureaction.h"
+#include "batchmain.h"
 #include "commagent.h"
 #include "commpageview.h"
 #include "launch.h"
@@ -47,6 +49,7 @@
 #include "sessionlog.h"
 #include "linkrecovery.h"
 #include "kit/textcodec.h"
+#include "link/capture.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
 #include "tform1.h"
@@ -72,8 +75,9 @@ int RunHeadless(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(console::kConsoleTitle);
     console::RunOptions o;
-    QString error;
-    if (!console::ParseRunArgs(app.arguments().mid(1), o, error)) {
+    QString error, captureFile;
+    QStringList args = app.arguments().mid(1);
+    if (!console::batch::TakeCaptureArgument(args, captureFile, error) || !console::ParseRunArgs(args, o, error)) {
         Print(stderr, QStringLiteral("monconsole: ") + error);
         Print(stderr, QStringLiteral("usage: monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N] "
                                      "[--address N] [--interval MS] [--dump-grids DIR]"));
@@ -109,6 +113,17 @@ int RunHeadless(int argc, char **argv) {
                                        .serial = &serial,
                                        .tcp = &tcp});
     console::ConsoleCore &core = assembly.core;
+    links::Capture capture;
+    if (!captureFile.isEmpty()) {
+        if (!capture.Start(captureFile, &why)) {
+            Print(stderr, QStringLiteral("monconsole: ") + why);
+            return 2;
+        }
+        capture.application = QStringLiteral("monconsole");
+        capture.Attach(core.link->Serial());
+        capture.Attach(tcp);
+        capture.onStopped = [&err](const QString &m) { err(QStringLiteral("monconsole: ") + m); };
+    }
     console::HeadlessRun run(core, out, err);
     run.onFinished = [](int code) { QTimer::singleShot(0, [code] { QCoreApplication::exit(code); }); };
     ui::StopSignals stops;
@@ -170,6 +185,7 @@ void ShowLogFolder(const console::SessionLog &log, console::ConsoleState &state,
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (console::batch::WantsBatch(argc, argv)) return console::batch::Main(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
@@ -230,6 +246,7 @@ int main(int argc, char **argv) {
     QCommandLineOption connPage("conn-page", "Connection page to show first.", "index", "0");
     QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
+    QCommandLineOption capture("capture", "Record the links' traffic into a pcapng file (menu 抓包).", "file");
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
     QCommandLineOption plotChannels("plot-channels", "Channels to tick in the live plots (from 0, separated by \",\").",
                                     "list");
@@ -238,7 +255,7 @@ int main(int argc, char **argv) {
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels, capture});
     p.process(app);
 
     // Read-only files come from the resources, libraries from their folder,
@@ -327,6 +344,8 @@ int main(int argc, char **argv) {
     window.toolPages->removeTab(0);
     window.toolPages->insertTab(0, streamView, QStringLiteral("查看流文件"));
     window.toolPages->setCurrentIndex(0);
+    console::CaptureAction captureAction(window, core.state, prompts, {&core.link->Serial(), &tcp, &agent.Link()});
+    if (p.isSet(capture)) captureAction.Start(p.value(capture));
     console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
     if (launch.launched) {
         core.state.boxes.address = QString::number(launch.address);

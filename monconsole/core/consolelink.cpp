@@ -306,6 +306,9 @@ void ConsoleLink::WriteNext() {
     ApplyVariant();
     QString error;
     if (WriteToLink(w.bytes, error)) {
+        // Before the memo line: printing it (a headless run's stdout) must not
+        // count as part of the device's response time.
+        const int64_t writtenMs = kit::NowMs();
         if (st_.timedSending && !w.raw) {
             ++st_.sendCount;
             st_.NotifyTimed();
@@ -319,7 +322,7 @@ void ConsoleLink::WriteNext() {
             LineSpeed(baud, bits);
             const int64_t lineMs = baud > 0 ? xchg::LineMs(w.bytes.size(), baud, bits) : 0;
             const auto &done = w.raw ? onRawWritten : onFrameWritten;
-            if (done) done(kit::NowMs(), lineMs);
+            if (done) done(writtenMs, lineMs);
         }
     } else {
         WriteFailed(w.raw, error);

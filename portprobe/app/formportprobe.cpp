@@ -487,6 +487,11 @@ QWidget *TFormportprobe::BuildRightSide() {
     chkTime->setToolTip(QStringLiteral("每行前加上 时:分:秒.毫秒"));
     connect(chkTime, &QCheckBox::toggled, this, [this](bool on) { logic_->showTime = on; });
     row->addWidget(chkTime);
+    chkCapture = new QCheckBox(QStringLiteral("抓包"));
+    chkCapture->setToolTip(QStringLiteral("收发的每一块数据存入 pcapng 文件（PPP 帧另存为 PPP），可用 Wireshark 打开"));
+    connect(chkCapture, &QCheckBox::clicked, this, [this](bool on) { chkCapture->setChecked(logic_->CaptureToggled(on)); });
+    connect(logic_.get(), &PortProbeLogic::stateChanged, this, [this] { chkCapture->setChecked(logic_->Capturing()); });
+    row->addWidget(chkCapture);
     row->addStretch(1);
     auto *clear = Button(QStringLiteral("清除所有(&D)"));
     connect(clear, &QPushButton::clicked, this, [this] { logic_->ClearAll(); });

@@ -75,6 +75,7 @@ private:
     QCheckBox *chkPassive_ = nullptr;
 public:
     QCheckBox *chkTime = nullptr;  // "显示时间"
+    QCheckBox *chkCapture = nullptr;  // "抓包"
 private:
     QPlainTextEdit *mmoAscii_ = nullptr, *mmoHex_ = nullptr, *mmoView3_ = nullptr, *mmoPpp_ = nullptr;
     QWidget *sendArea_ = nullptr;

@@ -1,5 +1,5 @@
 // portprobe: the serial port terminal.
-//   portprobe [--port PATH|COMn]
+//   portprobe [--port PATH|COMn] [--capture FILE]
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -34,11 +34,14 @@ int main(int argc, char **argv) {
     p.addVersionOption();
     QCommandLineOption port("port", "Port to choose at start (COMn or a device path).", "port");
     p.addOption(port);
+    QCommandLineOption capture("capture", "Record the line's traffic (and PPP frames) into a pcapng file.", "file");
+    p.addOption(capture);
     p.process(*app);
     QCoreApplication::setApplicationName(QStringLiteral("串行口调试程序[Ver2.41]"));
 
     TFormportprobe w;
     if (p.isSet(port)) w.cbbPort->setCurrentText(p.value(port));
+    if (p.isSet(capture) && !w.Logic().StartCapture(p.value(capture))) return 2;
     w.showMaximized();
     return QCoreApplication::exec();
 }

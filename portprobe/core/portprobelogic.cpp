@@ -119,6 +119,13 @@ PortProbeLogic::PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prom
     link_.SetOnEvent([this](int ev) { OnComm(ev); });
     link_.SetOnBytes([this](const QByteArray &b) { OnBytes(b); });
 
+    pcap_.application = QStringLiteral("portprobe");
+    pcap_.Attach(link_, links::Capture::Framing::ChunksAndPpp);
+    pcap_.onStopped = [this](const QString &message) {
+        ErrorLine(message);
+        emit stateChanged();
+    };
+
     ppp_->Send = [this](const std::string &bytes) {
         WriteBytes(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     };
@@ -247,6 +254,28 @@ bool PortProbeLogic::SaveToggled(bool checked) {
     }
     emit stateChanged();
     return capture_ != nullptr;
+}
+
+bool PortProbeLogic::StartCapture(const QString &path) {
+    QString why;
+    const bool ok = pcap_.Start(path, &why);
+    if (!ok) ErrorLine(why);
+    emit stateChanged();
+    return ok;
+}
+
+void PortProbeLogic::StopCapture() {
+    pcap_.Stop();
+    emit stateChanged();
+}
+
+bool PortProbeLogic::CaptureToggled(bool checked) {
+    if (!checked) {
+        StopCapture();
+        return false;
+    }
+    const QString name = prompts_.SaveFile(QStringLiteral("抓包文件(*.pcapng)|*.pcapng"));
+    return !name.isEmpty() && StartCapture(name);
 }
 
 bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {

@@ -15,6 +15,7 @@
 #include "ppp/pppprotocol.h"
 #include "ui/infomemo.h"
 #include "ui/prompts.h"
+#include "link/capture.h"
 #include "link/serialcontrol.h"
 #include "link/seriallink.h"
 #include "ui/timer.h"
@@ -101,6 +102,14 @@ public:
     std::optional<Converted> NumberEntered(const QString &text) const;
     // "是否保存" released with its new check state; returns whether saving is on.
     bool SaveToggled(bool checked);
+    // ---- "抓包": the line's traffic as pcapng while on (the PPP page's
+    // frames also as PPP-in-HDLC for Wireshark). A file that cannot be
+    // written turns it off with a line in the status view.
+    bool StartCapture(const QString &path);
+    void StopCapture();
+    bool Capturing() const { return pcap_.Active(); }
+    // The checkbox: asks for the file; the state it leaves.
+    bool CaptureToggled(bool checked);
     QString SaveFileName() const { return saveName_; }
 
     // ---- sending
@@ -216,6 +225,7 @@ private:
     ui::IPrompts &prompts_;
     std::unique_ptr<ui::ITimer> sendTimer_, statusTimer_, autoTimer_, dialTimer_;
     std::unique_ptr<ppp::TPppSession> ppp_;
+    links::Capture pcap_;
     ppp::TCodeBuf sendBuffer_;
     QByteArray block_;
     QString view3_;

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdlib>
+#include <set>
 
 #include "core/portprobelogic.h"
 #include "devsim/modem/modemdevice.h"
@@ -104,6 +106,8 @@ TEST(PortProbePty, SteppedRunWithEnvelopeGetsCollectorReplies) {
 TEST(PortProbePty, PppDialNegotiatesAutomaticallyAndUdpIsEchoed) {
     Rig r("modem", "restart=300\n");
     ASSERT_TRUE(r.sim);
+    const QString capture = r.dir.filePath("ppp.pcapng");
+    ASSERT_TRUE(r.logic->StartCapture(capture));
     r.logic->PppConnect();
     ASSERT_TRUE(r.serial.PortOpen());
     EXPECT_EQ(r.serial.RThreshold(), 0);
@@ -143,6 +147,35 @@ TEST(PortProbePty, PppDialNegotiatesAutomaticallyAndUdpIsEchoed) {
     EXPECT_TRUE(text.contains("源Ip[10.0.0.1],目的Ip[10.0.0.2]")) << text.toStdString();
     EXPECT_TRUE(text.contains("源端口[2045],目的端口[2048],长度[18],校验和[对],数据区[2A46463131303042320D]"))
         << text.toStdString();
+
+    // The capture's PPP frames, read by Wireshark's own dissectors: LCP,
+    // IPCP and UDP both ways, every FCS and UDP checksum good.
+    r.logic->StopCapture();
+    if (std::system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark not installed";
+    const std::string cmd = "tshark -r " + capture.toStdString() +
+                            " -o ppp.fcs_type:16-Bit -o udp.check_checksum:TRUE -Y ppp"
+                            " -T fields -E separator='|' -e frame.packet_flags_direction -e ppp.protocol"
+                            " -e ppp.fcs.status -e udp.checksum.status 2>/dev/null";
+    std::string out;
+    if (FILE *f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
+    }
+    std::set<std::string> seen;
+    int frames = 0;
+    for (const QString &line : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split('|');
+        ASSERT_EQ(f.size(), 4) << out;
+        ++frames;
+        EXPECT_EQ(f[2], "1") << "FCS: " << line.toStdString();
+        if (f[1] == "0x0021") EXPECT_EQ(f[3], "1") << "UDP checksum: " << line.toStdString();  // 1: good
+        seen.insert((f[0] == "0x00000002" ? "out " : "in ") + f[1].toStdString());
+    }
+    EXPECT_GE(frames, 5) << out;
+    for (const char *want : {"out 0xc021", "in 0xc021", "out 0x8021", "in 0x8021", "out 0x0021", "in 0x0021"})
+        EXPECT_TRUE(seen.count(want)) << want << "\n" << out;
 }
 
 int main(int argc, char **argv) {

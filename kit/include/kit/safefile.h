@@ -69,6 +69,36 @@ private:
     uint64_t written_ = 0;
 };
 
+// A file written as it goes (a capture, a run's log): emptied at Open, every
+// Write handed to the system at once and checked, so a crash loses nothing
+// already written. Not atomic: a reader may see the file part written. After
+// a failure every call returns false and Error() keeps the first reason.
+class StreamWriter {
+public:
+    explicit StreamWriter(std::string path);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter &) = delete;
+    StreamWriter &operator=(const StreamWriter &) = delete;
+
+    // Creates or empties the file; refuses anything but a regular file.
+    bool Open();
+    bool Write(std::string_view bytes);
+    bool Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Failed() const { return failed_; }
+    const std::string &Error() const { return error_; }
+    const std::string &Path() const { return path_; }
+    uint64_t Written() const { return written_; }
+
+private:
+    bool Fail(const std::string &what, int err);
+    std::string path_;
+    std::string error_;
+    int fd_ = -1;
+    bool failed_ = false;
+    uint64_t written_ = 0;
+};
+
 // The whole of bytes to path through a SafeWriter.
 bool WriteFileSafely(const std::string &path, std::string_view bytes, std::string *error);
 // Copies a regular file (at most maxBytes) to target through a SafeWriter.

@@ -46,12 +46,21 @@ public:
     bool Lost() const { return lost_; }
 
     void SetOnBytes(std::function<void(const QByteArray &)> fn) { onBytes_ = std::move(fn); }
+    // Every chunk handed to the line (sent) and every chunk received, as it
+    // crossed the link: a capture listens here.
+    using Tap = std::function<void(const ILink &link, bool sent, const QByteArray &bytes)>;
+    void SetTap(Tap tap) { tap_ = std::move(tap); }
     // New state and, for Failed, the reason.
     void SetOnState(std::function<void(LinkState, const QString &)> fn) { onState_ = std::move(fn); }
 
 protected:
     void RaiseBytes(const QByteArray &bytes) {
+        if (tap_ && !bytes.isEmpty()) tap_(*this, false, bytes);
         if (onBytes_ && !bytes.isEmpty()) onBytes_(bytes);
+    }
+    // What a Write put on the line.
+    void TapSent(const QByteArray &bytes) {
+        if (tap_ && !bytes.isEmpty()) tap_(*this, true, bytes);
     }
     void RaiseState(LinkState s, const QString &reason = QString()) {
         if (s == LinkState::Open || s == LinkState::Closed) lost_ = false;
@@ -66,6 +75,7 @@ protected:
 private:
     std::function<void(const QByteArray &)> onBytes_;
     std::function<void(LinkState, const QString &)> onState_;
+    Tap tap_;
     LinkState state_ = LinkState::Closed;
     bool lost_ = false;
     QString error_;

@@ -33,6 +33,7 @@ qint64 FakeLink::Write(const QByteArray &bytes) {
         return -1;
     }
     writes << bytes;
+    TapSent(bytes);
     if (!replies_.empty()) {
         const QByteArray reply = replies_.front();
         replies_.pop_front();
