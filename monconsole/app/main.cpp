@@ -111,14 +111,7 @@ int main(int argc, char **argv) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
-            std::fputs("usage: monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]\n"
-                       "                  [--page N[.M]] [--screenshot FILE [--after MS]]\n"
-                       "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]\n"
-                       "                  [--address N] [--interval MS] [--dump-grids DIR]\n"
-                       "--run runs a step script without a window: memo lines and message texts\n"
-                       "go to standard output; exit 0 when every command step was answered, 3 when\n"
-                       "one ran out of attempts, 2 on a usage or link error.\n",
-                       stdout);
+            std::fputs(console::UsageText().toUtf8().constData(), stdout);
             return 0;
         }
         if (qstrcmp(argv[i], "--version") == 0) {

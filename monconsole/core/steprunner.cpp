@@ -83,7 +83,11 @@ void StepRunner::RegisterBuiltins() {
         return link_.SendCommand(0xFB, info) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
     auto tableRead = [this](const StepFields &s, int word) {
-        if (onTableRead) onTableRead(word);
+        if (onTableRead) {
+            QString table = s.Field(6).trimmed();
+            if (table.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) table.remove(0, 2);
+            onTableRead(word, table);
+        }
         state_.TableScale = TableScaleFor(s.Field(6));
         return link_.SendCommand((word >> 8) & 0xFF, s.Field(7)) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
@@ -181,6 +185,7 @@ void StepRunner::TimedOut() {
 }
 
 void StepRunner::Tick() {
+    state_.progress.ScriptNow(state_.StepScript);
     timer_->Stop();
     timer_->SetInterval(IntervalBox(1));
     if (state_.exchange.InFlight()) {
@@ -212,6 +217,7 @@ void StepRunner::Tick() {
         } else {
             timer_->Stop();
             SetStop(false);
+            state_.progress.DriverIdle(ProgressModel::Driver::Runner);
             if (onIdle) onIdle();
         }
         return;
@@ -393,6 +399,7 @@ void StepRunner::AdvanceOnSuccess() {
         prompts_.Message(head.Field(2));
         pause = 2;
     }
+    state_.progress.ScriptNow(state_.StepScript);
     timer_->SetInterval(pause);
     timer_->Start();
 }
@@ -418,6 +425,7 @@ void StepRunner::StopTimedSend() {
 void StepRunner::Terminate() {
     SetStop(false);
     state_.StepScript.clear();
+    state_.progress.DriverIdle(ProgressModel::Driver::Runner, true);
     state_.exchange.Close();
     inFlightKey_.clear();
 }

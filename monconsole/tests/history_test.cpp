@@ -271,6 +271,65 @@ TEST(HistoryLoop, LostReplyIsAskedAgainWithTheSamePosition) {
     }
 }
 
+int64_t g_ms = 0;
+int64_t TestMs() { return g_ms; }
+struct Monotonic {
+    Monotonic() { kit::SetMonotonicClock(&TestMs); }
+    ~Monotonic() { kit::SetMonotonicClock(nullptr); }
+};
+
+// The unread-records loop counts its records against what the device says
+// is left (INFO bytes 0-1), estimates the rest from the time taken, and
+// "终止" ends it with every record read kept.
+TEST(HistoryProgress, CountsAgainstWhatIsLeftAndStopKeepsTheRecords) {
+    Monotonic m;
+    g_ms = 1000;
+    HistoryConsole c;
+    console::ProgressModel &p = c.st().progress;
+    c.KnownLayout();
+    c.h->SetMode(HistoryPage::AllNote);
+    c.h->ReadRecords();
+    ASSERT_TRUE(p.Active());
+    EXPECT_TRUE(p.Owns(HistoryPage::kRecordsOwner));
+    EXPECT_EQ(p.Total(), -1);
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：0 条  已用 00:00"));
+    c.Tick();  // "3-2-;"
+    c.Tick();
+    g_ms = 11000;
+    c.Answer("0003" "01" "01" "0000803F" "00");  // three more after this one
+    EXPECT_EQ(p.Done(), 1);
+    EXPECT_EQ(p.Total(), 4);
+    EXPECT_EQ(p.Permille(), 250);
+    EXPECT_EQ(p.RemainingMs(), 30000);
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：1 / 4 条  已用 00:10  预计还需 00:30"));
+    c.Tick();
+    g_ms = 21000;
+    c.Answer("0002" "01" "01" "00000040" "00");
+    EXPECT_EQ(p.Done(), 2);
+    EXPECT_EQ(p.RemainingMs(), 20000);
+
+    p.Stop();
+    EXPECT_FALSE(p.Active());
+    EXPECT_TRUE(c.st().StepScript.isEmpty()) << "the loop is over";
+    EXPECT_EQ(c.h->records->RowCount(), 3) << "both records stay";
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：2 / 4 条  已用 00:20  已终止，已读取的数据保留"));
+
+    // A loop a script runs without the page's button counts too, and ends
+    // when the script does.
+    c.runner().Replace(QStringLiteral("1-255-2-0x40F0-获历史数据-00000000-;5-获取历史完成-;"));
+    c.Tick();
+    c.Answer("0000" "01" "01" "0000803F" "00");
+    ASSERT_TRUE(p.Active());
+    EXPECT_EQ(p.Done(), 1);
+    EXPECT_EQ(p.Total(), 1);
+    c.Tick();
+    c.Answer(kNone);
+    c.Tick();
+    EXPECT_FALSE(p.Active());
+    EXPECT_FALSE(p.Stopped());
+    EXPECT_TRUE(p.Text().endsWith(QStringLiteral("已完成")));
+}
+
 TEST(HistoryLoop, PreparationReadsTheChannelListAndNamesIt) {
     HistoryConsole c;
     c.h->SetClientMode(HistoryPage::ClientNoReadNote);
@@ -366,11 +425,15 @@ TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
         c.Writes();
         EXPECT_EQ(c.LastWrite(), Request(0xF7, "07DE0003000102"));
     }
+    EXPECT_TRUE(c.st().progress.Owns(HistoryPage::kPowerOwner));
+    EXPECT_EQ(c.st().progress.Done(), 2);
     c.tcp.Inject(ReplyFrame(0, kNone));
     EXPECT_FALSE(c.core->queue->Busy()) << "a reply without a record ends the read";
+    EXPECT_FALSE(c.st().progress.Active()) << "and its progress";
     ui::TextGrid &p = *c.h->power;
+    // Names with their unit where Config.ini gives one; the ID where it gives no name.
     EXPECT_EQ(p.Row(0).mid(0, 4),
-              (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压"), QStringLiteral("门磁"), "777"}));
+              (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压 (V)"), QStringLiteral("门磁"), "777"}));
     EXPECT_EQ(p.RowCount(), 3);
     EXPECT_EQ(p.Row(2).mid(0, 3), (QStringList{"2", "2.000", "01"}));
     EXPECT_EQ(c.h->layout->Cell(1, 1), QStringLiteral("history channel")) << "the history layout is not touched";
