@@ -447,3 +447,65 @@ TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
     c.h->ReadPower();
     EXPECT_EQ(c.core->queue->entries.size(), 2u);
 }
+
+// The record grids as people read them: 年 … 秒 (at least 年 月 日 in a
+// row) shown as one "时间" column; exports keep every column and add it last.
+TEST(HistoryReadable, TimeColumnFromTheNamedColumns) {
+    using namespace console::history;
+    struct Case {
+        QStringList header;
+        QVector<int> source;
+        int first, count;
+    } cases[] = {
+        {{"序号", "年", "月", "日", "时", "分", "秒", "A相电压"}, {0, -1, 7}, 1, 6},
+        {{"序号", "年", "月", "日", "时", "正向有功总电能 (kWh)"}, {0, -1, 5}, 1, 4},
+        {{"序号", "A", "年", "月", "日"}, {0, 1, -1}, 2, 3},
+        {{"序号", "年", "月", "A"}, {0, 1, 2, 3}, -1, 0},  // no day: no time
+        {{"序号", "A"}, {0, 1}, -1, 0},
+        {{}, {}, -1, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.header.join(',').toStdString());
+        const ReadableColumns c = FindReadableColumns(k.header);
+        EXPECT_EQ(c.source, k.source);
+        EXPECT_EQ(c.timeFirst, k.first);
+        EXPECT_EQ(c.timeCount, k.count);
+    }
+
+    ui::TextGrid g(8, 4, 1);
+    const QStringList header{"序号", "年", "月", "日", "时", "分", "秒", "A相电压"};
+    for (int col = 0; col < 8; ++col) g.SetCell(col, 0, header[col]);
+    const QStringList rows[] = {{"1", "2026.000", "12.000", "3.000", "9.000", "5.000", "7.000", "220.500"},
+                                {"2", "2026.000", "1.000", "31.000", "23.000", "59.000", "59.000", "221.000"},
+                                {"3", "-1.000", "x", "3.000", "0.000", "0.000", "0.000", "0.000"}};
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 8; ++col) g.SetCell(col, r + 1, rows[r][col]);
+    const ReadableColumns c = FindReadableColumns(g.Row(0));
+    EXPECT_EQ(RecordTime(g, 1, c), QStringLiteral("2026-12-03 09:05:07"));
+    EXPECT_EQ(RecordTime(g, 2, c), QStringLiteral("2026-01-31 23:59:59"));
+    EXPECT_EQ(RecordTime(g, 3, c), QStringLiteral("-1.000 x 3.000 0.000 0.000 0.000")) << "not a time: the cells as they are";
+
+    ui::TextGrid out;
+    CopyWithTimeColumn(g, out);
+    ASSERT_EQ(out.ColCount(), 9);
+    EXPECT_EQ(out.Row(0), header + QStringList{"时间"});
+    EXPECT_EQ(out.Row(1), rows[0] + QStringList{"2026-12-03 09:05:07"});
+}
+
+TEST(HistoryReadable, TextExportKeepsEveryColumnAndAddsTheTime) {
+    HistoryConsole c;
+    ui::TextGrid &g = *c.h->records;
+    g.SetColCount(5);
+    g.SetRowCount(2);
+    const QStringList header{"序号", "年", "月", "日", "A相电压"};
+    const QStringList row{"1", "2014.000", "3.000", "5.000", "1.000"};
+    for (int col = 0; col < 5; ++col) g.SetCell(col, 0, header[col]), g.SetCell(col, 1, row[col]);
+    c.prompts.files.push_back(c.Path(QStringLiteral("h.txt")));
+    c.h->SaveText();
+    QFile f(c.Path(QStringLiteral("h.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = ui::FromGbk(f.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("序号\t年\t月\t日\tA相电压\t时间\t\r\n"
+                                             "1\t2014.000\t3.000\t5.000\t1.000\t2014-03-05 00:00:00\t\r\n")))
+        << text.toStdString();
+}
