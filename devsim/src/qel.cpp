@@ -937,7 +937,9 @@ void DefaultQelState(QelState &s, int64_t deviceSeconds) {
     for (size_t i = 0; i < s.analog.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0101 + i)));
     for (size_t i = 0; i < s.switches.size(); ++i) ids41.push_back(kit::WordToHex4(static_cast<uint16_t>(0x0201 + i)));
     s.tables["41"] = ids41;
-    s.tables["50"] = {"0501", "0502", "0503", "0504", "0601", "0602", "0603", "0604"};  // power records
+    // Power records: year, month, day and hour, then the meters (two of
+    // them named in the console's channel list, two not).
+    s.tables["50"] = {"0001", "0002", "0003", "0004", "110101", "110102", "0603", "0604"};
     s.tables["1"] = {"Halvers QEL-8", "V2.50", "机房A"};
     DefaultArmingAndLinkage(s);
     for (int i = 0; i < 15; ++i) {

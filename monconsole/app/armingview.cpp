@@ -1,5 +1,6 @@
 #include "armingview.h"
 #include "pageviews.h"
+#include "progressview.h"
 #include "viewparts.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ public:
 
 }  // namespace
 
-QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &) {
+QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     auto refreshing = std::make_shared<bool>(false);
@@ -89,7 +90,10 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &) {
     wl->addWidget(Button(QStringLiteral("全选"), w, [&page] { page.AllWeekDays(); }));
     wl->addWidget(Button(QStringLiteral("清除"), w, [&page] { page.ClearWeekDays(); }));
     wl->addStretch();
-    pl->addWidget(list, 0, 0, 1, 2);
+    auto *listBox = new QVBoxLayout;
+    listBox->addWidget(views::MarkCaption(core.state, ArmingPage::kMark, {list}));
+    listBox->addWidget(list, 1);
+    pl->addLayout(listBox, 0, 0, 1, 2);
     pl->addWidget(Button(QStringLiteral("读时段"), w, [&page] { page.ReadPeriods(); }), 1, 0);
     pl->addWidget(Button(QStringLiteral("设置时段"), w, [&page] { page.WritePeriods(); }), 1, 1);
     pl->addWidget(config, 0, 2, 1, 2);

@@ -1,5 +1,6 @@
 #include "deployview.h"
 #include "pageviews.h"
+#include "progressview.h"
 #include "viewparts.h"
 
 #include <QCheckBox>
@@ -189,6 +190,7 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
                      [&page, note1] { page.mmoDeployNote1 = note1->toPlainText().split(QLatin1Char('\n')); });
 
     v->addWidget(run);
+    v->addWidget(views::ProgressStrip(core.state.progress, QStringLiteral("下载配置表")));
     v->addWidget(edit, 1);
 
     auto show = [=, &page] {

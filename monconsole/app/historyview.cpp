@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "history.h"
+#include "progressview.h"
 
 namespace console {
 
@@ -30,6 +31,26 @@ QTableView *Table(ui::TextGrid *grid, const QString &name, const QVector<int> &w
     QTableView *view = views::Table(grid, name);
     view->horizontalHeader()->setDefaultSectionSize(widths.isEmpty() ? 70 : widths.last());
     for (int c = 0; c < widths.size(); ++c) view->setColumnWidth(c, widths[c]);
+    return view;
+}
+
+// A record grid with one "时间" column in place of 年 ... 秒; the values
+// and the exports keep every column.
+QTableView *RecordTable(ui::TextGrid *grid, const QString &name, QWidget *owner) {
+    auto *view = new QTableView;
+    view->setObjectName(name);
+    auto *model = new ReadableRecords(*grid, owner);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->horizontalHeader()->setDefaultSectionSize(80);
+    auto widths = [view, model] {
+        view->setColumnWidth(0, 50);
+        for (int c = 1; c < model->columnCount(); ++c)
+            view->setColumnWidth(c, model->Columns().source.value(c) == -1 ? 150 : 90);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, widths);
+    widths();
     return view;
 }
 
@@ -52,7 +73,6 @@ QRadioButton *Radio(const QString &text, const QString &name, QButtonGroup *grou
 }  // namespace
 
 QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
-    (void)core;
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
 
@@ -142,7 +162,8 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
     auto *layoutView = Table(page.layout, layoutName, core.state.Widths(layoutName));
     layoutView->setMinimumWidth(300);
     grids->addWidget(layoutView, 2);
-    grids->addWidget(Table(page.records, QStringLiteral("rzstrngrdHistory"), {50, 80}), 5);
+    grids->addWidget(RecordTable(page.records, QStringLiteral("rzstrngrdHistory"), w), 5);
+    v->addWidget(views::ProgressStrip(core.state.progress, HistoryPage::kRecordsOwner));
     v->addLayout(grids, 1);
 
     QObject::connect(device, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.cbbEquipmentList = t; });
@@ -182,7 +203,6 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
 }
 
 QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
-    (void)core;
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     auto *top = new QHBoxLayout;
@@ -199,7 +219,8 @@ QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
     top->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btnHistoryYDL"), w, [&page] { page.SavePowerText(); }));
     top->addWidget(Button(QStringLiteral("清除"), QStringLiteral("btnHistoryYDLClear"), w, [&page] { page.ClearPower(); }));
     v->addLayout(top);
-    v->addWidget(Table(page.power, QStringLiteral("rzstrngrdHistoryYDL"), {50, 80}), 1);
+    v->addWidget(views::ProgressStrip(core.state.progress, HistoryPage::kPowerOwner));
+    v->addWidget(RecordTable(page.power, QStringLiteral("rzstrngrdHistoryYDL"), w), 1);
     QObject::connect(spans, &QButtonGroup::idClicked, w,
                      [&page](int id) { page.SetPowerSpan(static_cast<HistoryPage::PowerSpan>(id)); });
     auto show = [=, &page] {

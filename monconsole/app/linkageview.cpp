@@ -1,5 +1,6 @@
 #include "linkageview.h"
 #include "pageviews.h"
+#include "progressview.h"
 #include "viewparts.h"
 
 #include <QAction>
@@ -66,7 +67,7 @@ private:
 
 }  // namespace
 
-QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
+QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     ExpressionEditor &ed = *page.editor;
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
@@ -110,6 +111,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &) {
     QObject::connect(out, &QTableView::clicked, w, [&ed](const QModelIndex &i) { ed.Select(i.row() + 1); });
     lists->addWidget(inBox, 5);
     lists->addWidget(outBox, 6);
+    v->addWidget(views::MarkCaption(core.state, LinkagePage::kMark, {in, out}));
     v->addLayout(lists, 1);
 
     auto *exprBox = new QGroupBox(QStringLiteral("输出表达式"));

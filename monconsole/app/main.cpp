@@ -190,39 +190,7 @@ int main(int argc, char **argv) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
-            std::fputs("Usage: monconsole [options]\n"
-                       "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [options]\n"
-                       "The monitoring console: a serial or TCP link to one device, step scripts with\n"
-                       "retries, reply checks and decoding, and the task pages.\n"
-                       "\n"
-                       "Options:\n"
-                       "  --port PATH          serial port to open at start (device path or number)\n"
-                       "  --baud N             baud rate of that port\n"
-                       "  --address N          device address\n"
-                       "  --steps SCRIPT       step script to run once the window is up\n"
-                       "  --page N[.M]         task page to show first, and its sub-page\n"
-                       "  --plot-channels LIST channels to tick in the live plots (from 0, \",\" between)\n"
-                       "  --screenshot FILE    save a picture of the window and quit\n"
-                       "  --after MS           milliseconds before the picture (1500)\n"
-                       "  --check              open the window, list the folders and the shipped files\n"
-                       "                       found and quit: 0 when nothing is missing, 1 otherwise\n"
-                       "  --run FILE|-         run a step script without a window: memo lines and\n"
-                       "                       message texts go to standard output; exit 0 when every\n"
-                       "                       command step was answered, 3 when one ran out of\n"
-                       "                       attempts, 2 on a usage or link error\n"
-                       "  --tcp HOST:PORT      (with --run) the device over TCP\n"
-                       "  --interval MS        (with --run) the interval box of timed steps, in ms\n"
-                       "  --dump-grids DIR     (with --run) write the grids filled as DIR/<grid>.tsv\n"
-                       "  -h, --help           this text\n"
-                       "  --version            the version\n"
-                       "\n"
-                       "Files: installed, the console reads its templates and help from\n"
-                       "<prefix>/share/montools and its libraries from <prefix>/lib/<multiarch>/montools,\n"
-                       "and keeps Config/, Log/ and every file the user changes in\n"
-                       "$XDG_DATA_HOME/montools (~/.local/share/montools), filled from the shipped\n"
-                       "samples on first run and never overwritten. Run from the build tree, all of\n"
-                       "them sit beside the program.\n",
-                       stdout);
+            std::fputs(console::UsageText().toUtf8().constData(), stdout);
             return 0;
         }
         if (qstrcmp(argv[i], "--version") == 0) {

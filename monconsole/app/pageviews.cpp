@@ -1,4 +1,5 @@
 #include "pageviews.h"
+#include "progressview.h"
 #include "viewparts.h"
 
 #include <QComboBox>
@@ -156,8 +157,11 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     files->addStretch();
     v->addLayout(top);
     v->addLayout(files);
+    v->addWidget(views::ProgressStrip(core.state.progress, ParameterPage::kOwner));
     const QString name = ParameterPage::kGrid;
-    v->addWidget(Table(core.state.Grid(name), name, core.state.Widths(name), {true}), 1);
+    QTableView *grid = Table(core.state.Grid(name), name, core.state.Widths(name), {true});
+    v->addWidget(views::MarkCaption(core.state, name, {grid}));
+    v->addWidget(grid, 1);
     QObject::connect(table, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.SetTable(t); });
     auto show = [&page, table, lookup] {
         if (table->currentText() != page.Table()) table->setCurrentText(page.Table());

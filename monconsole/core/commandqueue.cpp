@@ -30,6 +30,7 @@ void TCommonDebug::Clear() {
     current_ = 0;
     made_ = 0;
     exchange_->Close();
+    if (onIdle) onIdle();
 }
 
 void TCommonDebug::Start() {
@@ -63,6 +64,7 @@ void TCommonDebug::Tick() {
     }
     if (current_ >= entries.size()) {
         exchange_->Close();
+        if (onIdle) onIdle();
         return;
     }
     const TSOrder &e = entries[current_];

@@ -65,6 +65,8 @@ public:
     void SetExchange(xchg::Exchange *exchange) { exchange_ = exchange ? exchange : &own_; }
     // The entry's frame was written at writeMs and leaves the line lineMs later.
     void Written(int64_t writeMs, int64_t lineMs);
+    // The queue ran out of entries or was cleared.
+    std::function<void()> onIdle;
     // Memo lines of the queue (no answer, given up).
     std::function<void(const QString &)> note;
     // The link's speed for the line-time arithmetic (baud 0: none).

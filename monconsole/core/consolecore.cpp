@@ -26,6 +26,7 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
     };
     queue->lineSpeed = [this](int &baud, int &bits) { link->LineSpeed(baud, bits); };
     queue->writePauseMs = link->writePauseMs;
+    queue->onIdle = [this] { state.progress.DriverIdle(ProgressModel::Driver::Queue); };
     AddressChanged();
 
     queueDecoders->Register(0x500000, [this](const QByteArray &bytes) {

@@ -168,6 +168,7 @@ bool ConsoleLink::OpenSerial() {
             st_.AppendInfoLine(text);
         }
         st_.SetStatus(0, QStringLiteral("串口无法打开"));
+        st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(serialLink_.LastError());
         return false;
     }
@@ -205,6 +206,7 @@ bool ConsoleLink::OpenTcp() {
         !tcp_.SetTarget(QStringLiteral("%1:%2").arg(st_.boxes.ip.trimmed()).arg(port))) {
         const QString text = QStringLiteral("\"%1\"不是有效的端口号").arg(st_.boxes.tcpPort);
         prompts_.Message(text);
+        st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(text);
         return false;
     }
@@ -248,6 +250,7 @@ void ConsoleLink::LinkState(links::LinkState s, const QString &reason) {
         SocketText(before == links::LinkState::Opening ? QStringLiteral("SOCK连接失败")
                                                        : QStringLiteral("SOCK连接断开"));
         tcpState_ = links::LinkState::Closed;
+        st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(reason);
     }
 }
@@ -371,6 +374,7 @@ void ConsoleLink::WriteFailed(bool raw, const QString &reason) {
         frameWriter_->Cancel();
         if (onWriteFailed) onWriteFailed();
     }
+    st_.MarkDeviceDataStale();
     if (onLinkError) onLinkError(reason);
 }
 

@@ -123,6 +123,30 @@ ui::TextGrid *ConsoleState::MakeGrid(const QString &name, const QStringList &hea
     return g;
 }
 
+void ConsoleState::SetMark(const QString &name, DataMark mark) {
+    if (Mark(name) == mark) return;
+    marks_[name] = mark;
+    emit marksChanged();
+}
+
+QString ConsoleState::MarkCaption(DataMark mark) {
+    switch (mark) {
+    case DataMark::Sample: return QStringLiteral("示例数据：尚未从设备读取");
+    case DataMark::Stale: return QStringLiteral("连接曾中断：数据可能已过时，请重新读取");
+    default: return QString();
+    }
+}
+
+void ConsoleState::MarkDeviceDataStale() {
+    bool any = false;
+    for (auto it = marks_.begin(); it != marks_.end(); ++it)
+        if (it.value() == DataMark::Device) {
+            it.value() = DataMark::Stale;
+            any = true;
+        }
+    if (any) emit marksChanged();
+}
+
 ui::TextGrid *ConsoleState::AddGrid(const QString &name, int cols, int rows, const QStringList &headers) {
     if (grids_.contains(name)) return nullptr;
     QStringList h = headers;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exchange/exchange.h"
+#include "progress.h"
 #include "ui/infomemo.h"
 #include "ui/textgrid.h"
 
@@ -69,6 +70,14 @@ struct GridDescriptor {
     QVector<int> widths;
     int rows = 2;
     int numberFrom = -1;
+};
+
+// Whose values a grid (or list) shows, for the caption of its view.
+enum class DataMark {
+    None,    // the user's own, or not told
+    Sample,  // the design data the console starts with: nothing read yet
+    Device,  // read from the device
+    Stale,   // read from the device before the link dropped
 };
 
 // A number as the console reads a box: decimal, or C hex with "0x".
@@ -139,6 +148,17 @@ public:
     // A grid a page describes; null when the name is taken.
     ui::TextGrid *AddGrid(const GridDescriptor &grid);
 
+    // Marks by the names of grids and lists. A view shows MarkCaption and
+    // greys the values of a Sample or Stale grid.
+    void SetMark(const QString &name, DataMark mark);
+    DataMark Mark(const QString &name) const { return marks_.value(name, DataMark::None); }
+    static QString MarkCaption(DataMark mark);
+    // The link dropped: every grid of device data becomes stale.
+    void MarkDeviceDataStale();
+
+    // The long job in hand, if any.
+    ProgressModel progress;
+
     // Column widths in pixels the window gives each grid.
     QVector<int> Widths(const QString &name) const { return widths_.value(name); }
 
@@ -148,6 +168,7 @@ signals:
     void stopChanged();
     void boxesChanged();
     void countersChanged();
+    void marksChanged();
 
 public:
     // Change notifications for the views.
@@ -163,6 +184,7 @@ private:
     QMap<QString, ui::TextGrid *> grids_;
     QMap<QString, QVector<int>> widths_;
     QSet<QString> touched_;
+    QMap<QString, DataMark> marks_;
 };
 
 }  // namespace console

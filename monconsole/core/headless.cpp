@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
+
+#include "kit/clock.h"
 
 #include "ui/files.h"
 #include "ui/stopsignals.h"
@@ -68,10 +71,80 @@ QString ScriptFromText(const QString &text) {
     return out;
 }
 
+QString ScriptProblem(const QString &script) {
+    int commands = 0, index = 0;
+    for (const QString &text : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (text.trimmed().isEmpty()) continue;
+        ++index;
+        const StepFields step = StepFields::Parse(text + QLatin1Char(';'));
+        if (step.Number(1, 0) != 1) continue;
+        ++commands;
+        qint64 word = 0;
+        if (!ReadNumber(step.Field(4), word) || word < 0)
+            return QStringLiteral("第%1步的命令字无效：“%2”（%3;）").arg(index).arg(step.Field(4), text.trimmed());
+    }
+    if (commands == 0)
+        return QStringLiteral("脚本中没有可识别的命令步骤，未发送任何命令（步骤以“;”结束，字段以“-”结束，"
+                              "如 1-3-2-0x4200-获取模拟量-;）");
+    return {};
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "usage: monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]\n"
+        "                  [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE]\n"
+        "                  [--comm-connect] [--press ACTIONS] [--screenshot FILE [--after MS]]\n"
+        "       monconsole \"LAUNCHER\\rTAG\\r\\rTYPE\\rLIBRARY\\rADDRESS\\r\\rPRESET\\r...\"\n"
+        "                  [--plot-channels LIST] [--capture FILE] [--check]\n"
+        "       monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]\n"
+        "                  [--address N] [--interval MS] [--dump-grids DIR] [--capture FILE]\n"
+        "       monconsole --run FILE|- --targets FILE [--jobs N] [--report FILE]\n"
+        "                  [--interval MS] [--capture DIR]\n"
+        "       monconsole --help | --version\n"
+        "\n"
+        "  --port PATH        serial port to open at start (device path or number)\n"
+        "  --baud N           baud rate of that port\n"
+        "  --address N        device address (the console's default is 255)\n"
+        "  --steps SCRIPT     step script to run once the window is up\n"
+        "  --page N[.M]       task page to show first (N.M: its sub-page M)\n"
+        "  --conn-page N      connection page to show first\n"
+        "  --tool-page N      sub-page of 辅助工具 to show first\n"
+        "  --stream-file FILE stream file to open in 查看流文件\n"
+        "  --comm-connect     press 连接 on 动态库连接 at start; --steps run once connected\n"
+        "  --press ACTIONS    buttons of the shown page to click one after another, 1500 ms\n"
+        "                     apart, separated by \";\"; NAME=TEXT sets the combo box NAME first\n"
+        "  --screenshot FILE  save a picture of the window and quit (--after MS: wait first)\n"
+        "  --plot-channels L  channels to tick in the live plots (from 0, \",\" between)\n"
+        "  --capture FILE     record the links' traffic into a pcapng file (menu 抓包);\n"
+        "                     with --targets a folder: DIR/<NAME>.pcapng per target\n"
+        "  --check            open the window, list the folders and the shipped files found\n"
+        "                     and quit: 0 when nothing is missing, 1 otherwise\n"
+        "  --run FILE|-       run a step script without a window: memo lines and message texts\n"
+        "                     go to standard output; exit 0 when every command step was\n"
+        "                     answered, 3 when one ran out of attempts, 2 on a usage or link\n"
+        "                     error or a script with no command step\n"
+        "  --tcp HOST:PORT    (--run) connect over TCP instead of a serial port\n"
+        "  --interval MS      (--run) reply wait of each attempt (the interval box)\n"
+        "  --dump-grids DIR   (--run) write every grid the run filled as DIR/<grid>.tsv\n"
+        "  --targets FILE     (--run) run the script on every device of FILE, one a line:\n"
+        "                     NAME tcp HOST:PORT ADDRESS | NAME serial PATH BAUD ADDRESS\n"
+        "  --jobs N           (--targets) devices at a time (default: up to 16)\n"
+        "  --report FILE      (--targets) report, CSV or JSON by extension (report.csv)\n"
+        "\n"
+        "Files: installed, the console reads its templates and help from\n"
+        "<prefix>/share/montools and its libraries from <prefix>/lib/<multiarch>/montools,\n"
+        "and keeps Config/, Log/ and every file the user changes in\n"
+        "$XDG_DATA_HOME/montools (~/.local/share/montools), filled from the shipped\n"
+        "samples on first run and never overwritten. Run from the build tree, all of\n"
+        "them sit beside the program.\n");
+}
+
 HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)> out,
                          std::function<void(const QString &)> err)
-    : core_(core), out_(std::move(out)), err_(std::move(err)) {
+    : progressLines(::isatty(STDERR_FILENO) == 1), core_(core), out_(std::move(out)), err_(std::move(err)) {
     printing_ = QObject::connect(&core_.state.memo, &ui::InfoMemo::appended, [this](const QString &line) { out_(line); });
+    progress_ = QObject::connect(&core_.state.progress, &ProgressModel::changed, [this] { ProgressChanged(); });
+
     core_.runner->onExhausted = [this](const QString &step) {
         exhausted_ = true;
         err_(QStringLiteral("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(StepFields::Parse(step).Field(5), step));
@@ -83,9 +156,25 @@ HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)>
     };
 }
 
+void HeadlessRun::ProgressChanged() {
+    const ProgressModel &p = core_.state.progress;
+    if (!progressLines || !p.HasJob()) return;
+    const int64_t now = kit::NowMs();
+    if (p.Active()) {
+        if (lastProgressMs_ >= 0 && now - lastProgressMs_ < 1000) return;
+    } else if (!progressShown_) {
+        // The end of a job is told only when its progress was.
+        return;
+    }
+    lastProgressMs_ = now;
+    progressShown_ = p.Active();
+    err_(QStringLiteral("monconsole: ") + p.Text());
+}
+
 HeadlessRun::~HeadlessRun() {
     // The core may outlive the run.
     QObject::disconnect(printing_);
+    QObject::disconnect(progress_);
     core_.runner->onExhausted = nullptr;
     core_.runner->onIdle = nullptr;
     core_.link->onLinkError = nullptr;
@@ -94,6 +183,12 @@ HeadlessRun::~HeadlessRun() {
 
 bool HeadlessRun::Start(const RunOptions &o, const QString &script) {
     script_ = ScriptFromText(script);
+    if (const QString problem = ScriptProblem(script_); !problem.isEmpty()) {
+        err_(QStringLiteral("monconsole: ") + problem);
+        finished_ = true;
+        exit_ = kUsageOrLink;
+        return false;
+    }
     dumpDir_ = o.dumpDir;
     Boxes &b = core_.state.boxes;
     if (!o.address.isEmpty()) b.address = o.address;

@@ -26,6 +26,11 @@ struct RunOptions {
 bool ParseRunArgs(const QStringList &args, RunOptions &out, QString &error);
 // A script text as a run reads it: line breaks between steps are dropped.
 QString ScriptFromText(const QString &text);
+// Why a script cannot run: it holds no command step, or a command step's
+// word is no number (named). Empty when it can run.
+QString ScriptProblem(const QString &script);
+// What `monconsole --help` prints: every option of the window and of --run.
+QString UsageText();
 
 // Message boxes as lines "[消息] text"; questions are answered no, dialogs
 // cancelled.
@@ -65,12 +70,19 @@ public:
     // Every grid the run wrote, as DIR/<name>.tsv; false when one could not be written.
     bool DumpGrids(const QString &dir);
 
+    // Progress lines of long work on stderr, at most one a second (and the
+    // last); on by default when stderr is a terminal.
+    bool progressLines;
+
 private:
     void Finish(int code);
 
     ConsoleCore &core_;
     std::function<void(const QString &)> out_, err_;
-    QMetaObject::Connection printing_;
+    QMetaObject::Connection printing_, progress_;
+    int64_t lastProgressMs_ = -1;
+    bool progressShown_ = false;
+    void ProgressChanged();
     QString script_;
     QString dumpDir_;
     bool finished_ = false;

@@ -83,7 +83,11 @@ void StepRunner::RegisterBuiltins() {
         return link_.SendCommand(0xFB, info) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
     auto tableRead = [this](const StepFields &s, int word) {
-        if (onTableRead) onTableRead(word);
+        if (onTableRead) {
+            QString table = s.Field(6).trimmed();
+            if (table.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) table.remove(0, 2);
+            onTableRead(word, table);
+        }
         state_.TableScale = TableScaleFor(s.Field(6));
         return link_.SendCommand((word >> 8) & 0xFF, s.Field(7)) ? SendOutcome::Sent : SendOutcome::NotSent;
     };
@@ -197,6 +201,7 @@ bool StepRunner::ReplyStillArriving() {
 
 void StepRunner::Tick() {
     if (ReplyStillArriving()) return;
+    state_.progress.ScriptNow(state_.StepScript);
     timer_->Stop();
     timer_->SetInterval(IntervalBox(1));
     if (state_.exchange.InFlight()) {
@@ -228,6 +233,7 @@ void StepRunner::Tick() {
         } else {
             timer_->Stop();
             SetStop(false);
+            state_.progress.DriverIdle(ProgressModel::Driver::Runner);
             if (onIdle) onIdle();
         }
         return;
@@ -409,6 +415,7 @@ void StepRunner::AdvanceOnSuccess() {
         prompts_.Message(head.Field(2));
         pause = 2;
     }
+    state_.progress.ScriptNow(state_.StepScript);
     timer_->SetInterval(pause);
     timer_->Start();
 }
@@ -434,6 +441,7 @@ void StepRunner::StopTimedSend() {
 void StepRunner::Terminate() {
     SetStop(false);
     state_.StepScript.clear();
+    state_.progress.DriverIdle(ProgressModel::Driver::Runner, true);
     state_.exchange.Close();
     inFlightKey_.clear();
 }

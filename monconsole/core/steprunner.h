@@ -52,8 +52,9 @@ public:
     // of 0xFE00 (given their pause).
     std::function<QString()> tableWriteInfo;
     std::function<QString(const QString &pause)> blockWriteSteps;
-    // The table page readies its grid for a table read (0xFC00, 0xFD10).
-    std::function<void(int word)> onTableRead;
+    // The table page readies its grid for a table read (0xFC00, 0xFD10) of
+    // the table the step names (its field 6 without "0x": "40").
+    std::function<void(int word, const QString &table)> onTableRead;
     // The condition of a "2-1-" step: the table read filled a row.
     std::function<bool()> tableHasRows;
 

@@ -31,6 +31,7 @@ ArmingPage::ArmingPage() {
 
 bool ArmingPage::Attach(ConsoleCore &core) {
     core_ = &core;
+    core.state.SetMark(kMark, DataMark::Sample);
     bool ok = core.queueDecoders->Register(0xF30000, [this](const QByteArray &b) { return DecodePeriod(b); });
     ok = core.dispatcher->Register(0x1300, [this](const QByteArray &f) { return DecodePasswords(f); }) && ok;
     // A period reply that reaches the text path (a hand-written step).
@@ -81,6 +82,7 @@ void ArmingPage::SetPeriodChecked(int row, bool on) {
 
 void ArmingPage::ReadPeriods() {
     lvTimeList.clear();
+    core_->state.SetMark(kMark, DataMark::None);
     selected = -1;
     emit changed();
     TCommonDebug &q = *core_->queue;
@@ -117,6 +119,7 @@ void ArmingPage::ApplyPeriod(const QByteArray &info) {
     const int p = static_cast<unsigned char>(info[0]);
     if (p < 1) return;
     while (static_cast<int>(lvTimeList.size()) < p) AddPeriod();
+    core_->state.SetMark(kMark, DataMark::Device);
     ArmingPeriod &row = lvTimeList[static_cast<size_t>(p - 1)];
     row.checked = true;
     QStringList mask;

@@ -151,9 +151,24 @@ std::optional<QString> RemoteControlPage::Script() const {
     return std::nullopt;
 }
 
+QString RemoteControlPage::ConfirmText() const {
+    const QString channel = grid_->Cell(2, 1).trimmed(), value = grid_->Cell(2, 2).trimmed();
+    const QString output = srdgrpControl == kCharCommand ? QStringLiteral("开关量输出通道 %1").arg(channel)
+                                                         : QStringLiteral("通道 %1").arg(channel);
+    return QStringLiteral("遥控将切换设备的输出：\n输出：%1\n状态（参数）：%2\n确定发送吗？").arg(output, value);
+}
+
 void RemoteControlPage::Send() {
     const std::optional<QString> script = Script();
-    if (script) core_->runner->Replace(*script);
+    if (!script) return;
+    // A remote-control command acts on equipment: nothing goes out unasked.
+    const QString text = ConfirmText();
+    const bool yes = confirm ? confirm(text) : core_->Prompts().Confirm(text, QStringLiteral("遥控"));
+    if (!yes) {
+        core_->state.AppendInfoLine(QStringLiteral("遥控已取消"));
+        return;
+    }
+    core_->runner->Replace(*script);
 }
 
 void RemoteControlPage::CellDoubleClicked(int col, int row, int mainLeft, int mainTop) {

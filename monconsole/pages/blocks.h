@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "consolecore.h"
@@ -73,7 +74,11 @@ public:
     TFormExcelList picker;
 
     void Choose(int mode);  // srdgrpControlClick
-    void Send();            // suiButtonControlClick "发送"
+    // suiButtonControlClick "发送": asks first (confirm, or the prompts'
+    // question when unset), naming the output and the state.
+    void Send();
+    std::function<bool(const QString &text)> confirm;
+    QString ConfirmText() const;
     // The grid cell (col, row) double-clicked; row 1, column 2 in string
     // mode asks the picker, placed by the main window's corner.
     void CellDoubleClicked(int col, int row, int mainLeft = 0, int mainTop = 0);

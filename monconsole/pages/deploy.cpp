@@ -125,6 +125,14 @@ void DeployPage::Run() {
         Message(script.error);
         return;
     }
+    ProgressModel::Job j;
+    j.owner = QStringLiteral("下载配置表");
+    j.title = QStringLiteral("一键操作");
+    j.unit = QStringLiteral("步");
+    j.count = ProgressModel::Count::Steps;
+    j.total = ProgressModel::StepsIn(script.steps);
+    j.stop = [this] { Stop(); };
+    core_->state.progress.Begin(std::move(j));
     core_->runner->Replace(script.steps);
 }
 

@@ -136,7 +136,28 @@ QString HistoryPage::RecordSteps() {
 
 void HistoryPage::ReadRecords() {
     const QString steps = RecordSteps();
-    if (!steps.isEmpty()) core_->runner->Replace(steps);
+    if (steps.isEmpty()) return;
+    core_->runner->Replace(steps);
+    if (mode == AllNote || mode == FixupTimeNote) BeginProgress(false);
+}
+
+void HistoryPage::BeginProgress(bool power) {
+    ProgressModel::Job j;
+    j.owner = power ? kPowerOwner : kRecordsOwner;
+    j.title = power ? QStringLiteral("读取用电量记录") : QStringLiteral("读取历史记录");
+    j.unit = QStringLiteral("条");
+    j.driver = power ? ProgressModel::Driver::Queue : ProgressModel::Driver::Runner;
+    if (power) j.stop = [q = core_->queue.get()] { q->Clear(); };
+    else j.stop = [r = core_->runner.get()] { r->Terminate(); };
+    core_->state.progress.Begin(std::move(j));
+}
+
+void HistoryPage::CountRecord(const history::Record &rec, bool power) {
+    ProgressModel &p = core_->state.progress;
+    // A loop a script started without the page's buttons counts too.
+    if (!p.Active() || !p.Owns(power ? kPowerOwner : kRecordsOwner)) BeginProgress(power);
+    p.Add();
+    if (rec.remaining >= 0) p.Expect(p.Done() + rec.remaining);
 }
 
 void HistoryPage::ReadTable40() {
@@ -153,10 +174,12 @@ void HistoryPage::ClientRead() {
     case ClientNoReadNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, dd + QStringLiteral("000000")) +
                                kDone);
+        BeginProgress(false);
         return;
     case ClientAllNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(2, 0x4000, dd + QStringLiteral("FFF100")) +
                                Step(255, 0x40F0, dd + QStringLiteral("000000")) + kDone);
+        BeginProgress(false);
         return;
     case ClientNoteTime:
         dtpfixupTimeNoteStart = dtpclientNoteStart;
@@ -192,12 +215,19 @@ void HistoryPage::EndPickerClosed(bool client) {
     emit changed();
 }
 
+// Exports keep every column of the grid and add the readable "时间" last.
 void HistoryPage::SaveExcel() {
-    if (store_) ExportGridToWorkbook(*store_, core_->Prompts(), *records, 1, 1, false);
+    if (!store_) return;
+    ui::TextGrid out;
+    history::CopyWithTimeColumn(*records, out);
+    ExportGridToWorkbook(*store_, core_->Prompts(), out, 1, 1, false);
 }
 
 void HistoryPage::SaveText() {
-    if (store_) ExportGridToText(*store_, core_->Prompts(), *records);
+    if (!store_) return;
+    ui::TextGrid out;
+    history::CopyWithTimeColumn(*records, out);
+    ExportGridToText(*store_, core_->Prompts(), out);
 }
 
 void HistoryPage::Clear() { history::ClearGrid(*records); }
@@ -205,10 +235,10 @@ void HistoryPage::Clear() { history::ClearGrid(*records); }
 // ---- replies -------------------------------------------------------------
 
 bool HistoryPage::DecodeReply(const QByteArray &frame, int word) {
-    return TakeRecord(ReplyReader(frame).Info(), word == 0xF700);
+    return TakeRecord(ReplyReader(frame).Info(), word == 0xF700, word == 0x40F0 || word == 0x40F1);
 }
 
-bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower) {
+bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted) {
     const history::Record rec = history::ReadRecord(info);
     if (!rec.readable) return false;
     if (!rec.present) {
@@ -219,6 +249,7 @@ bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower) {
     history::PutLayout(target, rec);
     // A record cut short is not kept: the runner asks for it again.
     if (!rec.complete) return false;
+    if (counted) CountRecord(rec, false);
     if (toPower) history::AppendRecord(*powerLayout_, *power);
     else if (schckbxSaveHistory) history::AppendRecord(*layout, *records);
     return true;
@@ -284,11 +315,15 @@ void HistoryPage::ReadPower() {
     read.onExhausted = 0;
     read.pause = 0;
     q.entries.push_back(read);
+    BeginProgress(true);
     q.Start();
 }
 
 void HistoryPage::SavePowerText() {
-    if (store_) ExportGridToText(*store_, core_->Prompts(), *power);
+    if (!store_) return;
+    ui::TextGrid out;
+    history::CopyWithTimeColumn(*power, out);
+    ExportGridToText(*store_, core_->Prompts(), out);
 }
 
 void HistoryPage::ClearPower() { history::ClearGrid(*power); }
@@ -300,6 +335,7 @@ int HistoryPage::DecodePower(const QByteArray &bytes) {
     history::PutLayout(*powerLayout_, rec);
     if (!rec.complete) return 0;
     history::AppendRecord(*powerLayout_, *power);
+    CountRecord(rec, true);
     return 2;
 }
 
@@ -328,7 +364,8 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
         const QString id = ui::FromGbk(items[i]).trimmed();
         QString name;
         if (haveNames)
-            if (const auto found = lookup.Find(id)) name = found->name;
+            if (const auto found = lookup.Find(id); found && !found->name.isEmpty())
+                name = found->unit.isEmpty() ? found->name : found->name + QStringLiteral(" (%1)").arg(found->unit);
         // A channel without a name is still told apart by its ID.
         if (name.isEmpty()) name = id;
         l.SetCell(0, i, QString::number(i));

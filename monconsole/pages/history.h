@@ -27,6 +27,9 @@ public:
     // The tabs, grids and making of the page; its views come from Views(),
     // defined beside them, one per tab.
     static PageDescriptor Descriptor();
+    // Owners of the progress jobs: the tabs' captions.
+    static inline const QString kRecordsOwner = QStringLiteral("获取历史数据");
+    static inline const QString kPowerOwner = QStringLiteral("用电量专用取历史数据");
     // The channel layout the records are read with.
     static inline const QString kLayoutGrid = QStringLiteral("rzstrngrdHistoryR");
     static std::vector<ViewFactory> Views();
@@ -92,7 +95,10 @@ private:
     QString Layout() const;  // the preparation, when the record grid has no header
     QString DeviceAndPosition(const QString &position) const;
     bool DecodeReply(const QByteArray &frame, int word);
-    bool TakeRecord(const QByteArray &info, bool toPower);
+    bool TakeRecord(const QByteArray &info, bool toPower, bool counted);
+    // A record of a loop or of the power read: the progress counts it.
+    void BeginProgress(bool power);
+    void CountRecord(const history::Record &rec, bool power);
     void NoRecord(int word);
     int DecodePower(const QByteArray &bytes);
     int DecodePowerNames(const QByteArray &bytes);

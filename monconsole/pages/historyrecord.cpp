@@ -65,6 +65,11 @@ Record ReadRecord(const QByteArray &infoHex) {
     const int flag = info.Byte(2);
     if (info.Failed()) return r;
     r.readable = true;
+    r.remaining = info.Word(0);
+    if (info.Failed()) {
+        info = ReplyReader::FromInfo(infoHex);
+        r.remaining = -1;
+    }
     r.present = (flag & 1) != 0;
     if (!r.present) return r;
     // Counts are trusted as far as the text reaches: a record cut short is
@@ -130,6 +135,62 @@ void ClearGrid(ui::TextGrid &g) {
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) g.SetCell(c, r, QString());
     g.EndUpdate();
+}
+
+ReadableColumns FindReadableColumns(const QStringList &header) {
+    static const QStringList kParts{QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日"),
+                                    QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+    ReadableColumns c;
+    for (int col = 1; col + 2 < header.size() && c.timeFirst < 0; ++col) {
+        int n = 0;
+        while (n < kParts.size() && col + n < header.size() && header[col + n].trimmed() == kParts[n]) ++n;
+        if (n >= 3) {
+            c.timeFirst = col;
+            c.timeCount = n;
+        }
+    }
+    for (int col = 0; col < header.size(); ++col) {
+        if (col == c.timeFirst) c.source << -1;
+        else if (c.timeFirst < 0 || col < c.timeFirst || col >= c.timeFirst + c.timeCount) c.source << col;
+    }
+    return c;
+}
+
+QString RecordTime(const ui::TextGrid &g, int row, const ReadableColumns &c) {
+    if (c.timeFirst < 0) return {};
+    QStringList cells;
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    bool numbers = true;
+    for (int i = 0; i < c.timeCount; ++i) {
+        const QString cell = g.Cell(c.timeFirst + i, row).trimmed();
+        cells << cell;
+        bool ok = false;
+        const double v = cell.toDouble(&ok);
+        if (!ok || v < 0 || v > 99999 || v != std::floor(v)) numbers = false;
+        else parts[i] = static_cast<int>(v);
+    }
+    if (cells.join(QString()).isEmpty()) return {};
+    if (!numbers) return cells.join(QLatin1Char(' '));
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(parts[0], 4, 10, QLatin1Char('0'))
+        .arg(parts[1], 2, 10, QLatin1Char('0'))
+        .arg(parts[2], 2, 10, QLatin1Char('0'))
+        .arg(parts[3], 2, 10, QLatin1Char('0'))
+        .arg(parts[4], 2, 10, QLatin1Char('0'))
+        .arg(parts[5], 2, 10, QLatin1Char('0'));
+}
+
+void CopyWithTimeColumn(const ui::TextGrid &g, ui::TextGrid &out) {
+    const ReadableColumns c = FindReadableColumns(g.Row(0));
+    const int cols = g.ColCount() + (c.timeFirst >= 0 ? 1 : 0);
+    out.BeginUpdate();
+    out.SetColCount(cols);
+    out.SetRowCount(g.RowCount());
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int col = 0; col < g.ColCount(); ++col) out.SetCell(col, r, g.Cell(col, r));
+        if (c.timeFirst >= 0) out.SetCell(cols - 1, r, r == 0 ? kTimeCaption : RecordTime(g, r, c));
+    }
+    out.EndUpdate();
 }
 
 }  // namespace console::history

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace ui {
 class TextGrid;
@@ -41,6 +42,9 @@ struct Record {
     bool readable = false;  // the flag byte was there, and hex like every value read
     bool present = false;   // bit 0 of the flag
     bool complete = false;  // every announced value was there
+    // INFO bytes 0-1 as a number: the devices we know put the count of
+    // records still unread there. A hint for the progress only.
+    int remaining = -1;
     QStringList values;     // as many as were read
 };
 Record ReadRecord(const QByteArray &infoHex);
@@ -54,5 +58,21 @@ void PutLayout(ui::TextGrid &layout, const Record &record);
 void AppendRecord(const ui::TextGrid &layout, ui::TextGrid &target);
 // "清除": no cells, 2 columns, 2 rows.
 void ClearGrid(ui::TextGrid &grid);
+
+// A record grid as people read it: the columns named 年 月 日 (and 时 分 秒
+// where they follow) shown as one column "时间"; every other column stays.
+struct ReadableColumns {
+    QVector<int> source;  // per shown column: the grid's column, or -1 for "时间"
+    int timeFirst = -1;   // the grid column of 年; -1: no time columns
+    int timeCount = 0;    // 3 to 6
+};
+ReadableColumns FindReadableColumns(const QStringList &header);
+inline const QString kTimeCaption = QStringLiteral("时间");
+// "YYYY-MM-DD hh:mm:ss" from the time columns of a row (missing parts 00);
+// the cells as they stand, joined by " ", when one is not a number.
+QString RecordTime(const ui::TextGrid &grid, int row, const ReadableColumns &columns);
+// The grid with "时间" added as its last column, for exports: nothing of
+// the grid is left out or moved. A grid without time columns as it is.
+void CopyWithTimeColumn(const ui::TextGrid &grid, ui::TextGrid &out);
 
 }  // namespace console::history

@@ -86,6 +86,7 @@ bool LinkagePage::Attach(ConsoleCore &core) {
     lvListViewOut->SetCell(3, 1, op);
     lvListViewOut->SetCell(4, 1, inputs);
     editor = std::make_unique<ExpressionEditor>(*lvListViewOut);
+    core.state.SetMark(kMark, DataMark::Sample);
     return core.dispatcher->Register(0xFC0F, [this](const QByteArray &f) { return Decode(f); });
 }
 
@@ -113,6 +114,7 @@ void LinkagePage::ClearLists() {
 
 void LinkagePage::Read() {
     ClearLists();
+    core_->state.SetMark(kMark, DataMark::None);
     emit changed();
     core_->runner->Replace(QStringLiteral("1-3-2-0xFC0F-读取开关量输入输出联动-") +
                            CharsHex(cbbTableNo + QLatin1Char(',')) + QStringLiteral("-;"));
@@ -275,6 +277,7 @@ bool LinkagePage::Decode(const QByteArray &frame) {
         good = FillItems(items, 1);
     }
     if (!good) core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+    core_->state.SetMark(kMark, DataMark::Device);
     emit changed();
     return true;
 }
@@ -310,6 +313,7 @@ void LinkagePage::Load() {
     int table = 0;
     if (ExpressionEditor::HexValue(items[0], table) && table >= 1 && table <= kTables.size()) cbbTableNo = kTables[table - 1];
     if (!FillItems(items, 1)) core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+    core_->state.SetMark(kMark, DataMark::None);
     emit changed();
 }
 

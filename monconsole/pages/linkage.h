@@ -23,6 +23,8 @@ public:
     bool Attach(ConsoleCore &core) override;
     // The tabs, grids and making of the page; its views come from Views(),
     // defined beside them, one per tab.
+    // The mark of its lists (design data until a read, stale after a drop).
+    static inline const QString kMark = QStringLiteral("开关量输入输出连动");
     static PageDescriptor Descriptor();
     static std::vector<ViewFactory> Views();
 

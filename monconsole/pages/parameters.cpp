@@ -43,6 +43,7 @@ bool ParameterPage::Attach(ConsoleCore &core) {
     grid_ = core.state.Grid(kGrid);
     if (!grid_) return false;
     grid_->SetEditableColumns({1, 2, 3, 4});
+    core.state.SetMark(kGrid, DataMark::Sample);
     if (core.state.boxes.tableCombo.isEmpty()) core.state.boxes.tableCombo = kTables[0];
     bool ok = true;
     for (int w : {0xFC00, 0xFC10, 0xFC002, 0xFC003, 0xFC004, 0xFC010})
@@ -50,12 +51,13 @@ bool ParameterPage::Attach(ConsoleCore &core) {
     for (int w : {0xFD10, 0xFD11})
         ok = core.dispatcher->Register(w, [this, w](const QByteArray &f) { return DecodeBlock(f, w); }) && ok;
     core.runner->tableWriteInfo = [this] { return TableWriteInfo(); };
-    core.runner->onTableRead = [this](int word) {
+    core.runner->onTableRead = [this](int word, const QString &table) {
         ui::TextGrid &g = *grid_;
         g.BeginUpdate();
-        // A block read names its table in row 1 and starts with no rows.
+        // A block read names its table in row 1 and starts with no rows: the
+        // step's table, which a script may set apart from the combo's.
         if (word == 0xFD10) {
-            g.SetCell(2, 1, core_->state.boxes.tableCombo);
+            g.SetCell(2, 1, table);
             g.SetRowCount(2);
         }
         // The old values must not pass for the device's.
@@ -118,11 +120,26 @@ void ParameterPage::ReadBlocks() {
     }
     QString script = QStringLiteral("1-1-2-0xFD10-块获取配置表-0x") + t + QLatin1Char('-') + Hex(table, 2) + QStringLiteral("FF-;");
     if (table == 40 || table == 41 || table == 81) script += QStringLiteral("3-1-;");
+    BeginBlockProgress(QStringLiteral("块读取参数"), ProgressModel::Count::Items, 0);
     core_->runner->Replace(script);
 }
 
 void ParameterPage::WriteBlocks() {
-    core_->runner->Replace(QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-块下载配置表成功-;"));
+    const QString script = QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-块下载配置表成功-;");
+    // The blocks join the script once the first step is sent: the total grows then.
+    BeginBlockProgress(QStringLiteral("块配置参数"), ProgressModel::Count::Steps, ProgressModel::StepsIn(script));
+    core_->runner->Replace(script);
+}
+
+void ParameterPage::BeginBlockProgress(const QString &title, ProgressModel::Count count, int total) {
+    ProgressModel::Job j;
+    j.owner = kOwner;
+    j.title = title;
+    j.unit = count == ProgressModel::Count::Steps ? QStringLiteral("步") : QStringLiteral("个");
+    j.count = count;
+    j.total = count == ProgressModel::Count::Steps ? total : -1;
+    j.stop = [r = core_->runner.get()] { r->Terminate(); };
+    core_->state.progress.Begin(std::move(j));
 }
 
 void ParameterPage::LookupNames() { LookupChannelNames(ConfigIni(), core_->Prompts(), *grid_); }
@@ -164,6 +181,7 @@ bool ParameterPage::DecodeRows(const QByteArray &frame, int word) {
         }
     }
     g.EndUpdate();
+    core_->state.SetMark(kGrid, DataMark::Device);
     if (good && word != 0xFC00 && word != 0xFC10) LookupNames();
     return good;
 }
@@ -190,6 +208,12 @@ bool ParameterPage::DecodeBlock(const QByteArray &frame, int word) {
         ++got;
     }
     g.EndUpdate();
+    core_->state.SetMark(kGrid, DataMark::Device);
+    ProgressModel &progress = core_->state.progress;
+    // A block read a script holds (the history's preparation) counts only
+    // when no other job is under way.
+    if (!progress.Active()) BeginBlockProgress(QStringLiteral("块读取参数"), ProgressModel::Count::Items, 0);
+    if (progress.Owns(kOwner)) progress.Add(got);
 
     // The step answered is still at the head of the script.
     QString &script = core_->state.StepScript;
@@ -289,6 +313,7 @@ QString ParameterPage::BlockWriteSteps(const QString &pause) {
 
 void ParameterPage::FillFromList() {
     ui::TextGrid &g = *grid_;
+    core_->state.SetMark(kGrid, DataMark::None);
     const TParameterDataList &list = store_->Parameters();
     g.BeginUpdate();
     g.SetRowCount(std::max(1000, list.Count() + 1));
@@ -344,7 +369,7 @@ void ParameterPage::SaveMdb() {
 }
 
 void ParameterPage::LoadExcel() {
-    if (store_) LoadChannelTable(*store_, core_->Prompts(), *grid_, 0);
+    if (store_ && LoadChannelTable(*store_, core_->Prompts(), *grid_, 0)) core_->state.SetMark(kGrid, DataMark::None);
 }
 
 void ParameterPage::SaveExcel() {

@@ -24,6 +24,8 @@ public:
     // defined beside them, one per tab.
     static PageDescriptor Descriptor();
     static inline const QString kGrid = QStringLiteral("rzstrngrdParameterConfigure");
+    // Owner of the block reads' and writes' progress: the tab's caption.
+    static inline const QString kOwner = QStringLiteral("参数配置");
     static std::vector<ViewFactory> Views();
 
     static const QStringList kTables;  // cbbParameterConfigure
@@ -64,6 +66,7 @@ signals:
 private:
     bool DecodeRows(const QByteArray &frame, int word);
     bool DecodeBlock(const QByteArray &frame, int word);
+    void BeginBlockProgress(const QString &title, ProgressModel::Count count, int total);
     void FillFromList();
     void GridToList();
     void CopyChannels(int f2);

@@ -134,8 +134,10 @@ TEST(Arming, ReadWalksThePeriodsUntilAShortReply) {
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         Arming c;
+        EXPECT_EQ(c.st().Mark(console::ArmingPage::kMark), console::DataMark::Sample) << "the four design periods";
         c.page->ReadPeriods();
         EXPECT_TRUE(c.page->lvTimeList.empty());
+        EXPECT_EQ(c.st().Mark(console::ArmingPage::kMark), console::DataMark::None);
         c.Writes();
         EXPECT_EQ(c.LastWrite(), Request(0xF3, "01"));
         for (const Step &s : k.steps) {
@@ -150,6 +152,7 @@ TEST(Arming, ReadWalksThePeriodsUntilAShortReply) {
             }
         }
         EXPECT_EQ(c.Periods(), k.periods);
+        EXPECT_EQ(c.st().Mark(console::ArmingPage::kMark), console::DataMark::Device);
         if (!k.memo.isEmpty()) {
             EXPECT_EQ(c.MemoCount(QStringLiteral("] - ") + k.memo), 1);
         }

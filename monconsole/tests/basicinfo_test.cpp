@@ -259,8 +259,8 @@ TEST(BasicInfo, SavedLogIsTabSeparatedTextAfterTheTemplate) {
     c.basic->SaveLog();
     QFile templ(c.Path(QStringLiteral("Templet/Templet1.txt"))), out(c.Path(QStringLiteral("log.txt")));
     ASSERT_TRUE(templ.open(QIODevice::ReadOnly) && out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(out.readAll()),
-              QString::fromUtf8(templ.readAll()) + QStringLiteral("序号\t标志\t时间\t操作\t日志信息\t\r\n"
+    EXPECT_EQ(ui::FromGbk(out.readAll()),
+              ui::FromGbk(templ.readAll()) + QStringLiteral("序号\t标志\t时间\t操作\t日志信息\t\r\n"
                                                                    "1\t无日志\t\t登录记录\t\t\r\n"));
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("保存成功")});
 }

@@ -143,8 +143,24 @@ TEST(Deploy, RunRefusesWithoutChoiceOrFileAndStopEndsIt) {
     c.deploy->EquipmentChosen(0);
     c.deploy->VersionChosen(0);
     c.deploy->Run();
+    // Steps done of the list's three, counted as they are answered.
+    console::ProgressModel &p = c.st().progress;
+    EXPECT_TRUE(p.Active() && p.Owns(QStringLiteral("下载配置表")));
+    EXPECT_EQ(p.Total(), 3);
     c.Tick();
     EXPECT_EQ(c.st().LastWord(), 0x5000);
+    c.Receive(ReplyFrame(0, "01"));
+    EXPECT_EQ(p.Done(), 1);
+    c.Tick();
+    // "终止" of the progress is the page's "停止操作".
+    p.Stop();
+    EXPECT_TRUE(p.Stopped());
+    EXPECT_EQ(p.Done(), 1);
+    EXPECT_TRUE(c.st().StepScript.isEmpty());
+    EXPECT_EQ(c.st().LastWord(), 0);
+    EXPECT_FALSE(c.tmrTime().IsActive());
+    c.deploy->Run();
+    c.Tick();
     c.deploy->Stop();
     EXPECT_TRUE(c.st().StepScript.isEmpty());
     EXPECT_EQ(c.st().LastWord(), 0);

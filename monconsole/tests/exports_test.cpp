@@ -14,12 +14,15 @@
 #include <functional>
 
 #include "kit/filesizelimit.h"
+#include "kit/textcodec.h"
 #include "tools/channelsheet.h"
 #include "tools/dialogs.h"
 #include "tools/exports.h"
 #include "tools/fileoperate.h"
 #include "tools/workbookaccess.h"
+#include "ui/files.h"
 #include "ui/scriptedprompts.h"
+#include "ui/text.h"
 #include "workbook/workbook.h"
 
 using namespace console;
@@ -202,6 +205,20 @@ TEST(Exports, TextOfA2x2GridFollowsTheTemplate) {
     EXPECT_EQ(appends, 1);
     EXPECT_EQ(s.prompts.Messages(), QStringList{QStringLiteral("保存成功")});
 
+    // Whatever the template's encoding, the export is GBK: the shipped one
+    // is, a UTF-8 one is converted; read back either way it says the same.
+    const QString head = QStringLiteral("导出数据\r\n");
+    for (const QByteArray &bytes : {ui::ToGbk(head), head.toUtf8()}) {
+        ASSERT_TRUE(ui::SaveFileSafely(s.Path(QStringLiteral("Templet/Templet1.txt")), bytes));
+        g.SetCell(0, 1, QStringLiteral("通道"));
+        s.prompts.files.push_back(s.Path(QStringLiteral("gbk.txt")));
+        ASSERT_TRUE(ExportGridToText(*s.store, s.prompts, g));
+        const QByteArray out = s.Read(QStringLiteral("gbk.txt"));
+        EXPECT_EQ(out, ui::ToGbk(head + QStringLiteral("a\tb\t\r\n通道\td\t\r\n")));
+        EXPECT_EQ(QString::fromStdString(kit::AnyToUtf8(out.toStdString())), ui::FromGbk(out));
+    }
+    g.SetCell(0, 1, QStringLiteral("c"));
+
     // No template: the chosen file holds the text alone, over what it had.
     QFile::remove(s.Path(QStringLiteral("Templet/Templet1.txt")));
     s.prompts.files.push_back(s.Path(QStringLiteral("out.txt")));
@@ -216,7 +233,7 @@ TEST(Exports, LongTextGoesInSeveralAppendsInOrder) {
     for (int r = 0; r < g.RowCount(); ++r) {
         for (int c = 0; c < 3; ++c) {
             g.SetCell(c, r, QStringLiteral("行%1列%2").arg(r).arg(c));
-            expected += (g.Cell(c, r) + QLatin1Char('\t')).toUtf8();
+            expected += ui::ToGbk(g.Cell(c, r) + QLatin1Char('\t'));
         }
         expected += "\r\n";
     }
@@ -224,7 +241,7 @@ TEST(Exports, LongTextGoesInSeveralAppendsInOrder) {
     int appends = 0;
     ASSERT_TRUE(ExportGridToText(*s.store, s.prompts, g, &appends));
     EXPECT_GT(appends, 2);
-    EXPECT_EQ(s.Read(QStringLiteral("long.txt")), expected) << "the template is UTF-8, so is the text";
+    EXPECT_EQ(s.Read(QStringLiteral("long.txt")), expected);
 
     s.prompts.files.push_back(s.Path(QStringLiteral("no/such/dir/x.txt")));
     EXPECT_FALSE(ExportGridToText(*s.store, s.prompts, g));

@@ -145,7 +145,14 @@ TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
     const ui::TextGrid &p = *c.h->power;
     EXPECT_EQ(p.RowCount(), 1 + 28) << "one record a day of February";
     EXPECT_EQ(p.Row(28).mid(0, 4), (QStringList{"28", "2014.000", "2.000", "28.000"}));
-    EXPECT_EQ(p.Cell(1, 0), QStringLiteral("0501")) << "IDs without a name stand for themselves";
+    EXPECT_EQ(p.Row(0).mid(0, 8), (QStringList{QStringLiteral("序号"), QStringLiteral("年"), QStringLiteral("月"),
+                                               QStringLiteral("日"), QStringLiteral("时"),
+                                               QStringLiteral("正向有功总电能 (kWh)"),
+                                               QStringLiteral("反向有功总电能 (kWh)"), QStringLiteral("0603")}))
+        << "names with their unit; IDs without a name stand for themselves";
+    // Shown (and exported besides the six columns) as one readable time.
+    const console::history::ReadableColumns cols = console::history::FindReadableColumns(p.Row(0));
+    EXPECT_EQ(console::history::RecordTime(p, 28, cols), QStringLiteral("2014-02-28 00:00:00"));
 }
 
 // SIGTERM half-way through a headless read of unread records: the records

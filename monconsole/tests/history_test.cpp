@@ -271,6 +271,65 @@ TEST(HistoryLoop, LostReplyIsAskedAgainWithTheSamePosition) {
     }
 }
 
+int64_t g_ms = 0;
+int64_t TestMs() { return g_ms; }
+struct Monotonic {
+    Monotonic() { kit::SetMonotonicClock(&TestMs); }
+    ~Monotonic() { kit::SetMonotonicClock(nullptr); }
+};
+
+// The unread-records loop counts its records against what the device says
+// is left (INFO bytes 0-1), estimates the rest from the time taken, and
+// "终止" ends it with every record read kept.
+TEST(HistoryProgress, CountsAgainstWhatIsLeftAndStopKeepsTheRecords) {
+    Monotonic m;
+    g_ms = 1000;
+    HistoryConsole c;
+    console::ProgressModel &p = c.st().progress;
+    c.KnownLayout();
+    c.h->SetMode(HistoryPage::AllNote);
+    c.h->ReadRecords();
+    ASSERT_TRUE(p.Active());
+    EXPECT_TRUE(p.Owns(HistoryPage::kRecordsOwner));
+    EXPECT_EQ(p.Total(), -1);
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：0 条  已用 00:00"));
+    c.Tick();  // "3-2-;"
+    c.Tick();
+    g_ms = 11000;
+    c.Answer("0003" "01" "01" "0000803F" "00");  // three more after this one
+    EXPECT_EQ(p.Done(), 1);
+    EXPECT_EQ(p.Total(), 4);
+    EXPECT_EQ(p.Permille(), 250);
+    EXPECT_EQ(p.RemainingMs(), 30000);
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：1 / 4 条  已用 00:10  预计还需 00:30"));
+    c.Tick();
+    g_ms = 21000;
+    c.Answer("0002" "01" "01" "00000040" "00");
+    EXPECT_EQ(p.Done(), 2);
+    EXPECT_EQ(p.RemainingMs(), 20000);
+
+    p.Stop();
+    EXPECT_FALSE(p.Active());
+    EXPECT_TRUE(c.st().StepScript.isEmpty()) << "the loop is over";
+    EXPECT_EQ(c.h->records->RowCount(), 3) << "both records stay";
+    EXPECT_EQ(p.Text(), QStringLiteral("读取历史记录：2 / 4 条  已用 00:20  已终止，已读取的数据保留"));
+
+    // A loop a script runs without the page's button counts too, and ends
+    // when the script does.
+    c.runner().Replace(QStringLiteral("1-255-2-0x40F0-获历史数据-00000000-;5-获取历史完成-;"));
+    c.Tick();
+    c.Answer("0000" "01" "01" "0000803F" "00");
+    ASSERT_TRUE(p.Active());
+    EXPECT_EQ(p.Done(), 1);
+    EXPECT_EQ(p.Total(), 1);
+    c.Tick();
+    c.Answer(kNone);
+    c.Tick();
+    EXPECT_FALSE(p.Active());
+    EXPECT_FALSE(p.Stopped());
+    EXPECT_TRUE(p.Text().endsWith(QStringLiteral("已完成")));
+}
+
 TEST(HistoryLoop, PreparationReadsTheChannelListAndNamesIt) {
     HistoryConsole c;
     c.h->SetClientMode(HistoryPage::ClientNoReadNote);
@@ -366,11 +425,15 @@ TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
         c.Writes();
         EXPECT_EQ(c.LastWrite(), Request(0xF7, "07DE0003000102"));
     }
+    EXPECT_TRUE(c.st().progress.Owns(HistoryPage::kPowerOwner));
+    EXPECT_EQ(c.st().progress.Done(), 2);
     c.tcp.Inject(ReplyFrame(0, kNone));
     EXPECT_FALSE(c.core->queue->Busy()) << "a reply without a record ends the read";
+    EXPECT_FALSE(c.st().progress.Active()) << "and its progress";
     ui::TextGrid &p = *c.h->power;
+    // Names with their unit where Config.ini gives one; the ID where it gives no name.
     EXPECT_EQ(p.Row(0).mid(0, 4),
-              (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压"), QStringLiteral("门磁"), "777"}));
+              (QStringList{QStringLiteral("序号"), QStringLiteral("A相电压 (V)"), QStringLiteral("门磁"), "777"}));
     EXPECT_EQ(p.RowCount(), 3);
     EXPECT_EQ(p.Row(2).mid(0, 3), (QStringList{"2", "2.000", "01"}));
     EXPECT_EQ(c.h->layout->Cell(1, 1), QStringLiteral("history channel")) << "the history layout is not touched";
@@ -383,4 +446,66 @@ TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
     c.h->SetPowerSpan(HistoryPage::PowerDay);
     c.h->ReadPower();
     EXPECT_EQ(c.core->queue->entries.size(), 2u);
+}
+
+// The record grids as people read them: 年 … 秒 (at least 年 月 日 in a
+// row) shown as one "时间" column; exports keep every column and add it last.
+TEST(HistoryReadable, TimeColumnFromTheNamedColumns) {
+    using namespace console::history;
+    struct Case {
+        QStringList header;
+        QVector<int> source;
+        int first, count;
+    } cases[] = {
+        {{"序号", "年", "月", "日", "时", "分", "秒", "A相电压"}, {0, -1, 7}, 1, 6},
+        {{"序号", "年", "月", "日", "时", "正向有功总电能 (kWh)"}, {0, -1, 5}, 1, 4},
+        {{"序号", "A", "年", "月", "日"}, {0, 1, -1}, 2, 3},
+        {{"序号", "年", "月", "A"}, {0, 1, 2, 3}, -1, 0},  // no day: no time
+        {{"序号", "A"}, {0, 1}, -1, 0},
+        {{}, {}, -1, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.header.join(',').toStdString());
+        const ReadableColumns c = FindReadableColumns(k.header);
+        EXPECT_EQ(c.source, k.source);
+        EXPECT_EQ(c.timeFirst, k.first);
+        EXPECT_EQ(c.timeCount, k.count);
+    }
+
+    ui::TextGrid g(8, 4, 1);
+    const QStringList header{"序号", "年", "月", "日", "时", "分", "秒", "A相电压"};
+    for (int col = 0; col < 8; ++col) g.SetCell(col, 0, header[col]);
+    const QStringList rows[] = {{"1", "2026.000", "12.000", "3.000", "9.000", "5.000", "7.000", "220.500"},
+                                {"2", "2026.000", "1.000", "31.000", "23.000", "59.000", "59.000", "221.000"},
+                                {"3", "-1.000", "x", "3.000", "0.000", "0.000", "0.000", "0.000"}};
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 8; ++col) g.SetCell(col, r + 1, rows[r][col]);
+    const ReadableColumns c = FindReadableColumns(g.Row(0));
+    EXPECT_EQ(RecordTime(g, 1, c), QStringLiteral("2026-12-03 09:05:07"));
+    EXPECT_EQ(RecordTime(g, 2, c), QStringLiteral("2026-01-31 23:59:59"));
+    EXPECT_EQ(RecordTime(g, 3, c), QStringLiteral("-1.000 x 3.000 0.000 0.000 0.000")) << "not a time: the cells as they are";
+
+    ui::TextGrid out;
+    CopyWithTimeColumn(g, out);
+    ASSERT_EQ(out.ColCount(), 9);
+    EXPECT_EQ(out.Row(0), header + QStringList{"时间"});
+    EXPECT_EQ(out.Row(1), rows[0] + QStringList{"2026-12-03 09:05:07"});
+}
+
+TEST(HistoryReadable, TextExportKeepsEveryColumnAndAddsTheTime) {
+    HistoryConsole c;
+    ui::TextGrid &g = *c.h->records;
+    g.SetColCount(5);
+    g.SetRowCount(2);
+    const QStringList header{"序号", "年", "月", "日", "A相电压"};
+    const QStringList row{"1", "2014.000", "3.000", "5.000", "1.000"};
+    for (int col = 0; col < 5; ++col) g.SetCell(col, 0, header[col]), g.SetCell(col, 1, row[col]);
+    c.prompts.files.push_back(c.Path(QStringLiteral("h.txt")));
+    c.h->SaveText();
+    QFile f(c.Path(QStringLiteral("h.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = ui::FromGbk(f.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("序号\t年\t月\t日\tA相电压\t时间\t\r\n"
+                                             "1\t2014.000\t3.000\t5.000\t1.000\t2014-03-05 00:00:00\t\r\n")))
+        << text.toStdString();
 }

@@ -111,8 +111,10 @@ TEST(Linkage, WriteSendsTheLinkageTextOfTheLists) {
 
 TEST(Linkage, ReadEmptiesTheListsAndDecodesTheReply) {
     Linkage c;
+    EXPECT_EQ(c.st().Mark(LinkagePage::kMark), console::DataMark::Sample) << "the design data is no device's";
     c.page->SetTable("3");
     c.page->Read();
+    EXPECT_EQ(c.st().Mark(LinkagePage::kMark), console::DataMark::None);
     EXPECT_TRUE(c.in().Cell(1, 1).isEmpty() && c.out().Cell(5, 1).isEmpty()) << "emptied before the read";
     c.Tick();
     EXPECT_EQ(c.LastWrite(), Request(0xFC, "332C"));
@@ -132,6 +134,9 @@ TEST(Linkage, ReadEmptiesTheListsAndDecodesTheReply) {
     EXPECT_EQ(c.out().Row(24), (QStringList{"输出24路", "低电平", "2", "^", "7002", "02^7002"}));
     // What was read is what a write sends back.
     EXPECT_EQ(c.Written(), text);
+    EXPECT_EQ(c.st().Mark(LinkagePage::kMark), console::DataMark::Device);
+    c.st().MarkDeviceDataStale();
+    EXPECT_EQ(c.st().Mark(LinkagePage::kMark), console::DataMark::Stale);
 }
 
 TEST(Linkage, RepliesThatDoNotDecode) {

@@ -13,6 +13,7 @@
 #include "historyview.h"
 #include "pagesfixture.h"
 #include "pageviews.h"
+#include "parameters.h"
 
 using namespace contest;
 
@@ -36,6 +37,8 @@ QPushButton *ButtonOf(QWidget *w, const QString &text) {
     return nullptr;
 }
 
+QString ParameterPageGrid() { return console::ParameterPage::kGrid; }
+
 }  // namespace
 
 TEST(PageViews, ParametersViewFollowsTheTableAndForwardsItsButtons) {
@@ -47,6 +50,16 @@ TEST(PageViews, ParametersViewFollowsTheTableAndForwardsItsButtons) {
     auto *lookup = view->findChild<QPushButton *>(QStringLiteral("btnLookup"));
     ASSERT_TRUE(table && lookup);
     EXPECT_FALSE(lookup->isVisible());
+    // The caption of a grid with no device data yet; gone once read.
+    auto *caption = view->findChild<QLabel *>(QStringLiteral("markCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->text(), QStringLiteral("示例数据：尚未从设备读取"));
+    c.st().SetMark(ParameterPageGrid(), console::DataMark::Device);
+    EXPECT_FALSE(caption->isVisible());
+    c.st().MarkDeviceDataStale();
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_TRUE(caption->text().contains(QStringLiteral("已过时")));
     table->setCurrentText(QStringLiteral("41"));
     EXPECT_EQ(c.params->Table(), QStringLiteral("41"));
     EXPECT_TRUE(lookup->isVisible());
@@ -128,6 +141,29 @@ TEST(PageViews, HistoryViewShowsItsPanelsAndForwardsModesAndButtons) {
     ButtonOf(view.get(), QStringLiteral("读取参数"))->click();
     EXPECT_TRUE(c.st().StepScript.startsWith(QStringLiteral("1-1-2-0x4000-获历史数据-00000102")))
         << c.st().StepScript.toStdString();
+
+    // The record grid shows one "时间" column for 年 … 秒; the progress strip
+    // of an unread-records read shows its count, and its "终止" ends it.
+    ui::TextGrid &g = *h.records;
+    g.SetColCount(8);
+    const QStringList header{"序号", "年", "月", "日", "时", "分", "秒", "A相电压"};
+    const QStringList row{"1", "2026.000", "12.000", "3.000", "9.000", "5.000", "7.000", "220.500"};
+    for (int col = 0; col < 8; ++col) g.SetCell(col, 0, header[col]), g.SetCell(col, 1, row[col]);
+    QAbstractItemModel *shown = view->findChild<QTableView *>(QStringLiteral("rzstrngrdHistory"))->model();
+    ASSERT_EQ(shown->columnCount(), 3);
+    EXPECT_EQ(shown->headerData(1, Qt::Horizontal).toString(), QStringLiteral("时间"));
+    EXPECT_EQ(shown->index(0, 1).data().toString(), QStringLiteral("2026-12-03 09:05:07"));
+    EXPECT_EQ(shown->index(0, 2).data().toString(), QStringLiteral("220.500"));
+    auto *strip = view->findChild<QWidget *>(QStringLiteral("progress"));
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(strip->isVisible());
+    h.SetMode(console::HistoryPage::AllNote);
+    h.ReadRecords();
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(strip->findChild<QLabel *>(QStringLiteral("progressText"))->text().startsWith(QStringLiteral("读取历史记录：0 条")));
+    strip->findChild<QPushButton *>(QStringLiteral("progressStop"))->click();
+    EXPECT_TRUE(c.st().StepScript.isEmpty());
+    EXPECT_TRUE(c.st().progress.Stopped());
 
     std::unique_ptr<QWidget> power(console::MakePowerHistoryView(h, *c.core));
     power->findChild<QAbstractButton *>(QStringLiteral("rbHistoryYDLyear"))->click();

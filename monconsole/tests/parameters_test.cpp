@@ -125,6 +125,11 @@ TEST(Parameters, BlockReadOf2500ValuesFollowsFullBlocks) {
         EXPECT_EQ(c.tcp.writes.size(), static_cast<qsizetype>(p.blocks.size()));
         EXPECT_EQ(c.st().StepScript, QString()) << "the continuation ended and the look-up ran";
         EXPECT_EQ(c.grid().RowCount(), 2 + from);
+        // Every value counted; the job ends with the script.
+        EXPECT_TRUE(c.st().progress.Owns(ParameterPage::kOwner));
+        EXPECT_EQ(c.st().progress.Done(), from);
+        c.Tick();
+        EXPECT_FALSE(c.st().progress.Active());
         bool inOrder = true;
         for (int i = 0; i < from; ++i) inOrder = inOrder && c.grid().Cell(2, 2 + i) == ValueText(i);
         EXPECT_TRUE(inOrder);
@@ -155,15 +160,57 @@ TEST(Parameters, BlockWriteOf300ValuesGoesAsThreeBlocks) {
         int from, size;
     };
     const Block blocks[] = {{"28FF00" "03FC", 0, 1020}, {"280000" "0400", 1020, 1024}, {"280001" "0170", 2044, 368}};
+    int done = 0;
     for (const Block &b : blocks) {
         c.Tick();
         EXPECT_EQ(c.LastInfo(), QByteArray(b.head) + data.mid(b.from, b.size).toLatin1());
         EXPECT_EQ(console::Reply::Info(c.LastWrite()).size(), 10 + b.size);
         c.Receive(ReplyFrame(0));
+        // Steps done of the three blocks and the closing message (shown
+        // with the last block's answer).
+        ++done;
+        EXPECT_EQ(c.st().progress.Done(), done == 3 ? 4 : done);
+        EXPECT_EQ(c.st().progress.Total(), 4);
     }
     EXPECT_EQ(c.tcp.writes.size(), 3);
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("块下载配置表成功")});
+    c.Tick();
+    EXPECT_FALSE(c.st().progress.Active());
+    EXPECT_EQ(c.st().progress.Done(), 4);
     EXPECT_EQ(ParameterPage::BlockInfos(40, {}), QStringList{QStringLiteral("28FF01000C000000000000")});
+}
+
+// Row 1 of a block read names the table the step asked for: a script (the
+// history's preparation) may read table 40 while the combo shows another.
+TEST(Parameters, AScriptedBlockReadNamesTheTableOfItsStep) {
+    PagesConsole c;
+    c.params->SetTable(QStringLiteral("3"));
+    c.runner().Replace(QStringLiteral("1-2-2-0xFD10-块获取配置表-0x40-28FF-;"));
+    c.Tick();
+    EXPECT_EQ(c.LastWrite(), Request(0xFD, "28FF"));
+    EXPECT_EQ(c.grid().Cell(2, 1), QStringLiteral("40"));
+    EXPECT_EQ(c.params->Table(), QStringLiteral("3")) << "the combo stays as the user left it";
+}
+
+// The grid holds no device data until a read fills it; values read before
+// the link dropped are marked stale; a file's values are the user's own.
+TEST(Parameters, GridMarkedSampleUntilReadAndStaleAfterTheLinkDrops) {
+    PagesConsole c;
+    const QString g = ParameterPage::kGrid;
+    EXPECT_EQ(c.st().Mark(g), console::DataMark::Sample);
+    EXPECT_EQ(console::ConsoleState::MarkCaption(console::DataMark::Sample), QStringLiteral("示例数据：尚未从设备读取"));
+    c.params->SetTable(QStringLiteral("40"));
+    c.params->ReadRows();
+    c.Tick();
+    EXPECT_EQ(c.st().Mark(g), console::DataMark::Sample) << "a request alone changes nothing";
+    c.Receive(ReplyFrame(0, "0002" "2C" + HexOf("40") + "2C" + HexOf("101") + "2C"));
+    EXPECT_EQ(c.st().Mark(g), console::DataMark::Device);
+    c.tcp.failWrite = true;
+    c.params->ReadRows();
+    c.Tick();
+    EXPECT_EQ(c.st().Mark(g), console::DataMark::Stale);
+    EXPECT_TRUE(console::ConsoleState::MarkCaption(console::DataMark::Stale).contains(QStringLiteral("已过时")));
+    EXPECT_TRUE(console::ConsoleState::MarkCaption(console::DataMark::Device).isEmpty());
 }
 
 TEST(Parameters, ANonHexValueStopsTheBlockWrite) {

@@ -43,7 +43,7 @@ TEST(StepRunner, TheTableReadDecidesWhetherTheBlockReadIsSkipped) {
         bool filled = false;
         c.runner().SetAction(3, [&](int f2, const QString &) { actions << f2; });
         // The table page's part: readies its grid, and says whether the read filled a row.
-        c.runner().onTableRead = [&](int word) { reads << word; };
+        c.runner().onTableRead = [&](int word, const QString &) { reads << word; };
         c.runner().tableHasRows = [&] { return filled; };
         c.core->dispatcher->Register(0xFC00, [&](const QByteArray &) {
             filled = rowFilled;

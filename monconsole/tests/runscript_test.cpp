@@ -41,3 +41,27 @@ TEST(RunScript, WhatIsNoScriptIsRefusedAtOnce) {
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
     }
 }
+
+// --help names every option the program takes; a script with no command
+// step ends with 2 and says so before any port is opened.
+TEST(RunScript, HelpListsEveryOptionAndAnEmptyScriptEndsWithTwo) {
+    QProcess help;
+    help.start(QStringLiteral(MONCONSOLE_PATH), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(20000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    for (const char *option : {"--port", "--baud", "--address", "--steps", "--page", "--conn-page", "--tool-page",
+                               "--stream-file", "--comm-connect", "--press", "--screenshot", "--after", "--run",
+                               "--tcp", "--interval", "--dump-grids", "--version"})
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+
+    QProcess run;
+    run.start(QStringLiteral(MONCONSOLE_PATH), {"--run", "-", "--port", "/nonexistent/tty"});
+    run.write("hello world\n");
+    run.closeWriteChannel();
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 2);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("没有可识别的命令步骤"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("nonexistent"))) << "no port was opened";
+}

@@ -111,6 +111,7 @@ TEST(SpecialDevsim, DataBlockWrittenAndReadBackAndAnOutputSwitched) {
     EXPECT_EQ(c.blocks->mmoPieceDataR, QStringList{"A1B2C3D4E5"});
     EXPECT_EQ(c.core->state.LastWord(), 0xFD01);
 
+    c.control->confirm = [](const QString &) { return true; };
     c.control->Choose(console::RemoteControlPage::kCharCommand);
     c.control->Grid().SetCell(2, 1, QStringLiteral("3"));
     c.control->Send();

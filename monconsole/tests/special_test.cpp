@@ -388,6 +388,7 @@ TEST(RemoteControlPage, BothModesAndTheConfirmation) {
     };
     for (const Case &k : cases) {
         Pages c;
+        c.control->confirm = [](const QString &) { return true; };
         c.control->Choose(k.mode);
         ui::TextGrid &g = c.control->Grid();
         EXPECT_EQ(g.RowCount(), 3);
@@ -404,6 +405,7 @@ TEST(RemoteControlPage, BothModesAndTheConfirmation) {
 
     // No number: nothing sent. No reply: the step runs out and says nothing.
     Pages c;
+    c.control->confirm = [](const QString &) { return true; };
     c.control->Choose(0);
     c.control->Grid().SetCell(2, 2, QStringLiteral("开"));
     c.control->Send();
@@ -416,6 +418,46 @@ TEST(RemoteControlPage, BothModesAndTheConfirmation) {
     for (int i = 0; i < 4 && !c.st().StepScript.isEmpty(); ++i) c.Tick();
     EXPECT_TRUE(c.st().StepScript.isEmpty());
     EXPECT_TRUE(c.prompts.Messages().isEmpty());
+}
+
+// A remote-control command switches equipment: "发送" asks first, naming
+// the output and the state; "否" sends nothing and says so on the memo.
+TEST(RemoteControlPage, SendAsksBeforeSwitchingAnOutput) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Pages c;
+        c.control->Choose(mode);
+        c.control->Grid().SetCell(2, 1, mode == 0 ? QStringLiteral("3") : QStringLiteral("门1"));
+        c.control->Grid().SetCell(2, 2, mode == 0 ? QStringLiteral("1") : QStringLiteral("ON"));
+        // Without a hook the prompts ask; the scripted answer is "否".
+        c.control->Send();
+        ASSERT_EQ(c.prompts.shown.size(), 1u);
+        EXPECT_EQ(c.prompts.shown[0].kind, "confirm");
+        const QString asked = c.prompts.shown[0].text;
+        EXPECT_TRUE(asked.contains(mode == 0 ? QStringLiteral("开关量输出通道 3") : QStringLiteral("通道 门1")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(mode == 0 ? QStringLiteral("：1") : QStringLiteral("：ON"))) << asked.toStdString();
+        EXPECT_TRUE(c.st().StepScript.isEmpty());
+        EXPECT_TRUE(c.Sent().isEmpty());
+        EXPECT_TRUE(c.st().memo.Lines().last().endsWith(QStringLiteral("遥控已取消")));
+
+        QStringList hooked;
+        c.control->confirm = [&](const QString &text) {
+            hooked << text;
+            return true;
+        };
+        c.control->Send();
+        EXPECT_EQ(hooked, QStringList{asked});
+        EXPECT_FALSE(c.Sent().isEmpty());
+        EXPECT_EQ(c.prompts.shown.size(), 1u) << "the hook asks instead of a box";
+    }
+    // A refused cell is told before any question.
+    Pages c;
+    c.control->Choose(0);
+    c.control->Grid().SetCell(2, 1, QStringLiteral("x"));
+    c.control->Send();
+    EXPECT_EQ(c.prompts.Messages(), QStringList{"'x' 不是有效的整数"});
+    EXPECT_EQ(c.prompts.shown.size(), 1u);
 }
 
 TEST(RemoteControlPage, TheChannelPickerFillsTheStringChannel) {

@@ -109,6 +109,10 @@ TEST(SpecialViews, BlockAndRemoteControlViewsForwardAndShow) {
     ASSERT_TRUE(control);
     ByText<QRadioButton>(control.get(), QStringLiteral("遥控(设置字符串命令) "))->click();
     EXPECT_EQ(c.control.Grid().Cell(1, 1), QStringLiteral("通道号(字符串)"));
+    // "发送" asks first: "否" sends nothing, "是" the command.
+    ByText<QPushButton>(control.get(), QStringLiteral("发送"))->click();
+    EXPECT_TRUE(c.st().StepScript.isEmpty());
+    c.prompts.confirms.push_back(true);
     ByText<QPushButton>(control.get(), QStringLiteral("发送"))->click();
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0x3000-设置字符串命令-312C3100-;5-遥控成功-;"));
 }

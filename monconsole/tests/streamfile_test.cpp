@@ -183,6 +183,16 @@ TEST(StreamFile, ConversionBackAndForthWithTheCheckByte) {
     ASSERT_TRUE(ConvertBack(l, d.Path(QStringLiteral("export.txt")), d.Path(QStringLiteral("out.HIS"))).ok);
     EXPECT_EQ(d.Read(QStringLiteral("out.HIS")), expected + expected);
 
+    // Chinese field names go out in GBK; such an export converts back too.
+    Layout named = l;
+    named.fields[0].name = QStringLiteral("温度");
+    ASSERT_TRUE(f.Open(d.Path(QStringLiteral("out.HIS")), err));
+    ASSERT_TRUE(ExportText(f, named, d.Path(QStringLiteral("gbk.txt")), {}, {}).ok);
+    f.Close();
+    EXPECT_TRUE(d.Read(QStringLiteral("gbk.txt")).startsWith(QByteArray("\xCE\xC2\xB6\xC8\tB\tC\tSum\t\r\n")));
+    ASSERT_TRUE(ConvertBack(named, d.Path(QStringLiteral("gbk.txt")), d.Path(QStringLiteral("gbk.HIS"))).ok);
+    EXPECT_EQ(d.Read(QStringLiteral("gbk.HIS")), expected + expected);
+
     // Workbook source: exactly N columns, the values of columns 1 .. N-1.
     wb::Workbook book;
     wb::Sheet &sh = *book.SheetAt(0);

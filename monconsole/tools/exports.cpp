@@ -29,12 +29,14 @@ bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &
         prompts.Message(QStringLiteral("保存失败：") + why);
         return false;
     }
-    const bool gbk = !kit::IsValidUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    // GBK, as every text file of the toolset, so the Windows tools that read
+    // an export show its Chinese; a template may come in either encoding.
+    head = ui::ToGbk(QString::fromStdString(kit::AnyToUtf8(std::string_view(head.constData(), static_cast<size_t>(head.size())))));
     kit::SafeWriter out(QFile::encodeName(store.FileName()).toStdString());
     bool ok = out.Open() && out.Write(std::string_view(head.constData(), static_cast<size_t>(head.size())));
     QString text;
     auto flush = [&] {
-        const QByteArray bytes = gbk ? ui::ToGbk(text) : text.toUtf8();
+        const QByteArray bytes = ui::ToGbk(text);
         ok = ok && out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         if (appends) ++*appends;
         text.clear();

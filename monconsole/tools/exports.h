@@ -20,8 +20,8 @@ bool ExportGridToWorkbook(TFileOperate &store, ui::IPrompts &prompts, const ui::
 
 // Tab-separated text after Templet/Templet1.txt's content: each cell and a
 // tab, then CR LF per row, header row first. The text goes out in appends
-// whenever more than 0x8000 characters wait, and in the template's
-// encoding (UTF-8 when the template is valid UTF-8, else GBK), into a file
+// whenever more than 0x8000 characters wait, in GBK (the template read as
+// GBK or UTF-8), into a file
 // beside the chosen one renamed over it at the end. "保存成功" or "保存失败："
 // and the reason. appends, when given, counts the appends made.
 bool ExportGridToText(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &grid, int *appends = nullptr);

@@ -1,5 +1,6 @@
 #include "streamfile.h"
 
+#include "kit/textcodec.h"
 #include "kit/mapcopy.h"
 #include "kit/safefile.h"
 
@@ -363,7 +364,8 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         if (fd.visible) shown.push_back(&fd);
     std::string text;
     text.reserve(kFlushAt + 4096);
-    for (const Field *fd : shown) text += S(fd->name) + '\t';
+    // The header in GBK, as every text file of the toolset; values are ASCII.
+    for (const Field *fd : shown) text += kit::Utf8ToGbk(S(fd->name)) + '\t';
     text += "\r\n";
     auto flush = [&] {
         const bool ok = text.empty() || out.Write(text);
