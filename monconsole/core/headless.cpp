@@ -85,7 +85,7 @@ QString ScriptProblem(const QString &script) {
     }
     if (commands == 0)
         return QStringLiteral("脚本中没有可识别的命令步骤，未发送任何命令（步骤以“;”结束，字段以“-”结束，"
-                              "如 1-3-2-0x4200-获取模拟量-;）");
+                              "如 1-3-2-0x4200-获取定点数模拟量数据-;）");
     return {};
 }
 

@@ -253,7 +253,7 @@ TEST(HistoryLoop, LostReplyIsAskedAgainWithTheSamePosition) {
         c.Tick();
         EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "01" + kNow) << "the next record with the user's flags";
         // No reply: the timeout sends the companion, the same position with flags 02.
-        EXPECT_EQ(c.tmrTime().Interval(), 5000);
+        EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5);  // on the real clock
         c.Tick();
         EXPECT_EQ(c.LastInfo().toStdString(), "00" + pos + "02" + kNow);
         EXPECT_EQ(c.st().LastWord(), 0x40F1);

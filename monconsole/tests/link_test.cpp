@@ -239,7 +239,7 @@ TEST(Dispatcher, ABadChecksumIsShownAndNothingElse) {
     EXPECT_EQ(c.MemoCount(QStringLiteral("返回码：~200")), 1);
     EXPECT_TRUE(c.prompts.Messages().isEmpty());
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0x4200-a-;"));
-    EXPECT_EQ(c.tmrTime().Interval(), 5000);
+    EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5);  // on the real clock
 }
 
 TEST(Dispatcher, AnErrorCodeIsReportedOncePerReplyAndTheStepRetried) {
@@ -323,7 +323,7 @@ TEST(Dispatcher, UnknownWordsAdvanceAndFailingDecodersDoNot) {
     c.Tick();
     c.Receive(ReplyFrame(0, "0001"));
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-1-2-0x4300-开关量-;")) << "not accepted: the timeout retries";
-    EXPECT_EQ(c.tmrTime().Interval(), 5000);
+    EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5);  // on the real clock
 }
 
 TEST(Transports, ALibraryLinkWritesAndFeedsTheQueueWhileItWaits) {

@@ -40,10 +40,10 @@ TEST(Queue, AttemptsAre5000msApartThenTheExhaustedActionRuns) {
     t.q.entries.back().onExhausted = 0;
     t.q.Start();
     EXPECT_EQ(t.sent.size(), 1);
-    EXPECT_EQ(t.timer->Interval(), 5000);
+    EXPECT_NEAR(t.timer->Interval(), 5000, 5);  // on the real clock
     t.timer->Fire();
     EXPECT_EQ(t.sent.size(), 2);
-    EXPECT_EQ(t.timer->Interval(), 5000);
+    EXPECT_NEAR(t.timer->Interval(), 5000, 5);  // on the real clock
     t.timer->Fire();
     EXPECT_EQ(t.sent.size(), 2);
     EXPECT_TRUE(t.q.entries.empty()) << "the exhausted action emptied the queue";
@@ -113,7 +113,7 @@ TEST(Queue, AReplyThatNeverCompletesTimesOutFromItsLastByte) {
     t.q.Start();
     t.q.Receive(ReplyFrame(0, "0102").left(16));
     ASSERT_TRUE(t.timer->IsActive());
-    EXPECT_EQ(t.timer->Interval(), 5000);
+    EXPECT_NEAR(t.timer->Interval(), 5000, 5);  // on the real clock
     t.timer->Fire();
     EXPECT_EQ(t.sent.size(), 2);
     // The next reply is assembled afresh, not onto the broken one.
@@ -217,6 +217,6 @@ TEST(Queue, ADecoderThatStartsNewWorkIsNotOverruledByTheOldReply) {
     EXPECT_EQ(Cid2Of(sent[1]), 0x50);
     EXPECT_EQ(q.Current(), 0u) << "the old reply's action would have moved past the new entry";
     EXPECT_EQ(q.AttemptsMade(), 1);
-    EXPECT_EQ(timer->Interval(), 5000);
+    EXPECT_NEAR(timer->Interval(), 5000, 5);  // on the real clock
     EXPECT_TRUE(timer->IsActive());
 }

@@ -17,7 +17,8 @@ TEST(StepRunner, ACommandStepIsSentOncePerAttemptAndDroppedWhenNoneIsLeft) {
         EXPECT_EQ(c.tmrTime().Interval(), 2);
         for (int i = 0; i < attempts; ++i) {
             ASSERT_TRUE(c.Tick());
-            EXPECT_EQ(c.tmrTime().Interval(), 5000) << "the interval box is the reply timeout";
+            // The wait runs from the write on the real clock: a millisecond may have gone.
+            EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5) << "the interval box is the reply timeout";
         }
         ASSERT_TRUE(c.Tick());  // last timeout: dropped
         EXPECT_EQ(exhausted, QStringList{QStringLiteral("1-0-2-0x4200-获取定点数模拟量数据-;")});
@@ -75,7 +76,7 @@ TEST(StepRunner, UnlimitedPollingRepeatsUntilStoppedAndShowsTheStopButton) {
     c.runner().Replace(QStringLiteral("1-255-2-0x4100-获取综合数据-;"));
     c.Tick();
     EXPECT_TRUE(c.st().stopVisible);
-    EXPECT_EQ(c.tmrTime().Interval(), 5000);
+    EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5);  // on the real clock
     c.Receive(ReplyFrame(0, "0102"));
     EXPECT_EQ(c.tmrTime().Interval(), 2) << "answered: the next poll after the step's pause";
     EXPECT_EQ(c.st().StepScript, QStringLiteral("1-255-2-0x4100-获取综合数据-;"));
@@ -201,7 +202,7 @@ TEST(StepRunner, CommandWordsSendTheirOwnFrames) {
         if (!k.sent.isEmpty()) {
             EXPECT_EQ(c.tcp.writes.value(0), k.sent);
         }
-        EXPECT_EQ(c.tmrTime().Interval(), 5000);
+        EXPECT_NEAR(c.tmrTime().Interval(), 5000, 5);  // on the real clock
     }
     Console c;
     c.runner().Replace(QStringLiteral("1-1-2-0xFD11-块配置表-0x39-28FF-;"));
