@@ -147,6 +147,7 @@ private:
     std::unique_ptr<links::PacketWriter> frameWriter_, rawWriter_;
     std::deque<PendingWrite> writes_;
     int asmState_ = 0;
+    bool inTick_ = false;
     int expected_ = 0;
     // Arrival times of received chunks: (bytes received up to the chunk's end, ms).
     std::deque<std::pair<int64_t, int64_t>> stamps_;
