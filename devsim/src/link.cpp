@@ -12,9 +12,11 @@ void Link::SetBaud(int baud) { byteMs_ = baud > 0 ? 10000.0 / baud : 0; }
 
 void Link::Hand(std::string_view bytes, double atMs) {
     if (turnaroundMs_ > 0 && atMs < lastSentMs_ + turnaroundMs_) {
-        // Still turning round: these bytes go unheard.
-        Log("-- not listening yet (" + std::to_string(static_cast<int>(bytes.size())) + " bytes lost, turnaround " +
-            std::to_string(static_cast<int>(turnaroundMs_)) + " ms)");
+        // Still turning round: these bytes go unheard (one line a turnaround).
+        if (deafLoggedFor_ != lastSentMs_)
+            Log("-- not listening yet: bytes lost within the " + std::to_string(static_cast<int>(turnaroundMs_)) +
+                " ms turnaround");
+        deafLoggedFor_ = lastSentMs_;
         return;
     }
     const double whole = std::floor(atMs);
@@ -51,6 +53,7 @@ void Link::Log(const std::string &line) {
 }
 
 Link::Out Link::Poll(double nowMs) {
+    lastPollMs_ = nowMs;
     // What has crossed the line, in runs that share a turnaround verdict.
     while (!heard_.empty() && heard_.front().atMs <= nowMs) {
         std::string run;
@@ -107,11 +110,21 @@ Link::Out Link::Poll(double nowMs) {
 double Link::NextDue() const {
     double due = static_cast<double>(device_.NextTimerMs());
     auto earliest = [&due](double at) { due = due < 0 ? at : std::min(due, at); };
-    if (!heard_.empty()) earliest(heard_.front().atMs);
+    // Within a run of bytes a wake a millisecond is enough; the first and
+    // the last byte of each run keep their exact times (the host's
+    // assembler starts on the first, a reply is cut after the last).
+    auto batched = [this](double next, double last) { return std::min(last, std::max(next, lastPollMs_ + kBatchMs)); };
+    if (!heard_.empty()) earliest(batched(heard_.front().atMs, heard_.back().atMs));
     if (!queue_.empty()) {
         const Chunk &c = queue_.front();
         double at = c.atMs;
-        if (byteMs_ > 0) at = std::max(at, lineFreeMs_) + (c.hangup ? 0 : byteMs_);
+        if (byteMs_ > 0 && !c.hangup) {
+            const double start = std::max(at, lineFreeMs_);
+            at = start + byteMs_;
+            if (c.sent > 0) at = batched(at, start + static_cast<double>(c.bytes.size() - c.sent) * byteMs_);
+        } else if (byteMs_ > 0) {
+            at = std::max(at, lineFreeMs_);
+        }
         earliest(at);
     }
     return due;

@@ -7,6 +7,8 @@
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -163,6 +165,13 @@ int main(int argc, char **argv) {
     // ~/.config/montools/monconsole.conf
     QSettings settings(QStringLiteral("montools"), QStringLiteral("monconsole"));
     hooks.settings = &settings;
+    // The "快速读取" boxes and their gap, as the user left them.
+    for (int k = 0; k < console::FastRead::kKinds; ++k) {
+        const auto kind = static_cast<console::FastRead::Kind>(k);
+        core.fast->SetEnabled(kind, settings.value(console::FastRead::Key(kind), false).toBool());
+    }
+    core.fast->gapMs = std::clamp(settings.value(QStringLiteral("fastRead/gapMs"), console::FastRead::kDefaultGapMs).toInt(), 0, 100);
+    core.fast->onChanged = [&settings](console::FastRead::Kind kind, bool on) { settings.setValue(console::FastRead::Key(kind), on); };
     hooks.availablePorts = [] {
         QStringList names;
         for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts()) names << i.systemLocation();

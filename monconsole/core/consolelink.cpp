@@ -297,7 +297,7 @@ void ConsoleLink::SendRaw(const QByteArray &block) {
 
 void ConsoleLink::Enqueue(const QByteArray &bytes, bool raw) {
     writes_.push_back({bytes, raw});
-    if (!pause_->IsActive()) pause_->Start(writePauseMs);
+    if (!pause_->IsActive()) pause_->Start(PauseBefore(raw));
 }
 
 void ConsoleLink::WriteNext() {
@@ -325,7 +325,7 @@ void ConsoleLink::WriteNext() {
     } else {
         WriteFailed(w.raw, error);
     }
-    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(writePauseMs);
+    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(PauseBefore(writes_.front().raw));
 }
 
 bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {

@@ -117,6 +117,9 @@ public:
     // The pause before each write and the assembler's tick once data flows;
     // long runs against a simulator shorten them.
     int writePauseMs = kWritePauseMs;
+    // The pause before a frame (raw: a queue block) when it differs from
+    // writePauseMs (a fast read); unset: writePauseMs.
+    std::function<int(bool raw)> pauseFor;
     int assembleTickMs = 10;
 
 private:
@@ -127,6 +130,7 @@ private:
         bool raw;
     };
     void Enqueue(const QByteArray &bytes, bool raw);
+    int PauseBefore(bool raw) const { return pauseFor ? pauseFor(raw) : writePauseMs; }
     void WriteNext();
     bool WriteToLink(const QByteArray &bytes, QString &error);
     void WriteFailed(bool raw, const QString &reason);

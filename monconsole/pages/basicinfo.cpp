@@ -178,6 +178,7 @@ void BasicInfoPage::QueryAll() {
         e.onExhausted = 0;
         q.entries.push_back(e);
     }
+    core_->fast->Begin(FastRead::kOperationLog, {0xE20000});
     q.Start();
 }
 

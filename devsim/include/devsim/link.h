@@ -76,6 +76,9 @@ private:
     double hearFreeMs_ = 0;    // when the last byte heard has crossed
     double lastSentMs_ = -1e18;  // when the device's last byte left
     double turnaroundMs_ = 0;
+    double deafLoggedFor_ = -1e18;  // the reply whose turnaround was told
+    double lastPollMs_ = -1e18;
+    static constexpr double kBatchMs = 1.0;
     bool inCall_ = false;
     double callFraction_ = 0;
 };
