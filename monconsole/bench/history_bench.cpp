@@ -7,6 +7,8 @@
 // from its first bytes). ratio near 1: no time lost beyond the designed pauses.
 // The record grid's memory per record is weighed against the record's own
 // bytes on the line (INFO bytes), measured as live heap growth.
+// Run 1 reads with "快速读取" (the 5 ms gap instead of the 100 ms pause),
+// against the same sum with the gap in place of the pause.
 //   MON_BENCH_RECORDS=N (default 5000) records in the device's ring.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -111,6 +113,9 @@ void BM_HistoryRead(benchmark::State &state) {
     h.records->SetColCount(6);
     h.records->SetCell(5, 0, QStringLiteral("x"));
     h.SetSaveHistory(true);
+    // "快速读取": the gap after each reply instead of the write pause.
+    const bool fast = state.range(0) != 0;
+    core.fast->SetEnabled(console::FastRead::kHistory, fast);
     int lastRequest = 0, lastReply = 0;
     long replies = 0;
     // Where a cycle's time goes: from a record's cut to the next write, and
@@ -143,8 +148,17 @@ void BM_HistoryRead(benchmark::State &state) {
         const double seconds = t.elapsed() / 1000.0;
         const long got = h.records->RowCount() - 1 - first;
         const benchlimit::Cycle limit =
-            benchlimit::Limit(lastRequest, lastReply, 115200, core.link->writePauseMs, core.link->assembleTickMs, 2);
+            benchlimit::Limit(lastRequest, lastReply, 115200, fast ? core.fast->gapMs : core.link->writePauseMs,
+                              core.link->assembleTickMs, 2);
         state.counters["records"] = static_cast<double>(h.records->RowCount() - 1);
+        // None lost, none doubled: every record of the ring once, in order
+        // (the seventh value grows with the record's number).
+        bool inOrder = h.records->RowCount() - 1 == n;
+        for (int row = 2; inOrder && row < h.records->RowCount(); ++row)
+            inOrder = h.records->Cell(7, row).toDouble() > h.records->Cell(7, row - 1).toDouble();
+        state.counters["all_records_once"] = inOrder;
+        if (!inOrder) state.SkipWithError("records lost or doubled");
+        if (fast && core.fast->FellBack()) state.SkipWithError("the fast read fell back to the normal pause");
         benchlimit::Report(state, "records", limit, got / seconds);
         phases.Report(state, limit);
     }
@@ -177,5 +191,6 @@ void BM_HistoryRead(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_HistoryRead)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 0: the designed pauses; 1: "快速读取".
+BENCHMARK(BM_HistoryRead)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();
