@@ -40,6 +40,8 @@ public:
     // (the runner's words, the queue's codes): fast when its box is ticked;
     // any other read ends it.
     void Begin(Kind k, std::set<int> words);
+    // A single request of the same words follows: it keeps the pause.
+    void End() { active_ = false; }
     // The pause before writing a request with this word (whose normal
     // pause is normalMs).
     int PauseFor(int word, int normalMs);

@@ -63,6 +63,7 @@ bool BasicInfoPage::Attach(ConsoleCore &core) {
 }
 
 void BasicInfoPage::Queue(uint8_t cid2, const QString &info, uint8_t attempts, int pause) {
+    core_->fast->End();
     TCommonDebug &q = *core_->queue;
     q.Clear();
     TSOrder e;
