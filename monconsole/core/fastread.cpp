@@ -38,6 +38,7 @@ int FastRead::PauseFor(int word, int normalMs) {
         active_ = false;  // another read or command: the fast read is over
         return normalMs;
     }
+    Check();  // a time-out counted just before this resend, without a notice yet
     return fellBack_ ? normalMs : std::min(std::max(gapMs, 0), normalMs);
 }
 

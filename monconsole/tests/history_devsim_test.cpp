@@ -291,3 +291,37 @@ TEST(HistoryDevsim, FastReadOnlyWhenTickedAndOnlyForItsOwnRead) {
     c.core->fast->Begin(console::FastRead::kPower, {0xF70000});
     EXPECT_FALSE(c.core->fast->Fast()) << "each kind has its own box";
 }
+
+// The power records through the queue, fast, from a device that needs 20 ms
+// to turn round: the first fast request is lost, the queue asks again after
+// the normal pause, and every day comes once.
+TEST(HistoryDevsim, FastPowerReadFallsBackAndKeepsEveryDay) {
+    std::atomic<int> deaf{0};
+    LiveConsole c([&](devsim::Options &o) {
+        o.paceLine = true;
+        o.turnaroundMs = 20;
+        o.log = [&deaf](const std::string &l) { deaf += l.find("not listening yet") != std::string::npos; };
+    });
+    ASSERT_TRUE(c.sim);
+    auto *h = c.Add<console::HistoryPage>(c.bin, c.store);
+    ASSERT_TRUE(c.Open());
+    c.core->link->writePauseMs = 40;
+    c.core->fast->gapMs = 2;
+    c.core->fast->SetEnabled(console::FastRead::kPower, true);
+    h->SetPowerSpan(console::HistoryPage::PowerMonth);
+    h->dtpHistoryYDL = QDate(2014, 2, 1);
+    h->ReadPower();
+    int fired = 0;
+    auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
+    while (!idle()) {
+        ASSERT_TRUE(Until([&] { return idle() || deaf.load() > fired; }, 60000)) << c.Memo().right(2000).toStdString();
+        if (idle()) break;
+        fired = deaf.load();
+        c.core->queue->Tick();  // what the reply time-out would do
+    }
+    EXPECT_EQ(fired, 1);
+    const ui::TextGrid &p = *h->power;
+    ASSERT_EQ(p.RowCount(), 1 + 28) << c.Memo().right(3000).toStdString();
+    for (int d = 1; d <= 28; ++d) EXPECT_EQ(p.Cell(3, d), QStringLiteral("%1.000").arg(d)) << d;
+    EXPECT_EQ(c.Memo().count(QStringLiteral("快速读取：有请求无应答，其余改用正常间隔读取")), 1);
+}
