@@ -35,12 +35,13 @@ int Usage(const char *why) {
     // Asked for, the usage is the output; after a mistake it is the error.
     std::fprintf(why ? stderr : stdout,
                  "usage: devsim [--device %s] (--pty [--link PATH] | --tcp HOST:PORT | --serial PATH)\n"
-                 "              [--baud N] [--pace] [--scenario FILE] [--catalogue FILE] [--fault FAULT]... [--log FILE]\n"
+                 "              [--baud N] [--pace] [--turnaround MS] [--scenario FILE] [--catalogue FILE] [--fault FAULT]... [--log FILE]\n"
                  "  --pty        serve on a new pseudo-terminal; its path is printed\n"
                  "  --link PATH  also make PATH a symlink to the pseudo-terminal\n"
                  "  --tcp        serve on a TCP port (PORT 0 picks one)\n"
                  "  --serial     serve on an existing serial device\n"
-                 "  --pace       bytes take as long as at the baud rate\n"
+                 "  --pace       bytes take as long as at the baud rate, both ways\n"
+                 "  --turnaround MS  deaf for MS after each reply: a request sent sooner goes unanswered\n"
                  "  --fault      e.g. \"split cmd=0x42 pieces=3 pause=6000\", \"checksum times=1\",\n"
                  "               \"rtn rtn=4\", \"noreply rate=0.2\", \"late pause=1500\", \"noise\",\n"
                  "               \"duplicate\", \"length\", \"disconnect\"\n"
@@ -103,6 +104,12 @@ int main(int argc, char **argv) {
             opt.baud = static_cast<int>(b);
         } else if (a == "--pace") {
             opt.paceLine = true;
+        } else if (a == "--turnaround") {
+            if (!value(v)) return Usage("--turnaround needs milliseconds");
+            char *end = nullptr;
+            long ms = std::strtol(v.c_str(), &end, 10);
+            if (*end || v.empty() || ms < 0 || ms > 60000) return Usage("bad turnaround (0..60000 ms)");
+            opt.turnaroundMs = static_cast<int>(ms);
         } else if (a == "--scenario") {
             if (!value(opt.scenario)) return Usage("--scenario needs a file");
         } else if (a == "--catalogue") {

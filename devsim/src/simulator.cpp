@@ -83,6 +83,15 @@ int64_t Simulator::NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+// The same clock with its fractions: line times at high baud rates are
+// fractions of a millisecond.
+double PreciseNowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void RegisterDevice(const std::string &name, DeviceFactory factory) {
     std::lock_guard<std::mutex> hold(RegistryLock());
     Registry()[name] = std::move(factory);
@@ -125,6 +134,7 @@ std::unique_ptr<Simulator> Simulator::Start(const Options &options, std::string 
         log(stamp + line);
     });
     if (options.paceLine) sim->link_->SetBaud(options.baud);
+    sim->link_->SetTurnaround(options.turnaroundMs);
     if (pipe(sim->wake_) != 0) {
         if (error) *error = Errno("pipe");
         return nullptr;
@@ -328,14 +338,14 @@ void Simulator::Serve() {
     std::unique_lock<std::mutex> lock(mu_);
     char buf[4096];
     while (!stop_) {
-        int64_t now = NowMs();
-        if (portFd_ < 0 && reopenAtMs_ >= 0 && now >= reopenAtMs_) {
+        double now = PreciseNowMs();
+        if (portFd_ < 0 && reopenAtMs_ >= 0 && now >= static_cast<double>(reopenAtMs_)) {
             std::string error;
             if (Open(&error)) {
                 link_->Log("-- line back");
                 reopenAtMs_ = -1;
             } else {
-                reopenAtMs_ = now + 1000;
+                reopenAtMs_ = static_cast<int64_t>(now) + 1000;
             }
         }
         Link::Out out = link_->Poll(now);
@@ -372,15 +382,21 @@ void Simulator::Serve() {
         fds[nfds++] = {wake_[0], POLLIN, 0};
         if (portFd_ >= 0) fds[nfds++] = {portFd_, short(POLLIN | (dataFd == portFd_ && !pending_.empty() ? POLLOUT : 0)), 0};
         if (clientFd_ >= 0) fds[nfds++] = {clientFd_, short(POLLIN | (!pending_.empty() ? POLLOUT : 0)), 0};
-        int64_t due = link_->NextDueMs();
-        if (reopenAtMs_ >= 0) due = due < 0 ? reopenAtMs_ : std::min(due, reopenAtMs_);
-        int timeout = -1;
-        if (due >= 0) timeout = static_cast<int>(std::clamp<int64_t>(due - NowMs(), 0, 60000));
+        double due = link_->NextDue();
+        if (reopenAtMs_ >= 0) due = due < 0 ? static_cast<double>(reopenAtMs_) : std::min(due, static_cast<double>(reopenAtMs_));
+        timespec wait{};
+        timespec *timeout = nullptr;
+        if (due >= 0) {
+            const double ms = std::clamp(due - PreciseNowMs(), 0.0, 60000.0);
+            wait.tv_sec = static_cast<time_t>(ms / 1000);
+            wait.tv_nsec = static_cast<long>((ms - static_cast<double>(wait.tv_sec) * 1000) * 1e6);
+            timeout = &wait;
+        }
         lock.unlock();
-        int r = poll(fds, static_cast<nfds_t>(nfds), timeout);
+        int r = ppoll(fds, static_cast<nfds_t>(nfds), timeout, nullptr);
         lock.lock();
         if (r < 0 && errno != EINTR) break;
-        now = NowMs();
+        now = PreciseNowMs();
         for (int i = 0; i < nfds; ++i) {
             if (!fds[i].revents) continue;
             int fd = fds[i].fd;
@@ -414,7 +430,7 @@ void Simulator::Serve() {
                     // A serial device that went away: try it again each second.
                     link_->Log("-- line lost: " + std::string(n == 0 ? "end of file" : std::strerror(errno)));
                     ClosePort();
-                    reopenAtMs_ = now + 1000;
+                    reopenAtMs_ = static_cast<int64_t>(now) + 1000;
                 }
             }
         }

@@ -342,15 +342,60 @@ TEST(QelDelivery, FaultsShapeWhatLeavesAndWhen) {
     EXPECT_EQ(rig.Ask(ask).empty(), false);
 }
 
-TEST(LinkPacing, BytesTakeTheirTimeAtTheBaudRate) {
+TEST(LinkPacing, BytesTakeTheirTimeAtTheBaudRateBothWays) {
     Rig<QelDevice> rig;
     rig.link.SetBaud(1000);  // 10 ms a byte
-    std::string reply = rig.Ask(Request(1, 0x50));
-    EXPECT_EQ(reply.size(), 1u);
+    // The 18-byte request is heard only once its last byte has crossed.
+    EXPECT_EQ(rig.Ask(Request(1, 0x50)), "");
+    EXPECT_EQ(rig.link.NextDueMs(), rig.now + 10);  // its first byte
+    EXPECT_EQ(rig.Advance(179).bytes, "");
+    EXPECT_TRUE(rig.dev.ReceivedFrames().empty());
+    EXPECT_EQ(rig.Advance(1).bytes, "");
+    EXPECT_EQ(rig.dev.ReceivedFrames().size(), 1u);
+    // Each reply byte arrives one byte time after the one before it.
     EXPECT_EQ(rig.link.NextDueMs(), rig.now + 10);
     EXPECT_EQ(rig.Advance(95).bytes.size(), 9u);
-    EXPECT_EQ(rig.Advance(1000).bytes.size(), 8u);  // 18 in all
+    EXPECT_EQ(rig.Advance(1000).bytes.size(), 9u);  // 18 in all
     EXPECT_EQ(rig.link.NextDueMs(), -1);
+    // Fractions of a millisecond add up rather than round: 115200 baud.
+    rig.link.SetBaud(115200);
+    const double byteMs = 10000.0 / 115200, at = static_cast<double>(rig.now);
+    rig.link.Input(Request(1, 0x50), at);
+    EXPECT_EQ(rig.link.Poll(at + 18 * byteMs - 0.001).bytes, "");
+    EXPECT_EQ(rig.dev.ReceivedFrames().size(), 1u);
+    EXPECT_EQ(rig.link.Poll(at + 18 * byteMs + 1e-6).bytes, "");
+    EXPECT_EQ(rig.dev.ReceivedFrames().size(), 2u);
+    EXPECT_NEAR(rig.link.NextDue(), at + 19 * byteMs, 1e-6);  // the reply's first byte, not rounded up
+}
+
+// A device that needs a pause after its reply before it listens again
+// loses a request that comes sooner, and answers one that waits.
+TEST(LinkPacing, TurnaroundLosesRequestsThatComeTooSoon) {
+    for (int baud : {0, 115200}) {
+        SCOPED_TRACE(baud);
+        Rig<QelDevice> rig;
+        rig.link.SetBaud(baud);
+        rig.link.SetTurnaround(20);
+        // Asks, then waits for the whole reply (or 60 ms).
+        auto ask = [&] {
+            rig.link.Input(Request(1, 0x50), rig.now);
+            std::string got = rig.link.Poll(rig.now).bytes;
+            for (int i = 0; i < 60 && got.size() < 18; ++i) got += rig.Advance(1).bytes;
+            return got;
+        };
+        EXPECT_EQ(ask().size(), 18u);
+        const uint64_t heard = rig.dev.FramesHeard();
+        rig.now += 10;  // 10 ms after the reply's last byte: too soon
+        EXPECT_EQ(ask(), "");
+        EXPECT_EQ(rig.dev.FramesHeard(), heard);
+        EXPECT_NE(std::find_if(rig.log.begin(), rig.log.end(),
+                               [](const std::string &l) { return l.find("not listening yet") != std::string::npos; }),
+                  rig.log.end());
+        EXPECT_EQ(ask().size(), 18u);  // long after: heard
+        EXPECT_EQ(rig.dev.FramesHeard(), heard + 1);
+        rig.now += 21;
+        EXPECT_EQ(ask().size(), 18u);
+    }
 }
 
 TEST(QelTimers, ActiveReportsAndDrift) {

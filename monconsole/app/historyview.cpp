@@ -89,6 +89,7 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
     auto *save = new QCheckBox(QStringLiteral("保存数据"));
     save->setObjectName(QStringLiteral("schckbxSaveHistory"));
     top->addWidget(save);
+    top->addWidget(views::FastReadBox(*core.fast, FastRead::kHistory, w));
     top->addStretch();
     top->addWidget(Button(QStringLiteral("保存Excel"), QStringLiteral("btnSaveHistoryNote"), w, [&page] { page.SaveExcel(); }));
     top->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btn15"), w, [&page] { page.SaveText(); }));
@@ -214,6 +215,7 @@ QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
     top->addWidget(Radio(QStringLiteral("读取一日数据"), QStringLiteral("rbHistoryYDLday"), spans, HistoryPage::PowerDay));
     top->addWidget(Radio(QStringLiteral("读取一月数据"), QStringLiteral("rbHistoryYDLmonth"), spans, HistoryPage::PowerMonth));
     top->addWidget(Radio(QStringLiteral("读取一年数据"), QStringLiteral("rbHistoryYDLyear"), spans, HistoryPage::PowerYear));
+    top->addWidget(views::FastReadBox(*core.fast, FastRead::kPower, w));
     top->addStretch();
     top->addWidget(Button(QStringLiteral("读取"), QStringLiteral("btnHistoryYDLRead"), w, [&page] { page.ReadPower(); }));
     top->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btnHistoryYDL"), w, [&page] { page.SavePowerText(); }));

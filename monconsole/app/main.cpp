@@ -9,6 +9,9 @@
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 // --check opens the window, lists the folders and the shipped files it
 // found, and quits: 0 when nothing is missing, 1 otherwise.
+
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -253,6 +256,13 @@ int main(int argc, char **argv) {
 
     console::WindowHooks hooks;
     hooks.settings = &settings;
+    // The "快速读取" boxes and their gap, as the user left them.
+    for (int k = 0; k < console::FastRead::kKinds; ++k) {
+        const auto kind = static_cast<console::FastRead::Kind>(k);
+        core.fast->SetEnabled(kind, settings.value(console::FastRead::Key(kind), false).toBool());
+    }
+    core.fast->gapMs = std::clamp(settings.value(QStringLiteral("fastRead/gapMs"), console::FastRead::kDefaultGapMs).toInt(), 0, 100);
+    core.fast->onChanged = [&settings](console::FastRead::Kind kind, bool on) { settings.setValue(console::FastRead::Key(kind), on); };
     hooks.availablePorts = [] {
         QStringList names;
         for (const QSerialPortInfo &i : QSerialPortInfo::availablePorts()) names << i.systemLocation();

@@ -95,9 +95,10 @@ QWidget *MakeBasicInfoView(BasicInfoPage &page, ConsoleCore &core) {
     gl->addWidget(op, 0, 3);
     gl->addWidget(Button(QStringLiteral("查询"), w, [&page] { page.Query(); }), 0, 4);
     gl->addWidget(Button(QStringLiteral("查询所有记录"), w, [&page] { page.QueryAll(); }), 0, 5);
+    gl->addWidget(views::FastReadBox(*core.fast, FastRead::kOperationLog, w), 0, 8);
     gl->addWidget(Button(QStringLiteral("保存信息"), w, [&page] { page.SaveLog(); }), 0, 6);
     gl->addWidget(Button(QStringLiteral("清空"), w, [&page] { page.ClearLog(); }), 0, 7);
-    gl->addWidget(Table(page.lvCvDevice, QStringLiteral("lvCvDevice"), {50, 60, 140, 100, 300}, {true}), 1, 0, 1, 8);
+    gl->addWidget(Table(page.lvCvDevice, QStringLiteral("lvCvDevice"), {50, 60, 140, 100, 300}, {true}), 1, 0, 1, 9);
     QObject::connect(device, &QComboBox::activated, w, [&page](int i) { page.DeviceChanged(i); });
     QObject::connect(op, &QComboBox::activated, w, [&page](int i) { page.cbbCvDeviceOp = i; });
 
@@ -144,6 +145,7 @@ QWidget *MakeParametersView(ParameterPage &page, ConsoleCore &core) {
     top->addWidget(Button(QStringLiteral("读取参数"), w, [&page] { page.ReadRows(); }));
     top->addWidget(Button(QStringLiteral("配置参数"), w, [&page] { page.WriteRows(); }));
     top->addWidget(Button(QStringLiteral("块读取参数"), w, [&page] { page.ReadBlocks(); }));
+    top->addWidget(views::FastReadBox(*core.fast, FastRead::kBlocks, w));
     top->addWidget(Button(QStringLiteral("块配置参数"), w, [&page] { page.WriteBlocks(); }));
     auto *lookup = Button(QStringLiteral("获取ID对应名称"), w, [&page] { page.LookupNames(); });
     lookup->setObjectName(QStringLiteral("btnLookup"));

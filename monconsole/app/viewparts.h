@@ -1,11 +1,13 @@
 // Widget makers every page view uses: a button that forwards its click, a
 // grid's table view.
 #pragma once
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <functional>
 
+#include "fastread.h"
 #include "ui/textgrid.h"
 
 namespace console::views {
@@ -19,6 +21,18 @@ inline QPushButton *Button(const QString &text, const QString &name, QObject *ct
 
 inline QPushButton *Button(const QString &text, QObject *ctx, std::function<void()> fn) {
     return Button(text, QString(), ctx, std::move(fn));
+}
+
+// "快速读取" beside a long read: its fast mode, off until ticked (the
+// window remembers it).
+inline QCheckBox *FastReadBox(FastRead &fast, FastRead::Kind kind, QObject *ctx) {
+    auto *box = new QCheckBox(QStringLiteral("快速读取"));
+    box->setObjectName(QStringLiteral("chkFastRead_") + FastRead::Key(kind).section(QLatin1Char('/'), 1));
+    box->setToolTip(QStringLiteral("应答后%1毫秒即发下一条（不等100毫秒）；一旦无应答或坏帧，其余改回正常间隔")
+                        .arg(fast.gapMs));
+    box->setChecked(fast.Enabled(kind));
+    QObject::connect(box, &QCheckBox::toggled, ctx, [&fast, kind](bool on) { fast.SetEnabled(kind, on); });
+    return box;
 }
 
 struct TableLook {

@@ -1,12 +1,14 @@
 // Reading history records from devsim at 115200 baud over a pseudo-terminal
 // with the console's own timings, through the unread-records loop of the
-// history page. The peer of the speed figure is the limit the line and the
-// console's pauses allow per record: the 100 ms before each write, the
-// request at line speed, the reply at line speed counted to the assembler
-// tick that completes it (ticks every 10 ms from its first bytes) and the
-// step's 2 ms pause. ratio near 1: no time lost beyond the designed pauses.
+// history page. The peer of the speed figure is the limit the setup imposes
+// per record (linelimit.h): the step's 2 ms pause, the 100 ms before each
+// write, the request at line speed (devsim paces what it hears), the reply's
+// first character and the assembler tick that cuts it (ticks every 10 ms
+// from its first bytes). ratio near 1: no time lost beyond the designed pauses.
 // The record grid's memory per record is weighed against the record's own
 // bytes on the line (INFO bytes), measured as live heap growth.
+// Run 1 reads with "快速读取" (the 5 ms gap instead of the 100 ms pause),
+// against the same sum with the gap in place of the pause.
 //   MON_BENCH_RECORDS=N (default 5000) records in the device's ring.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,6 +23,7 @@
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "history.h"
+#include "linelimit.h"
 #include "historyrecord.h"
 #include "link/serialcontrol.h"
 #include "link/tcplink.h"
@@ -49,13 +52,16 @@ bool Wait(F cond, int ms) {
 long Records() { return std::getenv("MON_BENCH_RECORDS") ? std::atol(std::getenv("MON_BENCH_RECORDS")) : 5000; }
 
 // A record as devsim's default collector keeps it: time and eight analog
-// values as floats, sixteen switch states.
+// values as floats, sixteen switch states; every value varies from record
+// to record, as a real history does.
 devsim::HistoryRecord Sample(uint32_t seq) {
     devsim::HistoryRecord r;
     r.seq = seq;
-    r.floats = {2014.f, 12.f, 2.f, float(seq % 24), 0.f, 0.f, 220.5f, 221.3f, 219.8f, 49.98f, 53.6f, 12.4f, 25.4f, 55.f};
-    r.floats[7] += float(seq % 10) * 0.1f;
-    r.bytes = {0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1};
+    const float s = static_cast<float>(seq);
+    r.floats = {2014.f + float(seq / 8760), 1.f + float(seq / 720 % 12), 1.f + float(seq / 24 % 28), float(seq % 24),
+                float(seq % 60), float(seq * 7 % 60), 220.5f + s * 0.013f, 221.3f - s * 0.011f, 219.8f + s * 0.017f,
+                49.98f + s * 0.0007f, 53.6f - s * 0.0031f, 12.4f + s * 0.0029f, 25.4f + s * 0.0037f, 55.f + s * 0.0041f};
+    for (int i = 0; i < 16; ++i) r.bytes.push_back(static_cast<uint8_t>((seq >> (i % 12)) & 1));
     return r;
 }
 
@@ -107,17 +113,28 @@ void BM_HistoryRead(benchmark::State &state) {
     h.records->SetColCount(6);
     h.records->SetCell(5, 0, QStringLiteral("x"));
     h.SetSaveHistory(true);
+    // "快速读取": the gap after each reply instead of the write pause.
+    const bool fast = state.range(0) != 0;
+    core.fast->SetEnabled(console::FastRead::kHistory, fast);
     int lastRequest = 0, lastReply = 0;
     long replies = 0;
+    // Where a cycle's time goes: from a record's cut to the next write, and
+    // from the write to the next cut (precise clock, records only).
+    benchlimit::PhaseClock phases;
+    core.link->onFrameWritten = [&, inner = core.link->onFrameWritten](int64_t at, int64_t lineMs) {
+        phases.Written();
+        inner(at, lineMs);
+    };
     core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f, int64_t b, int64_t c) {
         lastReply = std::max(lastReply, static_cast<int>(f.size()));  // a record's, not the closing empty reply
+        if (f.size() == lastReply) phases.Cut();
         inner(f, b, c);
     };
     core.dispatcher->onReply = [&](int, bool) {
         ++replies;
+        lastRequest = static_cast<int>(core.state.TxFrame.size());
         if (replies % 50 == 0) sim->With([](devsim::Device &dev) { dev.ClearReceived(); });
     };
-    lastRequest = 18 + 24;
 
     for (auto _ : state) {
         QElapsedTimer t;
@@ -130,17 +147,20 @@ void BM_HistoryRead(benchmark::State &state) {
         Wait([&] { return prompts.Messages().contains(QStringLiteral("获取历史完成")); }, static_cast<int>(n) * 1000);
         const double seconds = t.elapsed() / 1000.0;
         const long got = h.records->RowCount() - 1 - first;
-        // devsim hears a request at once on a pseudo-terminal (it paces only
-        // what it sends), so the request's line time is no part of the limit.
-        (void)lastRequest;
-        const double replyMs = lastReply * 10.0 * 1000.0 / 115200.0;
-        const double tick = 10.0;
-        const double limitMs = console::ConsoleLink::kWritePauseMs + std::max(tick, std::ceil(replyMs / tick) * tick) + 2;
+        const benchlimit::Cycle limit =
+            benchlimit::Limit(lastRequest, lastReply, 115200, fast ? core.fast->gapMs : core.link->writePauseMs,
+                              core.link->assembleTickMs, 2);
         state.counters["records"] = static_cast<double>(h.records->RowCount() - 1);
-        state.counters["records_per_s"] = got / seconds;
-        state.counters["limit_per_s"] = 1000.0 / limitMs;
-        if (((got / seconds) / (1000.0 / limitMs)) > 1.0) state.SkipWithError("ratio above 1: the limit is wrong");
-        state.counters["ratio"] = (got / seconds) / (1000.0 / limitMs);
+        // None lost, none doubled: every record of the ring once, in order
+        // (the seventh value grows with the record's number).
+        bool inOrder = h.records->RowCount() - 1 == n;
+        for (int row = 2; inOrder && row < h.records->RowCount(); ++row)
+            inOrder = h.records->Cell(7, row).toDouble() > h.records->Cell(7, row - 1).toDouble();
+        state.counters["all_records_once"] = inOrder;
+        if (!inOrder) state.SkipWithError("records lost or doubled");
+        if (fast && core.fast->FellBack()) state.SkipWithError("the fast read fell back to the normal pause");
+        benchlimit::Report(state, "records", limit, got / seconds);
+        phases.Report(state, limit);
     }
 
     // Memory: the same rows built again into a fresh grid, live heap growth
@@ -152,7 +172,12 @@ void BM_HistoryRead(benchmark::State &state) {
     const size_t before = mallinfo2().uordblks;
     auto grid = std::make_unique<ui::TextGrid>(2, 2, 1);
     for (int row = 1; row < h.records->RowCount(); ++row) {
-        for (int r = 1; r <= values; ++r) layout.SetCell(2, r, h.records->Cell(r, row));
+        // Each cell's own text, as the page makes it: a deep copy, not a
+        // share of the first grid's string.
+        for (int r = 1; r <= values; ++r) {
+            const QString cell = h.records->Cell(r, row);
+            layout.SetCell(2, r, QString(cell.constData(), cell.size()));
+        }
         console::history::AppendRecord(layout, *grid);
     }
     const size_t after = mallinfo2().uordblks;
@@ -166,5 +191,6 @@ void BM_HistoryRead(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_HistoryRead)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// 0: the designed pauses; 1: "快速读取".
+BENCHMARK(BM_HistoryRead)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();

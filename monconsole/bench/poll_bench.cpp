@@ -1,9 +1,10 @@
 // Unlimited polling of a 0x42 step against devsim at 115200 baud over a
-// pseudo-terminal, with real timers. The peer is the limit the line and the
-// console's own pauses allow: 100 ms before each write, the request at line
-// speed, the assembler's 10 ms tick (the reply's line time runs inside it)
-// and the step's 2 ms pause. Reports cycles per second against that limit (ratio near 1: no
-// time lost beyond the designed pauses) and the RSS growth over the run.
+// pseudo-terminal (paced both ways), with real timers. The peer is the limit
+// the setup imposes (linelimit.h): the step's 2 ms pause, 100 ms before each
+// write, the request at line speed, the reply's first character and the
+// assembler's tick that cuts it. Reports cycles per second against that
+// limit (ratio near 1: no time lost beyond the designed pauses) and the RSS
+// growth over the run.
 //   MON_BENCH_CYCLES=N (default 300) cycles are measured after 20 warm-up;
 // the RSS growth of the second half shows whether memory stays flat.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "assembly.h"
+#include "linelimit.h"
 #include "devsim/qel.h"
 #include "devsim/simulator.h"
 #include "link/serialcontrol.h"
@@ -89,14 +91,20 @@ void BM_UnlimitedPolling(benchmark::State &state) {
     int lastRequest = 0, lastReply = 0;
     core.dispatcher->onReply = [&](int rtn, bool accepted) {
         replies += rtn == 0 && accepted;
+        lastRequest = static_cast<int>(core.state.TxFrame.size());
         // devsim keeps a record of what it heard; the RSS figure is the console's.
         if (replies % 50 == 0) sim->With([](devsim::Device &d) { d.ClearReceived(); });
     };
+    benchlimit::PhaseClock phases;
+    core.link->onFrameWritten = [&, inner = core.link->onFrameWritten](int64_t at, int64_t lineMs) {
+        phases.Written();
+        inner(at, lineMs);
+    };
     core.link->onFrame = [&, inner = core.link->onFrame](const QByteArray &f, int64_t b, int64_t c) {
         lastReply = static_cast<int>(f.size());
+        phases.Cut();
         inner(f, b, c);
     };
-    lastRequest = 18;
     const long cycles = std::getenv("MON_BENCH_CYCLES") ? std::atol(std::getenv("MON_BENCH_CYCLES")) : 300;
 
     for (auto _ : state) {
@@ -113,18 +121,11 @@ void BM_UnlimitedPolling(benchmark::State &state) {
         const long done = replies - start;
         core.runner->Terminate();
         Wait([&] { return core.runner->Idle(); }, 3000);
-        // The assembler's tick starts with the reply's first bytes, so the
-        // reply's own line time hides inside it unless it is longer.
-        // devsim hears a request at once on a pseudo-terminal (it paces only
-        // what it sends), so the request's line time is no part of the limit.
-        (void)lastRequest;
-        const double replyMs = lastReply * 10.0 * 1000.0 / 115200.0;
-        const double limitMs = console::ConsoleLink::kWritePauseMs + std::max(10.0, replyMs) + 2;
+        const benchlimit::Cycle limit =
+            benchlimit::Limit(lastRequest, lastReply, 115200, core.link->writePauseMs, core.link->assembleTickMs, 2);
         state.counters["cycles"] = static_cast<double>(done);
-        state.counters["cycles_per_s"] = done / seconds;
-        state.counters["limit_per_s"] = 1000.0 / limitMs;
-        if (((done / seconds) / (1000.0 / limitMs)) > 1.0) state.SkipWithError("ratio above 1: the limit is wrong");
-        state.counters["ratio"] = (done / seconds) / (1000.0 / limitMs);
+        benchlimit::Report(state, "cycles", limit, done / seconds);
+        phases.Report(state, limit);
         const long rssEnd = RssKb();
         state.counters["rss_growth_kb"] = static_cast<double>(rssEnd - rss0);
         state.counters["rss_growth_2nd_half_kb"] = static_cast<double>(rssEnd - rssHalf);

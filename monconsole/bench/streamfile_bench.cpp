@@ -1,16 +1,26 @@
 // The stream-file viewer on a large file (1 GiB unless --mb says otherwise):
 // opening and paging against decoding the same records in a plain loop, the
-// text export against a plain std::to_chars loop writing the same text, and
-// the anonymous resident memory while exporting. With python3-numpy, a
-// structured-dtype reader and savetxt on a prefix as a second peer.
-// Figures are ratios to the peers measured in this run.
-//   console_streamfile_bench [--mb N] [--dir DIR]
+// text export against a plain std::to_chars loop writing the same text (5
+// rounds, interleaved, medians with min-max), the anonymous resident memory
+// while exporting, and a whole-file check that both wrote the same bytes.
+// With python3-numpy, a structured-dtype reader and savetxt on a prefix as a
+// second peer, against ours on the same prefix file.
+// Exports go to a real file (the safe writer writes only regular files) in
+// --out DIR (default: the temporary directory); the bench punches the
+// written pages out as it goes, so neither disk space nor the final sync
+// weighs on the figures.
+//   console_streamfile_bench [--mb N] [--dir DIR] [--out DIR] [--numpy-mb N] [--rounds N]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -123,20 +133,100 @@ inline void PeerRecord(const unsigned char *p, std::string &out) {
     out += "\r\n";
 }
 
-void PeerExport(const unsigned char *data, qint64 records, const char *path) {
-    FILE *f = std::fopen(path, "wb");
-    std::string out;
-    out.reserve(1 << 17);
-    out = "header\r\n";
-    for (qint64 k = 0; k < records; ++k) {
-        PeerRecord(data + k * kRecord, out);
-        if (out.size() >= (1u << 16)) {
-            std::fwrite(out.data(), 1, out.size(), f);
-            out.clear();
+// Drops the pages written so far from a file being written: the bytes went
+// through the kernel like any write, but take no space and need no sync.
+void Punch(int fd) {
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0)
+        fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size);
+}
+
+// FNV-1a over the bytes written, read back before they are punched out.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    uint64_t n = 0;
+    off_t read = 0;
+    void Add(int fd) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return;
+        std::vector<unsigned char> buf(1 << 20);
+        while (read < st.st_size) {
+            const ssize_t got = pread(fd, buf.data(), std::min<off_t>(static_cast<off_t>(buf.size()), st.st_size - read), read);
+            if (got <= 0) return;
+            for (ssize_t i = 0; i < got; ++i) h = (h ^ buf[static_cast<size_t>(i)]) * 1099511628211ull;
+            n += static_cast<uint64_t>(got);
+            read += got;
         }
     }
-    std::fwrite(out.data(), 1, out.size(), f);
+};
+
+void PeerExport(const unsigned char *data, qint64 records, const std::string &header, const std::string &path,
+                Digest *digest = nullptr) {
+    FILE *f = std::fopen(path.c_str(), "w+b");  // read back for the digest
+    std::string out;
+    out.reserve(1 << 21);
+    out = header;
+    auto write = [&] {
+        std::fwrite(out.data(), 1, out.size(), f);
+        out.clear();
+    };
+    for (qint64 k = 0; k < records; ++k) {
+        PeerRecord(data + k * kRecord, out);
+        if (out.size() >= (1u << 20)) write();
+        if (k % 65536 == 65535) {
+            std::fflush(f);
+            if (digest) digest->Add(fileno(f));
+            Punch(fileno(f));
+        }
+    }
+    write();
+    std::fflush(f);
+    if (digest) digest->Add(fileno(f));
     std::fclose(f);
+    std::remove(path.c_str());
+}
+
+// Our export to path; the safe writer's temporary file is found beside it
+// and punched out at each progress report.
+struct OursExport {
+    JobResult result;
+    long peakRssKb = 0;
+};
+OursExport ExportOurs(const StreamViewer &v, const QString &path, Digest *digest = nullptr) {
+    OursExport e;
+    e.peakRssKb = RssAnonKb();
+    int fd = -1;
+    const QFileInfo target(path);
+    auto findTemp = [&] {
+        if (fd >= 0) return;
+        const QStringList temps = target.dir().entryList({target.fileName() + QStringLiteral(".tmp.*")}, QDir::Files);
+        if (!temps.isEmpty()) fd = ::open(qPrintable(target.dir().filePath(temps.first())), O_RDWR | O_CLOEXEC);
+    };
+    e.result = ExportText(v.File(), v.CurrentLayout(), path, {}, {}, [&](qint64, qint64) {
+        e.peakRssKb = std::max(e.peakRssKb, RssAnonKb());
+        findTemp();
+        if (digest && fd >= 0) digest->Add(fd);
+        Punch(fd);
+        return true;
+    });
+    if (fd >= 0) ::close(fd);
+    if (digest) {
+        const int done = ::open(qPrintable(path), O_RDONLY | O_CLOEXEC);
+        if (done >= 0) {
+            digest->Add(done);
+            ::close(done);
+        }
+    }
+    QFile::remove(path);
+    return e;
+}
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace
@@ -145,14 +235,21 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures as they come: the whole run takes minutes
     qint64 mb = 1024;
-    QString dirArg;
+    qint64 numpyMb = 32;
+    int rounds = 5;
+    QString dirArg, outArg;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--mb")) mb = std::atoll(argv[++i]);
         else if (!std::strcmp(argv[i], "--dir")) dirArg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--out")) outArg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--numpy-mb")) numpyMb = std::max(1LL, std::atoll(argv[++i]));
+        else if (!std::strcmp(argv[i], "--rounds")) rounds = std::max(1, std::atoi(argv[++i]));
     }
     QTemporaryDir tmp(dirArg.isEmpty() ? QDir::tempPath() + QStringLiteral("/streambench-XXXXXX")
                                        : dirArg + QStringLiteral("/streambench-XXXXXX"));
     const QString dir = tmp.path();
+    QTemporaryDir outTmp(outArg.isEmpty() ? dir + QStringLiteral("/out-XXXXXX") : outArg + QStringLiteral("/streambench-out-XXXXXX"));
+    const QString outDir = outTmp.path();
     Structure(dir);
     const QString his = QDir(dir).filePath(QStringLiteral("big.HIS"));
     QElapsedTimer t;
@@ -193,80 +290,116 @@ int main(int argc, char **argv) {
     std::printf("page of 30 records: %.1f us (plain decode %.1f us) ratio %.2f\n", oursPage, peerPage,
                 oursPage / peerPage);
 
-    // Both exports write the same text: checked on a prefix.
+    std::string header;
+    for (const Field &fd : v.CurrentLayout().fields)
+        if (fd.visible) header += fd.name.toStdString() + '\t';
+    header += "\r\n";
+    const QString oursPath = QDir(outDir).filePath(QStringLiteral("ours.txt"));
+    const std::string peerPath = QDir(outDir).filePath(QStringLiteral("peer.txt")).toStdString();
+
+    // The whole file through both, untimed: the same bytes, or the
+    // comparison means nothing.
     {
-        const qint64 few = std::min<qint64>(n, 20000);
-        const QString small = QDir(dir).filePath(QStringLiteral("small.HIS"));
-        QFile::copy(his, small);
-        QFile(small).resize(few * kRecord);
-        StreamFile sf;
-        sf.Open(small, err);
-        ExportText(sf, v.CurrentLayout(), QDir(dir).filePath(QStringLiteral("a.txt")), {}, {});
-        PeerExport(sf.Data(), few, qPrintable(QDir(dir).filePath(QStringLiteral("b.txt"))));
-        QFile a(QDir(dir).filePath(QStringLiteral("a.txt"))), b(QDir(dir).filePath(QStringLiteral("b.txt")));
-        a.open(QIODevice::ReadOnly);
-        b.open(QIODevice::ReadOnly);
-        const QByteArray ta = a.readAll(), tb = b.readAll();
-        const bool same = ta.mid(ta.indexOf('\n')) == tb.mid(tb.indexOf('\n'));
-        std::printf("export text equals the plain loop's on %lld records: %s\n", static_cast<long long>(few),
-                    same ? "yes" : "NO");
+        Digest a, b;
+        t.restart();
+        const OursExport e = ExportOurs(v, oursPath, &a);
+        PeerExport(v.File().Data(), n, header, peerPath, &b);
+        std::printf("whole-file check: ours %llu bytes, plain loop %llu bytes, %s (%.1f s)\n",
+                    static_cast<unsigned long long>(a.n), static_cast<unsigned long long>(b.n),
+                    e.result.ok && a.n == b.n && a.h == b.h ? "identical" : "DIFFERENT", t.elapsed() / 1000.0);
+        if (!e.result.ok) {
+            std::printf("export failed: %s\n", qPrintable(e.result.message));
+            return 1;
+        }
+        if (a.n != b.n || a.h != b.h) return 1;
     }
 
-    // The whole file to /dev/null, with the anonymous resident memory sampled.
+    // Rounds, ours and the peer in turn, the anonymous resident memory
+    // sampled while ours runs.
+    std::vector<double> ours, peer;
     const long before = RssAnonKb();
     long peak = before;
-    t.restart();
-    const JobResult r = ExportText(v.File(), v.CurrentLayout(), QStringLiteral("/dev/null"), {}, {},
-                                   [&](qint64, qint64) {
-                                       peak = std::max(peak, RssAnonKb());
-                                       return true;
-                                   });
-    const double oursExport = t.nsecsElapsed() / 1e9;
+    qint64 exported = 0;
+    for (int round = 0; round < rounds; ++round) {
+        t.restart();
+        const OursExport e = ExportOurs(v, oursPath);
+        ours.push_back(t.nsecsElapsed() / 1e9);
+        if (!e.result.ok) {
+            std::printf("export failed: %s\n", qPrintable(e.result.message));
+            return 1;
+        }
+        exported = e.result.records;
+        peak = std::max(peak, e.peakRssKb);
+        t.restart();
+        PeerExport(v.File().Data(), n, header, peerPath);
+        peer.push_back(t.nsecsElapsed() / 1e9);
+        std::printf("  round %d: ours %.2f s, plain to_chars loop %.2f s\n", round + 1, ours.back(), peer.back());
+    }
     const long after = RssAnonKb();
-    t.restart();
-    PeerExport(v.File().Data(), n, "/dev/null");
-    const double peerExport = t.nsecsElapsed() / 1e9;
-    std::printf("export %lld records: %.2f s (%.0f MB/s of records), plain to_chars loop %.2f s, ratio %.2f%s\n",
-                static_cast<long long>(r.records), oursExport, mb / oursExport, peerExport, oursExport / peerExport,
-                r.ok ? "" : " (FAILED)");
+    const Spread o = SpreadOf(ours), p = SpreadOf(peer);
+    std::printf("export %lld records, %d rounds: ours median %.2f s (%.2f-%.2f), plain to_chars loop median %.2f s "
+                "(%.2f-%.2f); speed vs the loop %.2fx (goal >= 1.2)\n",
+                static_cast<long long>(exported), rounds, o.median, o.min, o.max, p.median, p.min, p.max,
+                p.median / o.median);
     std::printf("anonymous resident memory while exporting: %ld kB before, %ld kB peak, %ld kB after\n", before, peak,
                 after);
 
-    // numpy: a structured dtype over the file and savetxt, on a prefix.
-    // The distribution's interpreter, where its numpy package lives.
+    // numpy: a structured dtype over a prefix file and savetxt, against ours
+    // on the very same prefix file.
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                              : QStringLiteral("python3");
     QProcess py;
     py.start(python, {QStringLiteral("-c"), QStringLiteral("import numpy")});
     if (py.waitForFinished(20000) && py.exitCode() == 0) {
-        const qint64 prefixMb = std::min<qint64>(mb, 32);
+        const qint64 prefixMb = std::min<qint64>(mb, numpyMb);
+        const QString prefix = QDir(dir).filePath(QStringLiteral("prefix.HIS"));
+        QFile::copy(his, prefix);
+        const qint64 prefixRecords = prefixMb * 1024 * 1024 / kRecord;
+        QFile::resize(prefix, prefixRecords * kRecord);
+        ui::TextGrid grid2;
+        StreamViewer pv(grid2, dir);
+        pv.sheet = QStringLiteral("历史数据");
+        if (!pv.Load(prefix, err)) {
+            std::printf("prefix load failed: %s\n", qPrintable(err));
+            return 1;
+        }
         const char *script = R"PY(
-import sys, time, numpy as np
-path, mb = sys.argv[1], int(sys.argv[2])
+import sys, os, time, numpy as np
+path, out = sys.argv[1], sys.argv[2]
 dt = np.dtype([('t','u1',6),('ua','<u2'),('ub','<u2'),('uc','<u2'),('dc','<i2'),('i','<i2'),('tt','<i2'),('h','<u2'),('d','u1'),('s','u1'),('c','u1')])
-n = mb * 1024 * 1024 // dt.itemsize
 t = time.perf_counter()
-a = np.memmap(path, dtype=dt, mode='r', shape=(n,))
+a = np.fromfile(path, dtype=dt)
 cols = np.column_stack([a['t'].astype(np.float64), a['ua']/10.0, a['ub']/10.0, a['uc']/10.0, a['dc']/100.0,
                         a['i']/10.0, a['tt']/10.0, a['h']/10.0, a['d'], a['s'], a['c']])
-with open('/dev/null', 'w') as f:
+with open(out, 'w') as f:
     np.savetxt(f, cols, fmt='%.3f', delimiter='\t', newline='\t\r\n')
-print(n, time.perf_counter() - t)
+print(len(a), time.perf_counter() - t)
+os.remove(out)
 )PY";
-        QProcess np;
-        np.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), his, QString::number(prefixMb)});
-        np.waitForFinished(-1);
-        const QList<QByteArray> out = np.readAllStandardOutput().trimmed().split(' ');
-        if (out.size() == 2) {
-            const double secs = out[1].toDouble();
-            const double oursSecs = oursExport * static_cast<double>(prefixMb) / static_cast<double>(mb);
-            std::printf("numpy structured dtype + savetxt on %lld MiB: %.2f s; ours on the same share %.2f s, ratio %.2f\n",
-                        static_cast<long long>(prefixMb), secs, oursSecs, oursSecs / secs);
-        } else {
-            std::printf("numpy peer failed: %s\n", np.readAllStandardError().constData());
+        std::vector<double> npSecs, oursSecs;
+        const int npRounds = std::max(1, std::min(rounds, 3));
+        for (int round = 0; round < npRounds; ++round) {
+            QProcess np;
+            np.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), prefix,
+                              QDir(outDir).filePath(QStringLiteral("numpy.txt"))});
+            np.waitForFinished(-1);
+            const QList<QByteArray> out = np.readAllStandardOutput().trimmed().split(' ');
+            if (out.size() != 2) {
+                std::printf("numpy peer failed: %s\n", np.readAllStandardError().constData());
+                return 1;
+            }
+            npSecs.push_back(out[1].toDouble());
+            t.restart();
+            ExportOurs(pv, oursPath);
+            oursSecs.push_back(t.nsecsElapsed() / 1e9);
         }
+        const Spread a = SpreadOf(npSecs), b = SpreadOf(oursSecs);
+        std::printf("numpy fromfile + savetxt on a %lld MiB prefix, %d rounds: median %.2f s (%.2f-%.2f); ours on the "
+                    "same file %.3f s (%.3f-%.3f); ours takes %.3f of numpy's time (goal <= 0.1)\n",
+                    static_cast<long long>(prefixMb), npRounds, a.median, a.min, a.max, b.median, b.min, b.max,
+                    b.median / a.median);
     } else {
         std::printf("numpy peer skipped: python3-numpy is not installed\n");
     }
-    return r.ok ? 0 : 1;
+    return 0;
 }

@@ -27,6 +27,11 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
     queue->lineSpeed = [this](int &baud, int &bits) { link->LineSpeed(baud, bits); };
     queue->writePauseMs = link->writePauseMs;
     queue->onIdle = [this] { state.progress.DriverIdle(ProgressModel::Driver::Queue); };
+    fast = std::make_unique<FastRead>(state);
+    link->pauseFor = [this](bool raw) {
+        const xchg::Exchange &ex = raw ? state.queueExchange : state.exchange;
+        return ex.InFlight() ? fast->PauseFor(ex.Current().word, link->writePauseMs) : link->writePauseMs;
+    };
     AddressChanged();
 
     queueDecoders->Register(0x500000, [this](const QByteArray &bytes) {
@@ -52,6 +57,8 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
 
 ConsoleCore::~ConsoleCore() {
     // The queue's and runner's callbacks point into the link.
+    link->pauseFor = nullptr;
+    fast.reset();
     queue.reset();
     dispatcher.reset();
     runner.reset();

@@ -9,6 +9,7 @@
 #include "commandqueue.h"
 #include "consolelink.h"
 #include "consolestate.h"
+#include "fastread.h"
 #include "replydispatcher.h"
 #include "steprunner.h"
 #include "ui/prompts.h"
@@ -43,6 +44,7 @@ public:
     std::unique_ptr<ReplyDispatcher> dispatcher;
     std::unique_ptr<TCommonDebug> queue;
     std::unique_ptr<QueueDecoders> queueDecoders;
+    std::unique_ptr<FastRead> fast;
 
     bool AddPage(std::unique_ptr<IPage> page);
     ui::IPrompts &Prompts() { return *prompts_; }

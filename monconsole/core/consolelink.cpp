@@ -87,7 +87,8 @@ ConsoleLink::ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui
         ui::ITimer &t_;
     };
     // The device counts on the pauses: Qt's coarse timer may fire 5 % early.
-    for (ui::ITimer *t : {packetTimer_.get(), rawTimer_.get(), pause_.get()}) t->SetPrecise(true);
+    // The assembler's ticks, on the same clock, cut a reply when it is whole.
+    for (ui::ITimer *t : {packetTimer_.get(), rawTimer_.get(), pause_.get(), tmr1_.get()}) t->SetPrecise(true);
     frameWriter_ = std::make_unique<links::PacketWriter>(*framePipe_, std::make_unique<Borrowed>(*packetTimer_));
     rawWriter_ = std::make_unique<links::PacketWriter>(*rawPipe_, std::make_unique<Borrowed>(*rawTimer_));
     // Each packet takes the packet boxes as they stand now.
@@ -299,7 +300,7 @@ void ConsoleLink::SendRaw(const QByteArray &block) {
 
 void ConsoleLink::Enqueue(const QByteArray &bytes, bool raw) {
     writes_.push_back({bytes, raw});
-    if (!pause_->IsActive()) pause_->Start(writePauseMs);
+    if (!pause_->IsActive()) pause_->Start(PauseBefore(raw));
 }
 
 void ConsoleLink::WriteNext() {
@@ -330,7 +331,7 @@ void ConsoleLink::WriteNext() {
     } else {
         WriteFailed(w.raw, error);
     }
-    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(writePauseMs);
+    if (!writes_.empty() && !pause_->IsActive()) pause_->Start(PauseBefore(writes_.front().raw));
 }
 
 bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
@@ -421,11 +422,17 @@ int64_t ConsoleLink::StampOf(int64_t index) {
 }
 
 void ConsoleLink::AssembleTick() {
-    tmr1_->SetInterval(10000);
+    if (inTick_) return;  // a message's own event loop while a frame is handled
+    inTick_ = true;
     const QByteArray bytes = st_.RxRing.TakeAll();
     for (char c : bytes) Assemble(c);
-    tmr1_->Stop();
-    tmr1_->SetInterval(assembleTickMs);
+    inTick_ = false;
+    // While a frame is coming in the ticks keep their cadence from its first
+    // bytes; stopped and started again by the next bytes, each tick would
+    // come late by the time those take to be noticed.
+    const bool coming = (asmState_ != 0 && !bytes.isEmpty()) || st_.RxRing.Unread() > 0;
+    if (!coming) tmr1_->Stop();
+    if (tmr1_->Interval() != assembleTickMs) tmr1_->SetInterval(assembleTickMs);
     // Only a frame in the making may lengthen the wait for a reply.
     if (asmState_ != 0 && onProgress)
         onProgress(began_, static_cast<int>(st_.FrameText.size()), asmState_ == 2 ? expected_ : 0);

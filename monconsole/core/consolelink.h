@@ -120,6 +120,9 @@ public:
     // The pause before each write and the assembler's tick once data flows;
     // long runs against a simulator shorten them.
     int writePauseMs = kWritePauseMs;
+    // The pause before a frame (raw: a queue block) when it differs from
+    // writePauseMs (a fast read); unset: writePauseMs.
+    std::function<int(bool raw)> pauseFor;
     int assembleTickMs = 10;
 
 private:
@@ -130,6 +133,7 @@ private:
         bool raw;
     };
     void Enqueue(const QByteArray &bytes, bool raw);
+    int PauseBefore(bool raw) const { return pauseFor ? pauseFor(raw) : writePauseMs; }
     void WriteNext();
     bool WriteToLink(const QByteArray &bytes, QString &error);
     void WriteFailed(bool raw, const QString &reason);
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<links::PacketWriter> frameWriter_, rawWriter_;
     std::deque<PendingWrite> writes_;
     int asmState_ = 0;
+    bool inTick_ = false;
     int expected_ = 0;
     // Arrival times of received chunks: (bytes received up to the chunk's end, ms).
     std::deque<std::pair<int64_t, int64_t>> stamps_;

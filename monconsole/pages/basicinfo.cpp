@@ -63,6 +63,7 @@ bool BasicInfoPage::Attach(ConsoleCore &core) {
 }
 
 void BasicInfoPage::Queue(uint8_t cid2, const QString &info, uint8_t attempts, int pause) {
+    core_->fast->End();
     TCommonDebug &q = *core_->queue;
     q.Clear();
     TSOrder e;
@@ -178,6 +179,7 @@ void BasicInfoPage::QueryAll() {
         e.onExhausted = 0;
         q.entries.push_back(e);
     }
+    core_->fast->Begin(FastRead::kOperationLog, {0xE20000});
     q.Start();
 }
 

@@ -22,6 +22,9 @@ const QString kLayoutSteps = QStringLiteral(
 const QString kTable40Steps = QStringLiteral(
     "1-1-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-1-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
 
+// The words of the history scripts: the layout's, then the records'.
+const std::set<int> kHistoryWords = {0xFC00, 0xFD10, 0xFD11, 0x4000, 0x40F0, 0x40F1};
+
 QString Step(int tries, int word, const QString &info) {
     return QStringLiteral("1-%1-2-0x").arg(tries) + QString::number(word, 16).toUpper() + QLatin1Char('-') + kFetch +
            QLatin1Char('-') + info + QStringLiteral("-;");
@@ -137,6 +140,7 @@ QString HistoryPage::RecordSteps() {
 void HistoryPage::ReadRecords() {
     const QString steps = RecordSteps();
     if (steps.isEmpty()) return;
+    core_->fast->Begin(FastRead::kHistory, kHistoryWords);
     core_->runner->Replace(steps);
     if (mode == AllNote || mode == FixupTimeNote) BeginProgress(false);
 }
@@ -170,6 +174,7 @@ void HistoryPage::ReadTable40() {
 
 void HistoryPage::ClientRead() {
     const QString dd = history::DeviceNumber(cbbEquipmentList);
+    if (clientMode != ClientNoteTime) core_->fast->Begin(FastRead::kHistory, kHistoryWords);
     switch (clientMode) {
     case ClientNoReadNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, dd + QStringLiteral("000000")) +
@@ -230,15 +235,18 @@ void HistoryPage::SaveText() {
     ExportGridToText(*store_, core_->Prompts(), out);
 }
 
-void HistoryPage::Clear() { history::ClearGrid(*records); }
+void HistoryPage::Clear() {
+    history::ClearGrid(*records);
+    lastKept_.clear();
+}
 
 // ---- replies -------------------------------------------------------------
 
 bool HistoryPage::DecodeReply(const QByteArray &frame, int word) {
-    return TakeRecord(ReplyReader(frame).Info(), word == 0xF700, word == 0x40F0 || word == 0x40F1);
+    return TakeRecord(ReplyReader(frame).Info(), word == 0xF700, word == 0x40F0 || word == 0x40F1, word == 0x40F1);
 }
 
-bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted) {
+bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted, bool refetch) {
     const history::Record rec = history::ReadRecord(info);
     if (!rec.readable) return false;
     if (!rec.present) {
@@ -249,9 +257,16 @@ bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted)
     history::PutLayout(target, rec);
     // A record cut short is not kept: the runner asks for it again.
     if (!rec.complete) return false;
+    // A request lost on its way (a device still turning round) is asked
+    // again as "the record last sent": that one is kept already.
+    if (!toPower && schckbxSaveHistory && refetch && !lastKept_.isEmpty() && rec.values == lastKept_) return true;
     if (counted) CountRecord(rec, false);
-    if (toPower) history::AppendRecord(*powerLayout_, *power);
-    else if (schckbxSaveHistory) history::AppendRecord(*layout, *records);
+    if (toPower) {
+        history::AppendRecord(*powerLayout_, *power);
+    } else if (schckbxSaveHistory) {
+        history::AppendRecord(*layout, *records);
+        lastKept_ = rec.values;
+    }
     return true;
 }
 
@@ -316,6 +331,7 @@ void HistoryPage::ReadPower() {
     read.pause = 0;
     q.entries.push_back(read);
     BeginProgress(true);
+    core_->fast->Begin(FastRead::kPower, {0xFC0000, 0xF70000});
     q.Start();
 }
 

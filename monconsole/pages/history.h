@@ -95,10 +95,15 @@ private:
     QString Layout() const;  // the preparation, when the record grid has no header
     QString DeviceAndPosition(const QString &position) const;
     bool DecodeReply(const QByteArray &frame, int word);
-    bool TakeRecord(const QByteArray &info, bool toPower, bool counted);
+    // counted: a record of a loop (the progress counts it); refetch: the
+    // answer to "the record last sent again" (0x40F1).
+    bool TakeRecord(const QByteArray &info, bool toPower, bool counted, bool refetch = false);
     // A record of a loop or of the power read: the progress counts it.
     void BeginProgress(bool power);
     void CountRecord(const history::Record &rec, bool power);
+    // The values of the last record kept in records: a re-fetch that
+    // brings them again answered a request the device never heard.
+    QStringList lastKept_;
     void NoRecord(int word);
     int DecodePower(const QByteArray &bytes);
     int DecodePowerNames(const QByteArray &bytes);

@@ -121,6 +121,7 @@ void ParameterPage::ReadBlocks() {
     QString script = QStringLiteral("1-1-2-0xFD10-块获取配置表-0x") + t + QLatin1Char('-') + Hex(table, 2) + QStringLiteral("FF-;");
     if (table == 40 || table == 41 || table == 81) script += QStringLiteral("3-1-;");
     BeginBlockProgress(QStringLiteral("块读取参数"), ProgressModel::Count::Items, 0);
+    core_->fast->Begin(FastRead::kBlocks, {0xFD10, 0xFD11});
     core_->runner->Replace(script);
 }
 

@@ -265,7 +265,10 @@ TEST(ConsoleDevsim, AReplyStillArrivingAtSlowSpeedsIsWaitedFor) {
         QList<int> sent;
         bool fullBlock = false;
     } cases[] = {
-        {1200, "100", "1-2-2-0x4200-a-;", {0x42}},
+        // At 1200 baud the request itself takes 150 ms to be heard and the
+        // first tick comes 100 ms after the reply's first byte; the reply
+        // takes about a second: far beyond the interval.
+        {1200, "200", "1-2-2-0x4200-a-;", {0x42}},
         {9600, "150", "1-2-2-0xFD10-块获取配置表-0x41-29FF-;1-2-2-0x4200-a-;", {0xFD, 0x42}},
         // A full block: 511 values, 4.3 s on the line against a 1000 ms box.
         {9600, "1000", "1-2-2-0xFD10-块获取配置表-0x41-29FF-;", {0xFD, 0xFD}, true},

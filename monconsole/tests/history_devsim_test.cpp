@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 
 #include "headless.h"
@@ -203,4 +204,131 @@ TEST(HistoryDevsim, StopSignalDumpsTheRecordsReadSoFar) {
     EXPECT_GE(kept, handedOut - 1);
     EXPECT_LE(kept, handedOut);
     for (int r = 1; r <= kept; ++r) ASSERT_EQ(rows[r].section('\t', 1, 1), QStringLiteral("%1.000").arg(r)) << r;
+}
+
+// "快速读取" against devsim paced at 115200: requests follow replies after
+// the short gap; a device that needs a longer turnaround (its request is
+// lost), a withheld reply or a bad frame puts the normal pause back for the
+// rest of the read, with a memo line. Every record once, in order, either way.
+TEST(HistoryDevsim, FastReadFallsBackOnTroubleAndKeepsEveryRecordOnce) {
+    struct Case {
+        const char *name;
+        int turnaroundMs;
+        const char *fault;
+        const char *why;  // the fallback line's reason; null: no fallback
+    } cases[] = {
+        {"a quick device", 0, nullptr, nullptr},
+        {"a device that needs 20 ms", 20, nullptr, "有请求无应答"},
+        {"a withheld reply", 0, "noreply cmd=0x40 times=1", "有请求无应答"},
+        {"a bad checksum", 0, "checksum cmd=0x40 times=1", "收到坏帧"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::atomic<int> deaf{0};
+        LiveConsole c([&](devsim::Options &o) {
+            o.paceLine = true;
+            o.turnaroundMs = k.turnaroundMs;
+            o.log = [&deaf](const std::string &l) { deaf += l.find("not listening yet") != std::string::npos; };
+            if (k.fault) o.faults.push_back(*devsim::ParseFault(k.fault, nullptr));
+        });
+        ASSERT_TRUE(c.sim);
+        auto *params = c.Add<console::ParameterPage>(c.bin, c.store);
+        auto *h = c.Add<console::HistoryPage>(c.bin, c.store);
+        params->otherLookupAction = [h](int f2) {
+            if (f2 == 2) h->SetSaveHistory(true);
+        };
+        ASSERT_TRUE(c.Open());
+        const int n = 40;
+        c.Device([&](devsim::QelDevice &q) { Ring(q.State(), n, 0, 60); });
+        // The normal pause stays longer than the device's turnaround, the gap shorter.
+        c.core->link->writePauseMs = 40;
+        c.core->fast->gapMs = 2;
+        c.core->fast->SetEnabled(console::FastRead::kHistory, true);
+        c.core->state.boxes.interval = QStringLiteral("600000");
+        h->SetClientMode(console::HistoryPage::ClientNoReadNote);
+        h->ClientRead();
+        EXPECT_TRUE(c.core->fast->Fast());
+
+        auto done = [&] { return c.prompts.Messages().contains(QStringLiteral("获取历史完成")); };
+        auto troubles = [&] {
+            const int64_t unanswered =
+                c.Device([](devsim::QelDevice &q) { return int64_t(q.FramesHeard() - q.RepliesSent()); });
+            return unanswered + deaf.load() + c.core->state.counters.badFrames;
+        };
+        int64_t fired = 0;
+        while (!done()) {
+            ASSERT_TRUE(Until([&] { return done() || troubles() > fired; }, 30000)) << c.Memo().right(2000).toStdString();
+            if (done()) break;
+            fired = troubles();
+            c.core->runner->Tick();  // what the reply time-out would do
+        }
+        const ui::TextGrid &g = *h->records;
+        ASSERT_EQ(g.RowCount(), n + 1) << c.Memo().right(3000).toStdString();
+        for (int r = 1; r <= n; ++r) ASSERT_EQ(g.Cell(1, r), QStringLiteral("%1.000").arg(r)) << "row " << r;
+        const QString memo = c.Memo();
+        EXPECT_TRUE(memo.contains(QStringLiteral("快速读取：应答后2毫秒即发下一条")));
+        if (k.why) {
+            EXPECT_EQ(memo.count(QStringLiteral("快速读取：%1，其余改用正常间隔读取").arg(k.why)), 1)
+                << memo.right(3000).toStdString();
+            EXPECT_TRUE(c.core->fast->FellBack());
+            EXPECT_EQ(fired, 1);
+        } else {
+            EXPECT_FALSE(memo.contains(QStringLiteral("其余改用正常间隔")));
+            EXPECT_EQ(fired, 0);
+        }
+        if (k.turnaroundMs) EXPECT_EQ(deaf.load(), 1) << "only the first fast request came too soon";
+    }
+}
+
+// A box left unticked keeps the designed pause; another read ends a fast one.
+TEST(HistoryDevsim, FastReadOnlyWhenTickedAndOnlyForItsOwnRead) {
+    LiveHistory c(1);
+    ASSERT_TRUE(c.sim);
+    c.core->link->writePauseMs = 40;
+    c.core->fast->gapMs = 2;
+    c.core->fast->Begin(console::FastRead::kHistory, {0x40F0});
+    EXPECT_FALSE(c.core->fast->Fast()) << "off by default";
+    EXPECT_EQ(c.core->fast->PauseFor(0x40F0, 40), 40);
+    c.core->fast->SetEnabled(console::FastRead::kHistory, true);
+    c.core->fast->Begin(console::FastRead::kHistory, {0x40F0});
+    EXPECT_EQ(c.core->fast->PauseFor(0x40F0, 40), 2);
+    EXPECT_EQ(c.core->fast->PauseFor(0x4200, 40), 40) << "another command";
+    EXPECT_FALSE(c.core->fast->Fast());
+    EXPECT_EQ(c.core->fast->PauseFor(0x40F0, 40), 40) << "the fast read is over";
+    c.core->fast->Begin(console::FastRead::kPower, {0xF70000});
+    EXPECT_FALSE(c.core->fast->Fast()) << "each kind has its own box";
+}
+
+// The power records through the queue, fast, from a device that needs 20 ms
+// to turn round: the first fast request is lost, the queue asks again after
+// the normal pause, and every day comes once.
+TEST(HistoryDevsim, FastPowerReadFallsBackAndKeepsEveryDay) {
+    std::atomic<int> deaf{0};
+    LiveConsole c([&](devsim::Options &o) {
+        o.paceLine = true;
+        o.turnaroundMs = 20;
+        o.log = [&deaf](const std::string &l) { deaf += l.find("not listening yet") != std::string::npos; };
+    });
+    ASSERT_TRUE(c.sim);
+    auto *h = c.Add<console::HistoryPage>(c.bin, c.store);
+    ASSERT_TRUE(c.Open());
+    c.core->link->writePauseMs = 40;
+    c.core->fast->gapMs = 2;
+    c.core->fast->SetEnabled(console::FastRead::kPower, true);
+    h->SetPowerSpan(console::HistoryPage::PowerMonth);
+    h->dtpHistoryYDL = QDate(2014, 2, 1);
+    h->ReadPower();
+    int fired = 0;
+    auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
+    while (!idle()) {
+        ASSERT_TRUE(Until([&] { return idle() || deaf.load() > fired; }, 60000)) << c.Memo().right(2000).toStdString();
+        if (idle()) break;
+        fired = deaf.load();
+        c.core->queue->Tick();  // what the reply time-out would do
+    }
+    EXPECT_EQ(fired, 1);
+    const ui::TextGrid &p = *h->power;
+    ASSERT_EQ(p.RowCount(), 1 + 28) << c.Memo().right(3000).toStdString();
+    for (int d = 1; d <= 28; ++d) EXPECT_EQ(p.Cell(3, d), QStringLiteral("%1.000").arg(d)) << d;
+    EXPECT_EQ(c.Memo().count(QStringLiteral("快速读取：有请求无应答，其余改用正常间隔读取")), 1);
 }

@@ -48,15 +48,33 @@ TEST(Assembler, CutsWholeFramesOutOfAnyStream) {
     }
 }
 
-TEST(Assembler, FirstRunAfter100msThenEvery10ms) {
+// The first run comes 100 ms after the first bytes, then every 10 ms while a
+// frame is coming in, without a restart (the cadence holds from its first
+// bytes); a tick that finds nothing new, or a frame cut, stops the timer
+// until the next bytes.
+TEST(Assembler, FirstRunAfter100msThenEvery10msWhileAFrameComesIn) {
     Console c;
-    c.tcp.Inject("~20");
+    const QByteArray frame = ReplyFrame(0, "0102030405");
+    QList<QByteArray> got;
+    c.core->link->onFrame = [&](const QByteArray &f, int64_t, int64_t) { got << f; };
+    c.tcp.Inject(frame.left(3));
     EXPECT_TRUE(c.tmr1().IsActive());
     EXPECT_EQ(c.tmr1().Interval(), 100);
+    const size_t starts = c.tmr1().Starts().size();
     c.tmr1().Fire();
-    EXPECT_FALSE(c.tmr1().IsActive());
-    c.tcp.Inject("01");
+    EXPECT_TRUE(c.tmr1().IsActive()) << "a frame is coming in";
     EXPECT_EQ(c.tmr1().Interval(), 10);
+    c.tcp.Inject(frame.mid(3, 10));
+    c.tmr1().Fire();
+    EXPECT_TRUE(c.tmr1().IsActive());
+    EXPECT_EQ(c.tmr1().Starts().size(), starts) << "bytes in between restart nothing";
+    c.tmr1().Fire();  // nothing new: the line went quiet
+    EXPECT_FALSE(c.tmr1().IsActive());
+    c.tcp.Inject(frame.mid(13));
+    EXPECT_TRUE(c.tmr1().IsActive());
+    c.tmr1().Fire();
+    EXPECT_EQ(got, QList<QByteArray>{frame});
+    EXPECT_FALSE(c.tmr1().IsActive()) << "the frame is cut";
 }
 
 TEST(Assembler, ABurstLargerThanTheRingLosesNothing) {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "streamfile.h"
 #include "kit/filesizelimit.h"
 #include "ui/textgrid.h"
@@ -449,4 +451,89 @@ TEST(StreamFile, PageAndRowBoxesTakeAnyNumber) {
             EXPECT_EQ(v.FirstShown(), expected) << (page ? "page " : "row ") << text;
         }
     }
+}
+
+// The export writes integer fields with a divisor of 1, 10, 100 or 1000 as
+// exact decimals without floating point: the text must be the very text of
+// the quotient printed with three places, for every type and the extremes,
+// and other divisors keep the quotient.
+TEST(StreamFile, ExactDecimalsEqualTheQuotientsText) {
+    struct TypeCase {
+        FieldType type;
+        int size;
+        std::vector<int64_t> values;
+    } types[] = {
+        {FieldType::Char, 1, {0, 1, -1, 5, -5, 99, -99, 127, -128}},
+        {FieldType::UChar, 1, {0, 1, 9, 10, 99, 100, 101, 255}},
+        {FieldType::Int, 2, {0, 1, -1, 9, -9, 10, -10, 999, -999, 1000, -1001, 32767, -32768}},
+        {FieldType::UInt, 2, {0, 1, 5, 999, 1000, 1001, 2217, 65534, 65535}},
+        {FieldType::Long, 4, {0, -1, 1, -999, 1000, 123456789, -123456789, 2147483647, -2147483647 - 1}},
+        {FieldType::ULong, 4, {0, 1, 999, 1000, 4294967295LL, 4294967294LL, 2147483648LL}},
+    };
+    const double powers[] = {1, 10, 100, 1000, 3, 0.1, 0.5, 10000, 1e6, -10, 7.5};
+    for (const TypeCase &t : types) {
+        for (double power : powers) {
+            Field f;
+            f.type = t.type;
+            f.size = t.size;
+            f.power = power;
+            f.offset = 1;  // read at its offset, not the record's start
+            for (int64_t v : t.values) {
+                unsigned char rec[5] = {0xEE, 0, 0, 0, 0};
+                for (int b = 0; b < t.size; ++b) rec[1 + b] = static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * b));
+                std::string want, got = "x";
+                AppendValue(want, Decode(rec + 1, f));
+                AppendField(got, rec, f);
+                EXPECT_EQ(got, "x" + want) << "type " << int(t.type) << " power " << power << " value " << v;
+            }
+        }
+    }
+}
+
+// A whole file of every integer type with every exact divisor and a few
+// others: the export equals the lines made value by value from the quotient.
+TEST(StreamFile, ExportTextEqualsTheQuotientLinesOnAWholeFile) {
+    const std::vector<Spec> layout = {{"c", "char", "10"},   {"uc", "uchar", "1"}, {"i", "int", "100"},
+                                      {"ui", "uint", "1000"}, {"l", "long", "10"},  {"ul", "ulong", "1"},
+                                      {"i3", "int", "3"},      {"f", "float", "1"},  {"u7", "uint", "0.1"},
+                                      {"Sum", "uchar", "1"}};
+    Dir d;
+    d.Structure(layout);
+    const LayoutResult lr = Read(d);
+    ASSERT_TRUE(lr.ok) << lr.error.toStdString();
+    const int size = lr.layout.recordSize;
+    ASSERT_EQ(size, 1 + 1 + 2 + 2 + 4 + 4 + 2 + 4 + 2 + 1);
+    // Enough records to cross the export's flushes, bytes from a fixed generator.
+    const int n = 60000;
+    QByteArray bytes(n * size, '\0');
+    uint32_t x = 12345;
+    for (char &c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    for (int k = 0; k < n; ++k) {  // a float field holds a plain number, not a NaN's text
+        const float fv = static_cast<float>(k) * 0.25f - 3000.f;
+        std::memcpy(bytes.data() + k * size + 16, &fv, 4);
+    }
+    const QString his = d.Write(QStringLiteral("all.HIS"), bytes);
+    StreamFile f;
+    QString err;
+    ASSERT_TRUE(f.Open(his, err)) << err.toStdString();
+    const QString txt = d.Path(QStringLiteral("all.txt"));
+    const JobResult r = ExportText(f, lr.layout, txt, {}, {});
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.records, n);
+
+    std::string want = "c\tuc\ti\tui\tl\tul\ti3\tf\tu7\tSum\t\r\n";
+    for (int k = 0; k < n; ++k) {
+        const auto *rec = reinterpret_cast<const unsigned char *>(bytes.constData()) + k * size;
+        for (const Field &fd : lr.layout.fields) {
+            AppendValue(want, Decode(rec + fd.offset, fd));
+            want += '\t';
+        }
+        want += "\r\n";
+    }
+    const QByteArray got = d.Read(QStringLiteral("all.txt"));
+    ASSERT_EQ(static_cast<size_t>(got.size()), want.size());
+    EXPECT_TRUE(std::memcmp(got.constData(), want.data(), want.size()) == 0);
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -24,7 +25,7 @@ constexpr qint64 kProgressEvery = 1 << 16;
 // Records copied out of the mapping at a time; divides kProgressEvery.
 constexpr qint64 kBlockRecords = 1 << 12;
 // Pieces appended to the file: bounded memory, few system calls.
-constexpr size_t kFlushAt = 1 << 16;
+constexpr size_t kFlushAt = 1 << 20;
 
 std::string S(const QString &s) { return s.toStdString(); }
 QString Q(const std::string &s) { return QString::fromStdString(s); }
@@ -230,6 +231,67 @@ void AppendValue(std::string &out, double v) {
     out.append(buf, n);
 }
 
+namespace {
+
+// Thousandths per unit of an integer field whose divisor leaves at most
+// three decimals (1, 10, 100, 1000); 0 when the value needs floating point.
+int64_t ExactScale(const Field &f) {
+    if (f.type == FieldType::Float) return 0;
+    if (f.power == 1) return 1000;
+    if (f.power == 10) return 100;
+    if (f.power == 100) return 10;
+    if (f.power == 1000) return 1;
+    return 0;
+}
+
+int64_t IntegerAt(const unsigned char *p, FieldType type) {
+    switch (type) {
+    case FieldType::Char: return static_cast<int8_t>(p[0]);
+    case FieldType::UChar: return p[0];
+    case FieldType::Int: return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+    case FieldType::UInt: return static_cast<uint16_t>(p[0] | p[1] << 8);
+    default: break;
+    }
+    const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return type == FieldType::Long ? static_cast<int64_t>(static_cast<int32_t>(u)) : static_cast<int64_t>(u);
+}
+
+// An exact decimal with three places, as "%.3f" prints the quotient.
+char *WriteThousandths(char *w, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *w++ = '-';
+        u = 0 - u;
+    }
+    const uint64_t whole = u / 1000;
+    const auto frac = static_cast<unsigned>(u % 1000);
+    w = std::to_chars(w, w + 24, whole).ptr;
+    w[0] = '.';
+    w[1] = static_cast<char>('0' + frac / 100);
+    w[2] = static_cast<char>('0' + frac / 10 % 10);
+    w[3] = static_cast<char>('0' + frac % 10);
+    return w + 4;
+}
+
+// At most this many characters a value (AppendValue's own bound).
+constexpr size_t kValueRoom = 400;
+
+// Writes the field's shown value at w (kValueRoom free) and returns the end.
+char *WriteField(char *w, const unsigned char *record, const Field &f, int64_t scale) {
+    if (scale) return WriteThousandths(w, IntegerAt(record + f.offset, f.type) * scale);
+    std::string s;
+    AppendValue(s, Decode(record + f.offset, f));
+    std::memcpy(w, s.data(), s.size());
+    return w + s.size();
+}
+
+}  // namespace
+
+void AppendField(std::string &out, const unsigned char *record, const Field &f) {
+    char buf[kValueRoom];
+    out.append(buf, static_cast<size_t>(WriteField(buf, record, f, ExactScale(f)) - buf));
+}
+
 QString FormatValue(double v) {
     std::string s;
     AppendValue(s, v);
@@ -360,16 +422,21 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         return r;
     }
     std::vector<const Field *> shown;
+    std::vector<int64_t> scales;
     for (const Field &fd : l.fields)
-        if (fd.visible) shown.push_back(&fd);
-    std::string text;
-    text.reserve(kFlushAt + 4096);
+        if (fd.visible) shown.push_back(&fd), scales.push_back(ExactScale(fd));
+    // Lines are written straight into one large buffer, written out whole.
+    const size_t lineRoom = shown.size() * (kValueRoom + 1) + 2;
+    std::string header;
     // The header in GBK, as every text file of the toolset; values are ASCII.
-    for (const Field *fd : shown) text += kit::Utf8ToGbk(S(fd->name)) + '\t';
-    text += "\r\n";
+    for (const Field *fd : shown) header += kit::Utf8ToGbk(S(fd->name)) + '\t';
+    header += "\r\n";
+    std::vector<char> buffer(std::max(kFlushAt, header.size()) + lineRoom);
+    char *const begin = buffer.data();
+    char *w = std::copy(header.begin(), header.end(), begin);
     auto flush = [&] {
-        const bool ok = text.empty() || out.Write(text);
-        text.clear();
+        const bool ok = w == begin || out.Write(std::string_view(begin, static_cast<size_t>(w - begin)));
+        w = begin;
         return ok;
     };
 
@@ -405,13 +472,14 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
             double s = 0;
             if (!TimeStamp(rec, l, s) || s < lo || s > hi) continue;
         }
-        for (const Field *fd : shown) {
-            AppendValue(text, Decode(rec + fd->offset, *fd));
-            text += '\t';
+        for (size_t c = 0; c < shown.size(); ++c) {
+            w = WriteField(w, rec, *shown[c], scales[c]);
+            *w++ = '\t';
         }
-        text += "\r\n";
+        *w++ = '\r';
+        *w++ = '\n';
         ++r.records;
-        if (text.size() >= kFlushAt && !flush()) {
+        if (static_cast<size_t>(w - begin) >= kFlushAt && !flush()) {
             r.message = QStringLiteral("保存失败：") + Q(out.Error());
             return r;
         }

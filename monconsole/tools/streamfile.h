@@ -68,6 +68,9 @@ double Decode(const unsigned char *record, const Field &f);
 // "0.000"; appends to out.
 void AppendValue(std::string &out, double v);
 QString FormatValue(double v);
+// AppendValue(out, Decode(record + f.offset, f)), the same text; an integer
+// field with a divisor of 1, 10, 100 or 1000 without floating point.
+void AppendField(std::string &out, const unsigned char *record, const Field &f);
 // The record's time stamp yyyymmddhhnnss from its shown values; false when
 // the record is not dated (month or day out of range, no time fields).
 bool TimeStamp(const unsigned char *record, const Layout &l, double &stamp);

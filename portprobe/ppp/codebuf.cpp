@@ -1,5 +1,6 @@
 #include "ppp/codebuf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -7,7 +8,14 @@ namespace ppp {
 
 void TCodeBuf::CopyRange(TCodeBuf &target, int &cursor, int count) const {
     target.Clear();
-    for (int i = 0; i < count; ++i) target.Append(Read(cursor));
+    if (count <= 0) return;
+    // The part inside the data in one copy; fillers only past the end.
+    const int from = std::max(cursor, 0);
+    const int inside = std::max(0, std::min(cursor + count, Size()) - from);
+    for (int i = cursor; i < from && i < cursor + count; ++i) target.Append(At(i));
+    if (inside > 0) target.Append(Data() + from, static_cast<size_t>(inside));
+    for (int i = from + inside; i < cursor + count; ++i) target.Append(At(i));
+    cursor += count;
 }
 
 std::string TCodeBuf::ToHex() const {
@@ -52,6 +60,10 @@ void TCodeBuf::FromDotted(std::string_view text) {
 uint16_t InternetChecksum(const TCodeBuf &buf, int begin, int end) {
     uint32_t sum = 0;
     int i = begin;
+    if (begin >= 0 && end <= buf.Size()) {
+        const uint8_t *p = buf.Data();
+        for (; i + 1 < end; i += 2) sum += static_cast<uint32_t>(p[i] << 8 | p[i + 1]);
+    }
     for (; i + 1 < end; i += 2) sum += static_cast<uint32_t>(buf.At(i) << 8 | buf.At(i + 1));
     if (i < end) sum += static_cast<uint32_t>(buf.At(i) << 8);
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);

@@ -1,5 +1,6 @@
 #include "ppp/pppframes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ppp {
@@ -132,8 +133,12 @@ const TCodeBuf &TUdpFrame::Encode() {
 void TUdpFrame::Decode(const TCodeBuf &src, int &cursor, int end) {
     int lengthAt = PseudoHeader.Size();
     PseudoHeader.AppendWordBE(0);
-    int count = 0;
-    for (int i = cursor; i < end; ++i, ++count) PseudoHeader.Append(src.At(i));
+    const int count = std::max(0, end - cursor);
+    if (cursor >= 0 && end <= src.Size()) {
+        if (count) PseudoHeader.Append(src.Data() + cursor, static_cast<size_t>(count));
+    } else {
+        for (int i = cursor; i < end; ++i) PseudoHeader.Append(src.At(i));
+    }
     PseudoHeader.SetWordBE(lengthAt, static_cast<uint16_t>(count));
     uint16_t computed = InternetChecksum(PseudoHeader, 0, PseudoHeader.Size());
     SourcePort = src.ReadWordBE(cursor);

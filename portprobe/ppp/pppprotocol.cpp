@@ -1,6 +1,8 @@
 #include "ppp/pppprotocol.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 
 namespace ppp {
@@ -35,24 +37,33 @@ std::string TPppProtocol::ComposeText() {
 }
 
 void TPppProtocol::FeedBytes(const uint8_t *bytes, int count) {
-    for (int i = 0; i < count; ++i) {
-        uint8_t b = bytes[i];
-        if (b == 0x7E) {
-            if (Accumulator.Size() > 4) {
-                Accumulator.Append(b);
-                Escaped.Swap(Accumulator);  // both keep their capacity
-                Accumulator.Clear();
-                DecodeEscaped();
+    const uint8_t *p = bytes;
+    const uint8_t *const stop = bytes + std::max(count, 0);
+    while (p < stop) {
+        const auto *flag = static_cast<const uint8_t *>(std::memchr(p, 0x7E, static_cast<size_t>(stop - p)));
+        const uint8_t *runEnd = flag ? flag : stop;
+        // Bytes before a flag join the frame being gathered, if any.
+        if (Accumulator.Size() > 0 && runEnd > p) {
+            const size_t room = static_cast<size_t>(kMaxAccumulated - Accumulator.Size());
+            const size_t run = static_cast<size_t>(runEnd - p);
+            if (run <= room) {
+                Accumulator.Append(p, run);
             } else {
+                // Past the cap: resynchronise on the next flag.
                 Accumulator.Clear();
-                Accumulator.Append(b);
             }
-        } else if (Accumulator.Size() > 0) {
-            if (Accumulator.Size() >= kMaxAccumulated)
-                Accumulator.Clear();  // resynchronise on the next flag
-            else
-                Accumulator.Append(b);
         }
+        if (!flag) break;
+        if (Accumulator.Size() > 4) {
+            Accumulator.Append(0x7E);
+            Escaped.Swap(Accumulator);  // both keep their capacity
+            Accumulator.Clear();
+            DecodeEscaped();
+        } else {
+            Accumulator.Clear();
+            Accumulator.Append(0x7E);
+        }
+        p = flag + 1;
     }
 }
 
@@ -63,7 +74,18 @@ void TPppProtocol::DecodeText(std::string_view text) {
 
 void TPppProtocol::DecodeEscaped() {
     Unescaped.Clear();
-    for (int c = 0; c < Escaped.Size();) Unescaped.Append(Escaped.ReadUnescaped(c));
+    // Runs between escapes are copied whole.
+    const uint8_t *p = Escaped.Data();
+    const uint8_t *const stop = p + Escaped.Size();
+    while (p < stop) {
+        const auto *esc = static_cast<const uint8_t *>(std::memchr(p, 0x7D, static_cast<size_t>(stop - p)));
+        const uint8_t *runEnd = esc ? esc : stop;
+        if (runEnd > p) Unescaped.Append(p, static_cast<size_t>(runEnd - p));
+        if (!esc) break;
+        // An escape as the last byte takes the size's low byte, as a read past the end does.
+        Unescaped.Append(static_cast<uint8_t>((esc + 1 < stop ? esc[1] : static_cast<uint8_t>(Escaped.Size() & 0xFF)) ^ 0x20));
+        p = esc + 2;
+    }
     int cursor = 0;
     if (Unescaped.Size() - cursor < 5) {
         Status = kDecodeTooShort;

@@ -103,6 +103,25 @@ TEST(CodeBuf, ReadsPastTheEndGiveTheSizeFillerAndSetIgnoresThem) {
     EXPECT_EQ(b.ReadWordLE(c), 0x3412);
 }
 
+// The bulk copy must read exactly what byte-by-byte reads would, fillers
+// included, wherever the range starts and ends.
+TEST(CodeBuf, CopyRangeMatchesByteReadsInsideAndOutsideTheData) {
+    TCodeBuf b;
+    b.FromText(Bytes({0x10, 0x20, 0x30, 0x40, 0x50}));
+    for (int from = -3; from <= 7; ++from) {
+        for (int count = -1; count <= 9; ++count) {
+            std::string want;
+            for (int i = from; i < from + count; ++i) want += static_cast<char>(b.At(i));
+            TCodeBuf t;
+            t.Append(0xEE);  // stale contents go
+            int c = from;
+            b.CopyRange(t, c, count);
+            EXPECT_EQ(t.ToText(), want) << from << "+" << count;
+            EXPECT_EQ(c, from + std::max(count, 0)) << from << "+" << count;
+        }
+    }
+}
+
 TEST(CodeBuf, DottedAddressStopsAtTheFirstBadPart) {
     struct Case { const char *text; const char *hex; } cases[] = {
         {"192.168.1.20", "C0A80114"}, {"10.0.x.1", "0A00"}, {"", ""}, {"256.1.1.1", ""}, {"1.2.3", "010203"},

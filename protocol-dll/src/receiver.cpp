@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kit/clock.h"
 #include "kit/frame.h"
@@ -23,6 +26,38 @@ int UntilSoi(const char *chars, int n) {
     if (n <= 0) return 0;
     const void *at = std::memchr(chars, kit::kSoi, static_cast<size_t>(n));
     return at ? static_cast<int>(static_cast<const char *>(at) - chars) : n;
+}
+
+// Converts whole blocks of eight pairs while every character is a hex
+// digit, adding the characters to sum; returns the pairs done. The rest,
+// and a block holding anything else, are the caller's.
+int HexBlocks(const unsigned char *text, int pairs, unsigned char *out, uint32_t &sum) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i total = zero;
+    int i = 0;
+    for (; i + 8 <= pairs; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 2 * i));
+        const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+        // Unsigned "below" through the signed compare, both biased.
+        const __m128i isDigit = _mm_cmplt_epi8(_mm_xor_si128(digit, bias), _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+        const __m128i isLetter = _mm_cmplt_epi8(_mm_xor_si128(letter, bias), _mm_set1_epi8(static_cast<char>(0x80 + 6)));
+        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) break;
+        const __m128i v = _mm_or_si128(_mm_and_si128(isDigit, digit),
+                                       _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+        // Little-endian 16-bit lanes: the first digit low, the second high.
+        const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(v, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(pair, pair));
+        total = _mm_add_epi64(total, _mm_sad_epu8(x, zero));
+    }
+    sum += static_cast<uint32_t>(_mm_cvtsi128_si64(total) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total)));
+    return i;
+#else
+    (void)text, (void)pairs, (void)out, (void)sum;
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -292,7 +327,7 @@ void TTildeReceiver::ProcessFrame() {
     unsigned char *out = converted_.get();
     uint32_t sum = 0;
     unsigned marks = 0;  // above 0xFF when some pair was not two hex digits
-    for (int i = 0; i < pairs; ++i) {
+    for (int i = HexBlocks(text + 1, pairs, out, sum); i < pairs; ++i) {
         const unsigned a = text[1 + 2 * i], b = text[2 + 2 * i];
         sum += a + b;
         const unsigned v = kit::kHexPairs.hi[a] | kit::kHexPairs.lo[b];

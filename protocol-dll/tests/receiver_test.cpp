@@ -177,6 +177,15 @@ TEST_F(Receiver, ChecksumAndPairsInOnePass) {
         {"odd info", frame("11223"), kStateError, {}},
         {"odd info, bad checksum", breakSum(frame("11223")), kStateChecksum, {}},
         {"spaces for the checksum", spacedSum, kStateChecksum, {}},
+        // Long INFO: whole blocks of pairs are converted together, the rest one by one.
+        {"long, both cases", frame("0123456789abcdefABCDEF00fF10" "2030405060708090A0B0"),
+         kStateGood, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF, 0x00, 0xFF, 0x10,
+                      0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0}},
+        {"long, spaces in a later block", frame("00112233445566778899AABBCCDD  FF0011"), kStateGood,
+         {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 255, 0xFF, 0x00, 0x11}},
+        {"long, bad pair in a later block", frame("00112233445566778899AABBCCDD:0FF0011"), kStateError, {}},
+        {"long, letter past F", frame("00112233445566778899AABBCCDDEEFG0011"), kStateError, {}},
+        {"long, bad pair, bad checksum", breakSum(frame("00112233445566778899AABBCCDDEEF@0011")), kStateChecksum, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +215,14 @@ TEST_F(Receiver, ChecksumAndPairsInOnePass) {
     const char converted[] = {'\x20', '\x01', '\x90', '\x00', '\x60', '\x0A', '\x11', '\x22'};
     expected.replace(1, sizeof converted, converted, sizeof converted);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(rx.Buffer.bytes), badPair.size()), expected);
+    // The same past a whole block of pairs.
+    const std::string lateBad = frame("00112233445566778899G0");
+    rx.Feed(lateBad.data(), static_cast<int>(lateBad.size()));
+    expected = lateBad;
+    const char lateConverted[] = {'\x20', '\x01', '\x90', '\x00', '\x90', '\x16', '\x00', '\x11', '\x22', '\x33',
+                                  '\x44', '\x55', '\x66', '\x77', '\x88', '\x99'};
+    expected.replace(1, sizeof lateConverted, lateConverted, sizeof lateConverted);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(rx.Buffer.bytes), lateBad.size()), expected);
 }
 
 TEST_F(Receiver, DollarStartsAFrameAndSmallBuffersHoldTheirBound) {

@@ -14,6 +14,11 @@
 // heap allocations per reply, which must stay 0.
 #include <benchmark/benchmark.h>
 
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -266,6 +271,33 @@ int64_t ThreadCpuNs() {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// Instructions retired in user space on this thread, from the hardware
+// counter; -1 where the machine gives none (many virtual machines).
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr a{};
+        a.type = PERF_TYPE_HARDWARE;
+        a.size = sizeof a;
+        a.config = PERF_COUNT_HW_INSTRUCTIONS;
+        a.disabled = 0;
+        a.exclude_kernel = 1;
+        a.exclude_hv = 1;
+        fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int64_t Read() const {
+        int64_t v = 0;
+        return fd_ >= 0 && read(fd_, &v, sizeof v) == sizeof v ? v : -1;
+    }
+    bool Works() const { return Read() >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // Both in turn within each iteration, timed on this thread's CPU clock, so
 // load from elsewhere weighs on both alike. speed_vs_tight is the work
 // area's speed as a share of the tight loop's.
@@ -275,20 +307,34 @@ void BM_Ratio(benchmark::State &state, const Case &c) {
     Sink fed, tightSink;
     area->SetCommand(area->SetCommandSelf, c.code, TAnalyseEvent{&OnEvent, &fed});
     Tight tight;
-    int64_t feedNs = 0, tightNs = 0;
+    InstructionCounter counter;
+    int64_t feedNs = 0, tightNs = 0, feedIns = 0, tightIns = 0;
     for (auto _ : state) {
+        const int64_t i0 = counter.Read();
         const int64_t t0 = ThreadCpuNs();
         FeedPieces(area, stream);
         const int64_t t1 = ThreadCpuNs();
+        const int64_t i1 = counter.Read();
         tight.Run(stream, c, tightSink);
         const int64_t t2 = ThreadCpuNs();
+        const int64_t i2 = counter.Read();
         feedNs += t1 - t0;
         tightNs += t2 - t1;
+        feedIns += i1 - i0;
+        tightIns += i2 - i1;
     }
     _DLLWorkAreaDestroy(area);
     const long replies = static_cast<long>(state.iterations()) * kReplies;
     if (fed.events != replies || tightSink.events != replies) state.SkipWithError("a reply was not analysed");
     state.counters["speed_vs_tight"] = feedNs > 0 ? static_cast<double>(tightNs) / static_cast<double>(feedNs) : 0;
+    state.counters["ns_per_frame"] = static_cast<double>(feedNs) / static_cast<double>(replies);
+    state.counters["tight_ns_per_frame"] = static_cast<double>(tightNs) / static_cast<double>(replies);
+    if (counter.Works()) {
+        state.counters["instr_per_frame"] = static_cast<double>(feedIns) / static_cast<double>(replies);
+        state.counters["tight_instr_per_frame"] = static_cast<double>(tightIns) / static_cast<double>(replies);
+    } else {
+        state.counters["instr_per_frame"] = -1;  // no hardware counter here; see main's note
+    }
 }
 
 // The two must hand out the same values, or the comparison means nothing.
@@ -318,6 +364,12 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((std::string("BM_Tight/") + c.name).c_str(), BM_Tight, c);
     }
     for (const Case &c : Cases()) benchmark::RegisterBenchmark((std::string("BM_Ratio/") + c.name).c_str(), BM_Ratio, c);
+    if (!InstructionCounter().Works())
+        std::fprintf(stderr,
+                     "note: no hardware instruction counter on this machine (perf_event_open); instr_per_frame is -1.\n"
+                     "      Count them with: valgrind --tool=callgrind --toggle-collect='*FeedThunk*' %s "
+                     "--benchmark_filter=BM_Feed/<case>\n",
+                     argv[0]);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -24,7 +24,10 @@ struct Options {
     int port = 0;                    // TCP; 0 picks a free port
     std::string path;                // serial device, or a symlink to make for the pty
     int baud = 9600;
-    bool paceLine = false;  // bytes take as long as at baud
+    bool paceLine = false;  // bytes take as long as at baud, both ways
+    // After its last byte out the device hears nothing for this long: a
+    // request arriving sooner goes unanswered (0: it listens at once).
+    int turnaroundMs = 0;
     std::string scenario;   // scenario file; empty: built-in defaults
     std::vector<Fault> faults;
     // One line per frame; empty: stderr.
