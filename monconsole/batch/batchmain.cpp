@@ -84,23 +84,23 @@ int Main(int argc, char **argv) {
                         : a == QLatin1String("--capture")  ? &o.captureDir
                         : a == QLatin1String("--interval") ? &o.interval
                                                            : nullptr;
-        if (!into) return usage(QStringLiteral("unknown argument with --targets: %1").arg(a));
-        if (i + 1 >= args.size()) return usage(QStringLiteral("%1 needs a value").arg(a));
+        if (!into) return usage(QStringLiteral("与 --targets 一起无法识别的参数：%1").arg(a));
+        if (i + 1 >= args.size()) return usage(QStringLiteral("%1 需要一个值").arg(a));
         *into = args[++i];
     }
-    if (scriptSource.isEmpty()) return usage(QStringLiteral("--run FILE|- is required"));
+    if (scriptSource.isEmpty()) return usage(QStringLiteral("须给出 --run 文件（或 - 表示标准输入）"));
     bool num = true;
     if (!jobs.isEmpty() && ((o.jobs = jobs.toInt(&num)), !num || o.jobs < 1))
-        return usage(QStringLiteral("--jobs wants a positive number, got %1").arg(jobs));
-    if (!o.interval.isEmpty() && (o.interval.toInt(&num), !num)) return usage(QStringLiteral("not a number: %1").arg(o.interval));
+        return usage(QStringLiteral("--jobs 须为正整数，而不是 %1").arg(jobs));
+    if (!o.interval.isEmpty() && (o.interval.toInt(&num), !num)) return usage(QStringLiteral("不是数字：%1").arg(o.interval));
 
     QString why, targetsText;
     if (!ReadText(scriptSource, kMaxScriptBytes, o.script, why)) {
-        Print(stderr, QStringLiteral("monconsole: cannot read ") + why);
+        Print(stderr, QStringLiteral("monconsole: 无法读取：") + why);
         return kUsageExit;
     }
     if (!ReadText(targetsFile, kMaxScriptBytes, targetsText, why)) {
-        Print(stderr, QStringLiteral("monconsole: cannot read ") + why);
+        Print(stderr, QStringLiteral("monconsole: 无法读取：") + why);
         return kUsageExit;
     }
     TargetList list = ParseTargets(targetsText);

@@ -216,7 +216,7 @@ void BatchRun::StartJob(size_t index) {
     if (!j->run->Start(ro, o_.script) && !j->done) {
         if (j->linkReason.isEmpty()) j->linkReason = core.state.Status(0);
         if (j->linkReason.isEmpty()) j->linkReason = QStringLiteral("无法打开 %1").arg(j->target.where);
-        toLog(QStringLiteral("monconsole: link error: ") + j->linkReason);
+        toLog(QStringLiteral("monconsole: 链路错误：") + j->linkReason);
         JobDone(index, HeadlessRun::kUsageOrLink);
     }
 }

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "exchange/exchange.h"
+
 namespace benchlimit {
 
 struct Cycle {
@@ -22,7 +24,8 @@ struct Cycle {
     double Total() const { return stepPauseMs + writePauseMs + requestMs + firstByteMs + assembleMs; }
 };
 
-inline double CharMs(int baud) { return 10.0 * 1000.0 / baud; }
+// The wait rule's own line arithmetic: 10 bits a character.
+inline double CharMs(int baud) { return xchg::CharMs(baud, 10); }
 
 // The assembler ticks every tickMs from the reply's first character; the
 // frame is cut at the first tick on or after its last character.

@@ -16,7 +16,7 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         const QString &a = args[i];
         auto value = [&](QString &into) {
             if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(a);
+                error = QStringLiteral("%1 需要一个值").arg(a);
                 return false;
             }
             into = args[++i];
@@ -31,17 +31,17 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         else if (a == QLatin1String("--interval")) ok = value(o.interval);
         else if (a == QLatin1String("--dump-grids")) ok = value(o.dumpDir);
         else {
-            error = QStringLiteral("unknown argument: %1").arg(a);
+            error = QStringLiteral("无法识别的参数：%1").arg(a);
             return false;
         }
         if (!ok) return false;
     }
     if (o.scriptSource.isEmpty()) {
-        error = QStringLiteral("--run FILE|- is required");
+        error = QStringLiteral("须给出 --run 文件（或 - 表示标准输入）");
         return false;
     }
     if (o.port.isEmpty() == o.tcp.isEmpty()) {
-        error = QStringLiteral("give exactly one of --port PATH and --tcp HOST:PORT");
+        error = QStringLiteral("须给出 --port 路径 和 --tcp 主机:端口 之一（只能一个）");
         return false;
     }
     bool num = true;
@@ -49,7 +49,7 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         const int colon = static_cast<int>(o.tcp.lastIndexOf(QLatin1Char(':')));
         const int port = colon > 0 ? o.tcp.mid(colon + 1).toInt(&num) : -1;
         if (colon <= 0 || !num || port <= 0 || port > 65535) {
-            error = QStringLiteral("--tcp wants HOST:PORT, got %1").arg(o.tcp);
+            error = QStringLiteral("--tcp 须为 主机:端口（HOST:PORT），而不是 %1").arg(o.tcp);
             return false;
         }
     }
@@ -57,7 +57,7 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         if (!n->isEmpty()) {
             n->toInt(&num);
             if (!num) {
-                error = QStringLiteral("not a number: %1").arg(*n);
+                error = QStringLiteral("不是数字：%1").arg(*n);
                 return false;
             }
         }
@@ -151,7 +151,7 @@ HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)>
     };
     core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
     core_.link->onLinkError = [this](const QString &reason) {
-        err_(QStringLiteral("monconsole: link error: %1").arg(reason));
+        err_(QStringLiteral("monconsole: 链路错误：%1").arg(reason));
         Finish(kUsageOrLink);
     };
 }
@@ -243,7 +243,7 @@ void HeadlessRun::Finish(int code) {
 
 bool HeadlessRun::DumpGrids(const QString &dir) {
     if (!QDir().mkpath(dir)) {
-        err_(QStringLiteral("monconsole: cannot create %1").arg(dir));
+        err_(QStringLiteral("monconsole: 无法创建文件夹：%1").arg(dir));
         return false;
     }
     bool ok = true;
@@ -259,7 +259,7 @@ bool HeadlessRun::DumpGrids(const QString &dir) {
         }
         QString why;
         if (!ui::SaveFileSafely(QDir(dir).filePath(name + QStringLiteral(".tsv")), bytes, &why)) {
-            err_(QStringLiteral("monconsole: cannot write ") + why);
+            err_(QStringLiteral("monconsole: 无法写入：") + why);
             ok = false;
         }
     }

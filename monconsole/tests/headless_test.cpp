@@ -36,13 +36,13 @@ TEST(Headless, ArgumentsAreCheckedBeforeAnythingOpens) {
     } cases[] = {
         {{"--run", "-", "--port", "/dev/ttyUSB0"}, ""},
         {{"--run", "f.txt", "--tcp", "10.0.0.5:9000", "--baud", "115200", "--dump-grids", "d"}, ""},
-        {{"--run", "-"}, "exactly one of"},
-        {{"--run", "-", "--port", "a", "--tcp", "h:1"}, "exactly one of"},
+        {{"--run", "-"}, "之一"},
+        {{"--run", "-", "--port", "a", "--tcp", "h:1"}, "之一"},
         {{"--run", "-", "--tcp", "host"}, "HOST:PORT"},
         {{"--run", "-", "--tcp", "host:99999"}, "HOST:PORT"},
-        {{"--run", "-", "--port", "a", "--address", "x1"}, "not a number"},
-        {{"--run", "-", "--port"}, "needs a value"},
-        {{"--run", "-", "--port", "a", "--fast"}, "unknown argument"},
+        {{"--run", "-", "--port", "a", "--address", "x1"}, "不是数字"},
+        {{"--run", "-", "--port"}, "需要一个值"},
+        {{"--run", "-", "--port", "a", "--fast"}, "无法识别的参数"},
         {{"--port", "a"}, "--run"},
     };
     for (const Case &k : cases) {
@@ -51,7 +51,7 @@ TEST(Headless, ArgumentsAreCheckedBeforeAnythingOpens) {
         const bool ok = console::ParseRunArgs(k.args, o, error);
         EXPECT_EQ(ok, *k.error == 0) << k.args.join(' ').toStdString() << ": " << error.toStdString();
         if (!ok) {
-            EXPECT_TRUE(error.contains(QLatin1String(k.error))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromUtf8(k.error))) << error.toStdString();
         }
     }
     EXPECT_EQ(console::ScriptFromText("1-1-2-0x4200-a-;\r\n  3-1-;\n"), QStringLiteral("1-1-2-0x4200-a-;3-1-;"));

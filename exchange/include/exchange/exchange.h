@@ -30,6 +30,11 @@ constexpr int kSlackMs = 30;
 
 // Bits one character takes on the line: start, data, parity, stop.
 int BitsPerChar(int dataBits, bool parity, int stopBits);
+// Milliseconds one character takes at `baud` (0 or less: kNominalBaud),
+// unrounded: what limits and estimates over many characters add up.
+inline double CharMs(int baud, int bitsPerChar = 10) {
+    return bitsPerChar * 1000.0 / (baud > 0 ? baud : kNominalBaud);
+}
 // Milliseconds `chars` characters take at `baud` (0 or less: kNominalBaud),
 // rounded up.
 int64_t LineMs(int64_t chars, int baud, int bitsPerChar = 10);
