@@ -9,6 +9,7 @@
 
 #include "assembly.h"
 #include "basicinfo.h"
+#include "blocks.h"
 #include "consolecore.h"
 #include "deploy.h"
 #include "special.h"
@@ -32,6 +33,7 @@ struct Rig {
         console::BasicInfoPage *basic = nullptr;
         console::DeployPage *deploy = nullptr;
         console::SpecialPage *special = nullptr;
+        console::DataBlockPage *blocks = nullptr;
     } pages;
 
     Rig() {
@@ -52,6 +54,7 @@ struct Rig {
         pages.basic = assembly->pages.Find<console::BasicInfoPage>();
         pages.deploy = assembly->pages.Find<console::DeployPage>();
         pages.special = assembly->pages.Find<console::SpecialPage>();
+        pages.blocks = assembly->pages.Find<console::DataBlockPage>();
         core->link->OpenTcp();
     }
     QString Path(const QString &name) const { return QDir(dir.path()).filePath(name); }

@@ -3,56 +3,17 @@
 // Half the inputs are wrapped in a frame with a good checksum, since that
 // is what reaches the decoders.
 #include <cstdint>
-#include <memory>
 
-#include "blocks.h"
-#include "assembly.h"
 #include "kit/frame.h"
-#include "link/fakelink.h"
-#include "link/fakeserialcontrol.h"
-#include "special.h"
-#include "ui/manualtimer.h"
-#include "ui/scriptedprompts.h"
-
-namespace {
-struct Rig {
-    ui::ScriptedPrompts prompts;
-    links::FakeSerialControl serial;
-    links::FakeLink tcp;
-    std::vector<ui::ManualTimer *> timers;
-    std::unique_ptr<console::ConsoleAssembly> assembly;
-    console::ConsoleCore *core = nullptr;
-    console::DataBlockPage *blocks = nullptr;
-    Rig() {
-        assembly = std::make_unique<console::ConsoleAssembly>(console::AssemblyParts{
-            .programDir = QString(),
-            .prompts = &prompts,
-            .timers =
-                [this] {
-                    auto t = std::make_unique<ui::ManualTimer>();
-                    timers.push_back(t.get());
-                    return std::unique_ptr<ui::ITimer>(std::move(t));
-                },
-            .serial = &serial,
-            .tcp = &tcp,
-            .pages = false});
-        core = &assembly->core;
-        assembly->Add<console::SpecialPage>(QString(), nullptr);
-        blocks = assembly->Add<console::DataBlockPage>();
-        core->link->OpenTcp();
-    }
-};
-}  // namespace
+#include "rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
-    static Rig rig;
+    static fuzzrig::Rig rig;
+    if (!rig.pages.blocks) return 0;
     console::ConsoleCore &core = *rig.core;
-    core.runner->Terminate();
-    core.link->ResetAssembler();
-    core.state.memo.Clear();
-    rig.blocks->ClearReceived();
-    rig.tcp.writes.clear();
+    rig.Idle();
+    rig.pages.blocks->ClearReceived();
     const uint8_t mode = data[0];
     static const int words[] = {0xF100, 0x6000, 0xF900, 0xFD00};
     core.state.AwaitReply(words[mode & 3]);
