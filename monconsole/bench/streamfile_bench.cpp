@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/textcodec.h"
 #include "streamfile.h"
 #include "ui/textgrid.h"
 #include "workbook/workbook.h"
@@ -290,9 +291,10 @@ int main(int argc, char **argv) {
     std::printf("page of 30 records: %.1f us (plain decode %.1f us) ratio %.2f\n", oursPage, peerPage,
                 oursPage / peerPage);
 
+    // The exported header is GBK like every text file of the toolset.
     std::string header;
     for (const Field &fd : v.CurrentLayout().fields)
-        if (fd.visible) header += fd.name.toStdString() + '\t';
+        if (fd.visible) header += kit::Utf8ToGbk(fd.name.toStdString()) + '\t';
     header += "\r\n";
     const QString oursPath = QDir(outDir).filePath(QStringLiteral("ours.txt"));
     const std::string peerPath = QDir(outDir).filePath(QStringLiteral("peer.txt")).toStdString();
