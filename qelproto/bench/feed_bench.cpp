@@ -562,6 +562,14 @@ bool SameValues(const Case &c) {
 
 constexpr const char *kCallgrindChild = "--callgrind-child";
 
+#ifdef QEL_BENCH_CALLGRIND
+void Dump(const char *peer, const Case &c) {
+    // Named: the request reads the text after the expression that built it.
+    const std::string name = std::string(peer) + "/" + c.name;
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+}
+#endif
+
 // Run under callgrind (collection off at start): decodes each case's stream
 // once per peer with collection on, each into a dump of its own.
 int CallgrindChild() {
@@ -583,16 +591,16 @@ int CallgrindChild() {
         CALLGRIND_TOGGLE_COLLECT;
         FeedPieces(area, stream);
         CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS_AT((std::string("feed/") + c.name).c_str());
+        Dump("feed", c);
         CALLGRIND_TOGGLE_COLLECT;
         tight.Run(stream, c, tightSink);
         CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS_AT((std::string("tight/") + c.name).c_str());
+        Dump("tight", c);
         if (!paceStream.empty()) {
             CALLGRIND_TOGGLE_COLLECT;
             pacePeer.Run(paceStream);
             CALLGRIND_TOGGLE_COLLECT;
-            CALLGRIND_DUMP_STATS_AT((std::string("pace/") + c.name).c_str());
+            Dump("pace", c);
         }
         _DLLWorkAreaDestroy(area);
         if (fed.events != 2 * kReplies || tightSink.events != 2 * kReplies ||
