@@ -41,7 +41,7 @@ void TQelCode::AnalyseReply() {
     pos = 4;
     const int rtn = ReadByte(pos);
     if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = protodll::kStateError;
-    if (ReadInfoLength(5) == 0 && State == protodll::kStateError) State = protodll::kStateChecksum;
+    if (State == protodll::kStateError && ReadInfoLength(5) == 0) State = protodll::kStateChecksum;
     if (State != protodll::kStateGood) return;
 
     const int count = rtn == kit::kRtnActiveReport ? DecodeActiveReport() : Decode(CurrentCid2);
