@@ -35,6 +35,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -712,7 +713,12 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((std::string("BM_Tight/") + c.name).c_str(), BM_Tight, c);
         if (!c.paceInfo.empty()) benchmark::RegisterBenchmark((std::string("BM_Pace/") + c.name).c_str(), BM_Pace, c);
     }
-    for (const Case &c : Cases()) benchmark::RegisterBenchmark((std::string("BM_Ratio/") + c.name).c_str(), BM_Ratio, c);
+    // With --benchmark_repetitions=N each repetition is a round; min and max
+    // go beside the median.
+    for (const Case &c : Cases())
+        benchmark::RegisterBenchmark((std::string("BM_Ratio/") + c.name).c_str(), BM_Ratio, c)
+            ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+            ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
     if (!InstructionCounter().Works()) {
         std::fprintf(stderr, "note: no hardware instruction counter on this machine (perf_event_open).\n");
         if (callgrind && CountUnderCallgrind()) PrintCounted();
