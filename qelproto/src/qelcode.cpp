@@ -25,7 +25,14 @@ int64_t FloatCount(double v) {
 
 TQelCode::TQelCode(protodll::FeedStamp *stamp) : protodll::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
 
-int TQelCode::Cid2ForCommand(int code) const { return ReplyCid2(code); }
+int TQelCode::Cid2ForCommand(int code) const {
+    // Asked on every Feed: the catalogue is looked up when the code changes.
+    if (code != cid2Code_) {
+        cid2Code_ = code;
+        cid2_ = ReplyCid2(code);
+    }
+    return cid2_;
+}
 
 int TQelCode::Limit(int count, int bound) const {
     if (count < 0) return 0;

@@ -39,6 +39,9 @@ private:
     int CutShort();
 
     int Limit(int count, int bound) const;
+
+    mutable int cid2Code_ = -1;  // no command code is negative
+    mutable int cid2_ = 0;
 };
 
 }  // namespace qel
