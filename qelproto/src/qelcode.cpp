@@ -1,5 +1,7 @@
 #include "qelcode.h"
 
+#include <algorithm>
+
 #include "catalogue.h"
 #include "kit/frame.h"
 
@@ -7,6 +9,9 @@ namespace qel {
 namespace {
 
 constexpr int kInfoStart = 7;  // INFO byte 0 in the converted frame
+// Analog words 32760-32769 mark a channel with no reading.
+constexpr unsigned kNoReadingFirst = 32760;
+constexpr double kNoReading = 1000000000.0;
 
 // Loop counts carried as floats; NaN, negatives and absurd sizes are
 // tamed here, the read position bounds the loops themselves.
@@ -20,7 +25,14 @@ int64_t FloatCount(double v) {
 
 TQelCode::TQelCode(protodll::FeedStamp *stamp) : protodll::TTildeReceiver(stamp, kBufferCapacity, kValueCapacity) {}
 
-int TQelCode::Cid2ForCommand(int code) const { return ReplyCid2(code); }
+int TQelCode::Cid2ForCommand(int code) const {
+    // Asked on every Feed: the catalogue is looked up when the code changes.
+    if (code != cid2Code_) {
+        cid2Code_ = code;
+        cid2_ = ReplyCid2(code);
+    }
+    return cid2_;
+}
 
 int TQelCode::Limit(int count, int bound) const {
     if (count < 0) return 0;
@@ -36,7 +48,7 @@ void TQelCode::AnalyseReply() {
     pos = 4;
     const int rtn = ReadByte(pos);
     if (rtn != kit::kRtnNormal && rtn != kit::kRtnActiveReport) State = protodll::kStateError;
-    if (ReadInfoLength(5) == 0 && State == protodll::kStateError) State = protodll::kStateChecksum;
+    if (State == protodll::kStateError && ReadInfoLength(5) == 0) State = protodll::kStateChecksum;
     if (State != protodll::kStateGood) return;
 
     const int count = rtn == kit::kRtnActiveReport ? DecodeActiveReport() : Decode(CurrentCid2);
@@ -179,6 +191,24 @@ int TQelCode::DecodeChannelIds() {
     return n;
 }
 
+void TQelCode::ReadAnalogWords(int &pos, int first, int n) {
+    // The analog poll is the commonest reply: its words are read and marked
+    // in one pass; what lies past the buffer takes the word reader's path.
+    int whole = 0;
+    if (n > 0 && pos >= 0) whole = std::max(0, std::min(n, (Buffer.capacity - pos) / 2));
+    const unsigned char *in = Buffer.bytes + pos;
+    double *out = Values.values + first;
+    for (int i = 0; i < whole; ++i) {
+        const unsigned w = in[2 * i] * 256u + in[2 * i + 1];
+        out[i] = w == 65535 ? -1.0 : w - kNoReadingFirst < 10 ? kNoReading : static_cast<double>(w);
+    }
+    pos += 2 * whole;
+    if (whole == n) return;
+    ReadWords(pos, first + whole, n - whole);
+    for (int i = whole; i < n; ++i)
+        if (out[i] >= kNoReadingFirst && out[i] < kNoReadingFirst + 10) out[i] = kNoReading;
+}
+
 int TQelCode::Decode(int cid2) {
     int pos = kInfoStart + 1;
     int c = 0;
@@ -205,12 +235,7 @@ int TQelCode::Decode(int cid2) {
         const int n = ReadByte(pos);
         PutValue(0, n);
         c = Limit(n + 1, Values.capacity);
-        ReadWords(pos, 1, c - 1);
-        // Words the device marks as no reading.
-        for (int i = 1; i < c; ++i) {
-            double &w = Values.values[i];
-            if (w >= 32760 && w <= 32769) w = 1000000000.0;
-        }
+        ReadAnalogWords(pos, 1, c - 1);
         return c;
     }
     case 0x43: {

@@ -26,6 +26,9 @@ private:
     int DecodeAlternating();
     int DecodeDirect();
     int DecodeChannelIds();
+    // n analog words from pos into the values from index first on; 65535
+    // is -1, the no-reading marks become 1e9.
+    void ReadAnalogWords(int &pos, int first, int n);
     // count groups of `floats` floats from pos, each stored from value
     // index c on; false when one could not be read whole or ends at the
     // buffer's end.
@@ -36,6 +39,9 @@ private:
     int CutShort();
 
     int Limit(int count, int bound) const;
+
+    mutable int cid2Code_ = -1;  // no command code is negative
+    mutable int cid2_ = 0;
 };
 
 }  // namespace qel

@@ -73,6 +73,7 @@ TEST_F(QelAnalyse, DecodesEveryReplyLayoutInAnySplit) {
     const DecodeCase cases[] = {
         {"analog words, invalid marker", 1000, "FF02" "7FF9" "0064", {2, 1e9, 100}},
         {"analog words, 65535 as -1", 1000, "0003" "7FF7" "800A" "FFFF", {3, 32759, 32778, -1}},
+        {"analog words, the marks' bounds", 1000, "0004" "7FF8" "8001" "8002" "FFFE", {4, 1e9, 1e9, 32770, 65534}},
         {"switch states", 1001, "0003010001", {3, 1, 0, 1}},
         {"alarm bytes after byte 0", 1002, "AA01020304", {1, 2, 3, 4}},
         {"floats and bytes", 1003, "FF0702" + Floats({1.5f, -2}) + "0109", {7, 1.5, -2, 9}},
