@@ -1,7 +1,6 @@
 #include "portprobelogic.h"  // beside it, where lupdate finds the class
 
 #include <QCoreApplication>
-
 #include <QFile>
 
 #include "kit/frame.h"
