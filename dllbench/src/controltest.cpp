@@ -83,10 +83,10 @@ bool TFrmControlTest::TestConnect() {
         QString why;
         const QString file = appDir_ + "/data/" + database.trimmed() + ".db";
         if (embedded && !QFileInfo::exists(file)) {
-            why = QStringLiteral("数据库文件不存在：%1").arg(file);
+            why = tr("数据库文件不存在：%1").arg(file);
         } else {
-            why = embedded ? QStringLiteral("数据库文件：%1").arg(file)
-                           : QStringLiteral("服务器：%1，数据库：%2").arg(server.trimmed(), database.trimmed());
+            why = embedded ? tr("数据库文件：%1").arg(file)
+                           : tr("服务器：%1，数据库：%2").arg(server.trimmed(), database.trimmed());
             if (dbc_ != SQL_NULL_HDBC) {
                 SQLCHAR state[6] = {}, text[512] = {};
                 SQLINTEGER native = 0;
@@ -100,11 +100,11 @@ bool TFrmControlTest::TestConnect() {
             dbc_ = SQL_NULL_HDBC;
         }
         Disconnect();
-        prompts_->Message(QStringLiteral("连接失败") + QStringLiteral("\n") + why, QStringLiteral("提示"),
+        prompts_->Message(tr("连接失败") + QStringLiteral("\n") + why, tr("提示"),
                           ui::Icon::Information);
         return false;
     }
-    prompts_->Message(QStringLiteral("连接成功"), QStringLiteral("提示"), ui::Icon::Information);
+    prompts_->Message(tr("连接成功"), tr("提示"), ui::Icon::Information);
     return true;
 }
 
@@ -152,22 +152,22 @@ void TFrmControlTest::SetReadControl() {
     if (!Number(spUnitId, unit) || !Number(aCodeNo, code) || !Number(channelCount, queue)) return;
     if (!agent_) return;
     if (!Connected()) {
-        memo.Append(QStringLiteral("设置失败：数据库未连接，请先测试连接"));
+        memo.Append(tr("设置失败：数据库未连接，请先测试连接"));
         return;
     }
     // The first two numbers travel in the two slots the libraries ignore;
     // the third is the queue number, marked 1 (sent).
     const int r = agent_->SetControlState(dbc_, unit, code, queue, 1);
     if (r == 0) {
-        memo.Append(QStringLiteral("设置失败"));
+        memo.Append(tr("设置失败"));
         return;
     }
     // The libraries report an update that matched no row as done.
     const int rows = QueueRows(queue);
     if (rows == 0)
-        memo.Append(QStringLiteral("设置失败：控制队列中没有编号为%1的命令").arg(queue));
+        memo.Append(tr("设置失败：控制队列中没有编号为%1的命令").arg(queue));
     else
-        memo.Append(QStringLiteral("设置成功"));
+        memo.Append(tr("设置成功"));
 }
 
 int TFrmControlTest::QueueRows(int number) {

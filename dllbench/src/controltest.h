@@ -6,6 +6,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "dllagents.h"
@@ -15,6 +16,8 @@
 namespace bench {
 
 class TFrmControlTest {
+    Q_DECLARE_TR_FUNCTIONS(bench::TFrmControlTest)
+
 public:
     TFrmControlTest(TDllAgents *agent, ui::IPrompts *prompts, const QString &appDir);
     ~TFrmControlTest();

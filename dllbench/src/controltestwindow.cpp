@@ -18,7 +18,7 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
     : QDialog(parent),
       logic_(std::make_unique<TFrmControlTest>(agent, prompts,
                                                appDir.isEmpty() ? ui::Folders().user : appDir)) {
-    setWindowTitle(QStringLiteral("测试控制生成器"));
+    setWindowTitle(tr("测试控制生成器"));
     TFrmControlTest *l = logic_.get();
     auto edit = [](QString &field) {
         auto *e = new QLineEdit(field);
@@ -26,15 +26,15 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
         return e;
     };
     auto *v = new QVBoxLayout(this);
-    auto *db = new QGroupBox(QStringLiteral("测试数据库"));
+    auto *db = new QGroupBox(tr("测试数据库"));
     auto *df = new QFormLayout(db);
-    df->addRow(QStringLiteral("服务器名"), edit(l->server));
-    df->addRow(QStringLiteral("数据库名"), edit(l->database));
-    df->addRow(QStringLiteral("用户名"), edit(l->user));
+    df->addRow(tr("服务器名"), edit(l->server));
+    df->addRow(tr("数据库名"), edit(l->database));
+    df->addRow(tr("用户名"), edit(l->user));
     auto *pw = edit(l->password);
     pw->setEchoMode(QLineEdit::Password);
-    df->addRow(QStringLiteral("密码名"), pw);
-    auto *connectButton = new QPushButton(QStringLiteral("测试连接"));
+    df->addRow(tr("密码名"), pw);
+    auto *connectButton = new QPushButton(tr("测试连接"));
     connect(connectButton, &QPushButton::clicked, this, [l] { l->TestConnect(); });
     df->addRow(connectButton);
     v->addWidget(db);
@@ -42,14 +42,14 @@ TFrmControlTestWindow::TFrmControlTestWindow(TDllAgents *agent, ui::IPrompts *pr
     auto *nums = new QFormLayout;
     nums->addRow(QStringLiteral("SpUnitID"), edit(l->spUnitId));
     nums->addRow(QStringLiteral("ACodeNo"), edit(l->aCodeNo));
-    nums->addRow(QStringLiteral("通道数"), edit(l->channelCount));
+    nums->addRow(tr("通道数"), edit(l->channelCount));
     v->addLayout(nums);
 
     auto *h = new QHBoxLayout;
-    auto *read = new QPushButton(QStringLiteral("读控制命令"));
-    auto *set = new QPushButton(QStringLiteral("设置读控制"));
-    set->setToolTip(QStringLiteral("SpUnitID、ACodeNo 不使用；通道数为队列号，置为已发送(1)"));
-    auto *events = new QPushButton(QStringLiteral("通道事件"));
+    auto *read = new QPushButton(tr("读控制命令"));
+    auto *set = new QPushButton(tr("设置读控制"));
+    set->setToolTip(tr("SpUnitID、ACodeNo 不使用；通道数为队列号，置为已发送(1)"));
+    auto *events = new QPushButton(tr("通道事件"));
     connect(read, &QPushButton::clicked, this, [l] { l->ReadControl(); });
     connect(set, &QPushButton::clicked, this, [l] { l->SetReadControl(); });
     for (QPushButton *b : {read, set, events}) h->addWidget(b);

@@ -1,5 +1,7 @@
 #include "dvrlink.h"
 
+#include <QCoreApplication>
+
 #include <dlfcn.h>
 
 
@@ -150,7 +152,7 @@ bool DvrLink::SetTarget(const QString &target) {
     bool ok = false;
     const int port = colon < 0 ? -1 : target.mid(colon + 1).trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
-        SetError(QStringLiteral("端口号\"%1\"不合法").arg(colon < 0 ? QString() : target.mid(colon + 1)));
+        SetError(QCoreApplication::translate("bench::DvrLink", "端口号\"%1\"不合法").arg(colon < 0 ? QString() : target.mid(colon + 1)));
         return false;
     }
     com_->ip = target.left(colon).trimmed();
@@ -171,7 +173,7 @@ bool DvrLink::Open() {
         RaiseState(links::LinkState::Open);
         return true;
     }
-    RaiseState(links::LinkState::Failed, QStringLiteral("%1: 登录或打开透明通道失败").arg(Name()));
+    RaiseState(links::LinkState::Failed, QCoreApplication::translate("bench::DvrLink", "%1: 登录或打开透明通道失败").arg(Name()));
     return false;
 }
 
@@ -182,7 +184,7 @@ void DvrLink::Close() {
 
 qint64 DvrLink::Write(const QByteArray &bytes) {
     const int n = com_->Send(bytes);
-    if (n < 0) SetError(QStringLiteral("%1: 发送失败").arg(Name()));
+    if (n < 0) SetError(QCoreApplication::translate("bench::DvrLink", "%1: 发送失败").arg(Name()));
     if (n > 0) TapSent(bytes.left(n));
     return n;
 }

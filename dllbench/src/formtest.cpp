@@ -56,7 +56,10 @@ QString FileLine(const QByteArray &bytes) {
     return out;
 }
 
-const char *OutcomeWords[] = {"正常", "校验错", "返回码错", "无应答", "未发出", "无效应答", "迟到应答", "应答不符"};
+const char *OutcomeWords[] = {QT_TRANSLATE_NOOP("bench::TFormTest", "正常"), QT_TRANSLATE_NOOP("bench::TFormTest", "校验错"),
+                               QT_TRANSLATE_NOOP("bench::TFormTest", "返回码错"), QT_TRANSLATE_NOOP("bench::TFormTest", "无应答"),
+                               QT_TRANSLATE_NOOP("bench::TFormTest", "未发出"), QT_TRANSLATE_NOOP("bench::TFormTest", "无效应答"),
+                               QT_TRANSLATE_NOOP("bench::TFormTest", "迟到应答"), QT_TRANSLATE_NOOP("bench::TFormTest", "应答不符")};
 static_assert(std::size(OutcomeWords) == static_cast<size_t>(Outcome::kCount));
 
 // Values of an event as a short text for the memo.
@@ -87,10 +90,10 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     channelNameFile_ = QString::fromStdString(
         kit::IniFile(ini.toStdString()).Read("dllbenchConfig", "ReturnChannelParamFile", ""));
 
-    params.SetCell(0, 0, QStringLiteral("参数名"));
-    params.SetCell(1, 0, QStringLiteral("参数值"));
+    params.SetCell(0, 0, tr("参数名"));
+    params.SetCell(1, 0, tr("参数值"));
     params.SetEditableColumns({0, 1});
-    channels.SetHeaderLabels({QStringLiteral("通道号"), QStringLiteral("通道值")});
+    channels.SetHeaderLabels({tr("通道号"), tr("通道值")});
     channels.BeginUpdate();
     for (int i = 0; i < 1000; ++i) channels.SetCell(0, i, QString::number(i));
     channels.EndUpdate();
@@ -100,17 +103,17 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
     serial.link = serialLink_.get();
     serial.source = Source::Serial;
     serial.configure = [this] { return serialLink_->SetSettings(in.settings) && serialLink_->SetTarget(in.port); };
-    serial.rxPrefix = QStringLiteral("返回码：");
+    serial.rxPrefix = tr("返回码：");
     serial.drainOnClose = true;
-    serial.lostText = QStringLiteral("串口故障：");
+    serial.lostText = tr("串口故障：");
 
     TransportRules &tcp = rules_[kTcp];
     tcp.link = deps_.tcp;
     tcp.source = Source::Socket;
     tcp.configure = [this] { return deps_.tcp->SetTarget(in.ip.trimmed() + ':' + in.tcpPort.trimmed()); };
-    tcp.lostText = QStringLiteral("网口连接失败：");
-    tcp.closed = QStringLiteral("关闭端口成功！");
-    tcp.connected = QStringLiteral("SOCK连接成功!");
+    tcp.lostText = tr("网口连接失败：");
+    tcp.closed = tr("关闭端口成功！");
+    tcp.connected = tr("SOCK连接成功!");
 
     TransportRules &dvr = rules_[kDvr];
     dvr.link = dvr_.get();
@@ -119,14 +122,14 @@ TFormTest::TFormTest(BenchDeps deps, QObject *parent) : QObject(parent), deps_(s
         dvr_->SetLogin(in.user, in.password, in.dvrType);
         return dvr_->SetTarget(in.ip.trimmed() + ':' + in.tcpPort.trimmed());
     };
-    dvr.rxPrefix = QStringLiteral("返回码：");
+    dvr.rxPrefix = tr("返回码：");
     dvr.trimRx = true;
     dvr.onlyWhenChosen = true;
     dvr.refuseSendWhileClosed = true;
-    dvr.opened = QStringLiteral("打开端口成功！");
-    dvr.openFailed = QStringLiteral("打开端口失败！");
-    dvr.closed = QStringLiteral("关闭端口成功！");
-    dvr.lostText = QStringLiteral("视频口故障：");
+    dvr.opened = tr("打开端口成功！");
+    dvr.openFailed = tr("打开端口失败！");
+    dvr.closed = tr("关闭端口成功！");
+    dvr.lostText = tr("视频口故障：");
 
     for (TransportRules &r : rules_) {
         if (!r.link) continue;
@@ -205,32 +208,34 @@ void TFormTest::ConnectDll(const QString &path) {
         agent_ = std::make_unique<TDllAgents>(path.toStdString());
         agent_->SetLoaded(true);
         if (!agent_->IsLoaded()) {
-            memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
+            memo.SetLine(0, Stamp() + tr("DLL连接错误！"));
             Note(QString::fromLocal8Bit(agent_->LoadError().c_str()));
         } else if (agent_->ResolvedCount() == 0) {
             // Loads, but offers none of the contract: some other library.
             ReleaseAgent();
-            memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
-            Note(QStringLiteral("%1 不是协议库：没有协议库的导出函数").arg(path));
+            memo.SetLine(0, Stamp() + tr("DLL连接错误！"));
+            Note(tr("%1 不是协议库：没有协议库的导出函数").arg(path));
         } else {
             workArea_ = agent_->RequestWorkArea();
             FillCommandList();
             if (commands.RowCount() == 0 || !workArea_) {
                 // Without commands or a work area nothing can be sent or fed.
-                const QString why = commands.RowCount() == 0 ? QStringLiteral("没有命令")
-                                                             : QStringLiteral("不提供工作区");
+                const QString why = commands.RowCount() == 0 ? tr("没有命令")
+                                                             : tr("不提供工作区");
                 ReleaseAgent();
                 commands.SetRowCount(0);
                 selectedLine_ = -1;
-                memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误！"));
-                Note(QStringLiteral("%1 不是协议库：%2").arg(path, why));
+                memo.SetLine(0, Stamp() + tr("DLL连接错误！"));
+                Note(tr("%1 不是协议库：%2").arg(path, why));
             } else {
-                memo.SetLine(0, Stamp() + QStringLiteral("DLL连接成功！"));
-                Note(ui::FromGbk(agent_->GetDllInfo()));
+                memo.SetLine(0, Stamp() + tr("DLL连接成功！"));
+                // The agent's own stand-in when the library tells nothing.
+                const QString info = ui::FromGbk(agent_->GetDllInfo());
+                Note(info == QStringLiteral("版本信息:无") ? tr("版本信息:无") : info);
             }
         }
     } catch (...) {
-        memo.SetLine(0, Stamp() + QStringLiteral("DLL连接错误或DLL文件名出错！"));
+        memo.SetLine(0, Stamp() + tr("DLL连接错误或DLL文件名出错！"));
     }
     emit stateChanged();
 }
@@ -332,13 +337,12 @@ void TFormTest::Report(const QString &text) {
 void TFormTest::OnLinkState(Source source, links::LinkState state, const QString &reason) {
     const TransportRules &r = rules_[static_cast<int>(source)];
     if (state == links::LinkState::Open) {
-        SetStatus((source == Source::Socket ? QStringLiteral("已连接 ") : QStringLiteral("已打开 ")) +
-                  (r.link ? r.link->Name() : QString()));
+        SetStatus((source == Source::Socket ? tr("已连接 %1") : tr("已打开 %1")).arg(r.link ? r.link->Name() : QString()));
         if (!r.connected.isEmpty()) {
             if (timedRunning_)
                 Note(r.connected);
             else
-                deps_.prompts->Message(r.connected, QStringLiteral("提示"), ui::Icon::Information);
+                deps_.prompts->Message(r.connected, tr("提示"), ui::Icon::Information);
         }
     } else if (state == links::LinkState::Failed) {
         const QString text = r.lostText + reason;
@@ -349,7 +353,7 @@ void TFormTest::OnLinkState(Source source, links::LinkState state, const QString
         Note(reason);
         SetStatus(reason);
     } else if (state == links::LinkState::Closed) {
-        SetStatus(QStringLiteral("已关闭 ") + (r.link ? r.link->Name() : QString()));
+        SetStatus(tr("已关闭 %1").arg(r.link ? r.link->Name() : QString()));
     }
 }
 
@@ -373,7 +377,7 @@ void TFormTest::DecideCycle(Outcome o, qint64 rt) {
         rtMax_ = std::max(rtMax_, rt);
         rtSum_ += rt;
         ++rtCount_;
-        Note(QStringLiteral("响应时间：%1 ms").arg(rt));
+        Note(tr("响应时间：%1 ms").arg(rt));
     } else {
         ++errorCount_;
     }
@@ -424,7 +428,7 @@ void TFormTest::WarnShortInterval() {
     const qint64 line = ExchangeLineMs();
     if (line <= 0 || ReplyTimeoutMs() >= line) return;
     warned_ = true;
-    const QString text = QStringLiteral("时间间隔%1毫秒短于命令和应答在线路上所需的%2毫秒：每次发送等上一次应答结束后再发出")
+    const QString text = tr("时间间隔%1毫秒短于命令和应答在线路上所需的%2毫秒：每次发送等上一次应答结束后再发出")
                              .arg(ReplyTimeoutMs())
                              .arg(line);
     Note(text);
@@ -433,15 +437,15 @@ void TFormTest::WarnShortInterval() {
 
 QString TFormTest::SummaryLine() const {
     QStringList parts;
-    parts << QStringLiteral("发送 %1").arg(cycles_);
+    parts << tr("发送 %1").arg(cycles_);
     for (int i = 0; i < static_cast<int>(Outcome::kCount); ++i)
-        parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(OutcomeWords[i])).arg(outcomes_[i]);
-    if (cycleOpen_ && !cycleDecided_) parts << QStringLiteral("待回 1");
-    if (ex_.Figures().reports > 0) parts << QStringLiteral("主动上报 %1").arg(ex_.Figures().reports);
+        parts << QStringLiteral("%1 %2").arg(tr(OutcomeWords[i])).arg(outcomes_[i]);
+    if (cycleOpen_ && !cycleDecided_) parts << tr("待回 1");
+    if (ex_.Figures().reports > 0) parts << tr("主动上报 %1").arg(ex_.Figures().reports);
     if (rtCount_ > 0)
-        parts << QStringLiteral("响应 最小/平均/最大 %1/%2/%3 ms").arg(MinResponseMs()).arg(AvgResponseMs()).arg(MaxResponseMs());
+        parts << tr("响应 最小/平均/最大 %1/%2/%3 ms").arg(MinResponseMs()).arg(AvgResponseMs()).arg(MaxResponseMs());
     else
-        parts << QStringLiteral("响应 -");
+        parts << tr("响应 -");
     return parts.join(QStringLiteral("  "));
 }
 
@@ -451,7 +455,7 @@ void TFormTest::RequestSend(bool tick) {
     // One send at a time: the next one never goes while a reply may still
     // be on its way, so no reply can be taken for the wrong send.
     if (Busy()) {
-        if (pending_ == Pending::None && !tick) Note(QStringLiteral("上一次发送还在等待应答，结束后发出"));
+        if (pending_ == Pending::None && !tick) Note(tr("上一次发送还在等待应答，结束后发出"));
         // A held tick stays a tick, so the timed run goes on after it.
         pending_ = tick || pending_ == Pending::Tick ? Pending::Tick : Pending::Manual;
         return;
@@ -474,7 +478,7 @@ void TFormTest::SendOnce() {
     int address = 0;
     if (!ParseInt(in.address, address)) {
         DecideCycle(Outcome::Unsent);
-        Report(QStringLiteral("参数输入不合法！！！"));
+        Report(tr("参数输入不合法！！！"));
         return;
     }
     if (!agent_) {
@@ -493,7 +497,7 @@ void TFormTest::SendOnce() {
             double d = 0;
             if (!v.trimmed().isEmpty() && !ParseParamValue(v.toStdString(), d)) {
                 DecideCycle(Outcome::Unsent);
-                Report(QStringLiteral("参数输入不合法！！！") + QStringLiteral("\n%1 = \"%2\"").arg(params.Cell(0, r), v));
+                Report(tr("参数输入不合法！！！") + QStringLiteral("\n%1 = \"%2\"").arg(params.Cell(0, r), v));
                 return;
             }
             text += params.Cell(0, r) + "=" + v + "\r\n";
@@ -502,13 +506,13 @@ void TFormTest::SendOnce() {
         frame = QByteArray(reinterpret_cast<const char *>(b.data()), static_cast<qsizetype>(b.size()));
     } catch (...) {
         DecideCycle(Outcome::Unsent);
-        Report(QStringLiteral("参数输入不合法！！！"));
+        Report(tr("参数输入不合法！！！"));
         return;
     }
     sendBytes_ = frame;
     // The library learns the command before the first byte of a reply can come.
     if (!agent_->SetWorkAreaCommand(workArea_, currentCode_, TAnalyseEvent{&TFormTest::ChannelEvent, this}))
-        memo.SetLine(0, Stamp() + QStringLiteral("初始化错误！！！"));
+        memo.SetLine(0, Stamp() + tr("初始化错误！！！"));
     scan_.SetStar(frame.startsWith('*'));
     if (frame.startsWith('*') && frame.size() > 4) {
         // The Hv27 request goes as hex text ("*014600D5"), its reply in binary.
@@ -553,15 +557,15 @@ void TFormTest::ReplyTimeout() {
 void TFormTest::EndWait() {
     const qint64 now = SteadyMs();
     if (scan_.Assembling() && scan_.BeganMs() >= ex_.Current().writtenMs) {
-        Note(QStringLiteral("应答不完整（%1 字符），已丢弃").arg(scan_.Have()));
+        Note(tr("应答不完整（%1 字符），已丢弃").arg(scan_.Have()));
         cycleJunk_ = true;
         scan_.Reset();
     }
     const Outcome o = cycleBadSum_ ? Outcome::BadChecksum : cycleJunk_ ? Outcome::Invalid : Outcome::NoReply;
     if (o == Outcome::NoReply)
-        Note(QStringLiteral("无应答（等待 %1 ms）").arg(now - ex_.Wait().WrittenMs()));
+        Note(tr("无应答（等待 %1 ms）").arg(now - ex_.Wait().WrittenMs()));
     else if (o == Outcome::Invalid)
-        Note(QStringLiteral("无效应答：收到的字节不是可读的应答"));
+        Note(tr("无效应答：收到的字节不是可读的应答"));
     ex_.TimedOut();
     ex_.Close();
     DecideCycle(o);
@@ -595,10 +599,10 @@ void TFormTest::Answer(Outcome o, const ScannedFrame *f) {
 void TFormTest::Untaken(const QString &what, xchg::Exchange::Verdict v) {
     ex_.Untaken();
     if (v == xchg::Exchange::Verdict::Again) {
-        Note(QStringLiteral("重复应答（不计入本次发送）：") + what);
+        Note(tr("重复应答（不计入本次发送）：%1").arg(what));
         return;
     }
-    Note(QStringLiteral("迟到应答（不计入本次发送）：") + what);
+    Note(tr("迟到应答（不计入本次发送）：%1").arg(what));
     if (lateTarget_ > 0) {
         // The send that went unanswered did get its reply, late.
         --outcomes_[static_cast<int>(Outcome::NoReply)];
@@ -624,33 +628,33 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
     if (f && f->Report()) {
         // A report the device sent by itself answers no send.
         ex_.Report();
-        Note(QStringLiteral("主动上报（命令编码为%1）：%2").arg(code).arg(ValuesText(values, count)));
+        Note(tr("主动上报（命令编码为%1）：%2").arg(code).arg(ValuesText(values, count)));
         emit stateChanged();
         return;
     }
     const xchg::Exchange::Verdict v = ex_.Judge(began);
-    const QString what = QStringLiteral("命令编码为%1").arg(code);
+    const QString what = tr("命令编码为%1").arg(code);
     if (v != xchg::Exchange::Verdict::Answer) {
         Untaken(what, v);
         return;
     }
     const bool foreign = code != cycleCode_ || (f && f->star && cycleCommandByte_ >= 0 && f->command != cycleCommandByte_);
     if (foreign) {
-        const QString said = f && f->star ? QStringLiteral("命令字节%1，所发为%2")
+        const QString said = f && f->star ? tr("命令字节%1，所发为%2")
                                                 .arg(f->command, 2, 16, QLatin1Char('0'))
                                                 .arg(cycleCommandByte_, 2, 16, QLatin1Char('0'))
                                                 .toUpper()
-                                          : QStringLiteral("命令编码为%1，所发为%2").arg(code).arg(cycleCode_);
-        Note(QStringLiteral("应答与所发命令不符（%1），未解析").arg(said));
+                                          : tr("命令编码为%1，所发为%2").arg(code).arg(cycleCode_);
+        Note(tr("应答与所发命令不符（%1），未解析").arg(said));
         Answer(Outcome::Mismatched, f);
         return;
     }
     if (state == 0) {
         if (f) replyLength_[cycleCode_] = static_cast<int>(f->bytes.size());
         Answer(Outcome::Good, f);
-        Note(QStringLiteral("命令编码为") + QString::number(code));
-        Note(QStringLiteral("通信正常！！！"));
-        Note(QStringLiteral("通道数为") + QString::number(count));
+        Note(tr("命令编码为%1").arg(code));
+        Note(tr("通信正常！！！"));
+        Note(tr("通道数为%1").arg(count));
         channels.BeginUpdate();
         // The list has 1000 rows; values past it are counted, not shown.
         for (int i = 0; values && i < count && i < 1000; ++i)
@@ -662,7 +666,7 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
                : f && f->ErrorCode()           ? Outcome::ErrorRtn
                                                : Outcome::Invalid,
                f);
-        Note(QStringLiteral("校验错误或其他错误！"));
+        Note(tr("校验错误或其他错误！"));
     }
     emit stateChanged();
 }
@@ -673,32 +677,32 @@ void TFormTest::AfterFrame(const ScannedFrame &f, bool analysed) {
     const xchg::Exchange::Verdict v = ex_.Judge(f.beganMs);
     if (!f.sumOk) {
         ex_.BadFrame();
-        Note(QStringLiteral("校验错：") + BytesText(f.bytes));
+        Note(tr("校验错：%1").arg(BytesText(f.bytes)));
         if (v == xchg::Exchange::Verdict::Answer) cycleBadSum_ = true;
         return;
     }
     if (f.Report()) {
         ex_.Report();
-        Note(QStringLiteral("主动上报（协议库未解析）"));
+        Note(tr("主动上报（协议库未解析）"));
         return;
     }
     if (v != xchg::Exchange::Verdict::Answer) {
-        Untaken(f.ErrorCode() ? QStringLiteral("返回码%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper()
-                              : QStringLiteral("有效帧"),
+        Untaken(f.ErrorCode() ? tr("返回码%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper()
+                              : tr("有效帧"),
                 v);
         return;
     }
     if (f.star && cycleCommandByte_ >= 0 && f.command != cycleCommandByte_) {
-        Note(QStringLiteral("应答与所发命令不符（命令字节%1，所发为%2），未解析")
+        Note(tr("应答与所发命令不符（命令字节%1，所发为%2），未解析")
                  .arg(f.command, 2, 16, QLatin1Char('0'))
                  .arg(cycleCommandByte_, 2, 16, QLatin1Char('0'))
                  .toUpper());
         Answer(Outcome::Mismatched, &f);
     } else if (f.ErrorCode()) {
-        Note(QStringLiteral("返回码错：RTN=%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper());
+        Note(tr("返回码错：RTN=%1").arg(f.rtn, 2, 16, QLatin1Char('0')).toUpper());
         Answer(Outcome::ErrorRtn, &f);
     } else {
-        Note(QStringLiteral("有效帧，但协议库没有解析"));
+        Note(tr("有效帧，但协议库没有解析"));
         Answer(Outcome::Invalid, &f);
     }
 }
@@ -733,14 +737,14 @@ void TFormTest::AddTraffic(bool sent, const QByteArray &bytes, const QString &sh
         if (!spill_) {
             spill_ = std::make_unique<kit::SafeWriter>(QFile::encodeName(trafficFile_).toStdString());
             if (!spill_->Open()) {
-                Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(spill_->Error()));
+                Note(tr("保存通信记录失败：%1").arg(QString::fromStdString(spill_->Error())));
                 spill_.reset();
             }
         }
         QByteArray older;
         for (int i = 0; i < drop; ++i) older += (traffic_[i] + "\r\n").toUtf8();
         if (spill_ && !spill_->Write(std::string_view(older.constData(), static_cast<size_t>(older.size())))) {
-            Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(spill_->Error()));
+            Note(tr("保存通信记录失败：%1").arg(QString::fromStdString(spill_->Error())));
             spill_.reset();
         }
     }
@@ -755,15 +759,15 @@ bool TFormTest::WriteTraffic() {
     if (out.Open() && (!spill_ || out.WriteFrom(spill_->TempPath(), UINT64_MAX)) &&
         out.Write(std::string_view(held.constData(), static_cast<size_t>(held.size()))) && out.Commit())
         return true;
-    Note(QStringLiteral("保存通信记录失败：") + QString::fromStdString(out.Error()));
+    Note(tr("保存通信记录失败：%1").arg(QString::fromStdString(out.Error())));
     return false;
 }
 
 void TFormTest::ShowSent(const QByteArray &bytes) {
     const QString text = BytesText(bytes);
     AddTraffic(true, bytes, text);
-    Note(QStringLiteral("发送码：") + text);
-    Log(QStringLiteral("发送码：") + text);
+    Note(tr("发送码：%1").arg(text));
+    Log(tr("发送码：%1").arg(text));
 }
 
 void TFormTest::ReceiveBlock(const QByteArray &bytes, Source source) {
@@ -825,12 +829,12 @@ TFormTest::TransportRules &TFormTest::Current() { return rules_[std::clamp(in.tr
 bool TFormTest::TransportSend(const QByteArray &frame) {
     TransportRules &r = Current();
     if (!r.link || (r.refuseSendWhileClosed && !portOpen_)) {
-        Report(QStringLiteral("端口还没打开，请先打开端口！"));
+        Report(tr("端口还没打开，请先打开端口！"));
         return false;
     }
     QString why;
     if (frame.isEmpty()) {
-        why = QStringLiteral("协议库没有生成发送码");
+        why = tr("协议库没有生成发送码");
     } else if (!r.configure()) {
         why = r.link->LastError();
     } else if (r.link->Write(frame) < 0) {
@@ -841,7 +845,7 @@ bool TFormTest::TransportSend(const QByteArray &frame) {
     }
     // A connection the device closed is no port that failed to open.
     const bool lost = r.source == Source::Socket && r.link->Lost();
-    Report((lost ? QStringLiteral("连接已被设备关闭!") : QStringLiteral("端口打开失败!")) +
+    Report((lost ? tr("连接已被设备关闭!") : tr("端口打开失败!")) +
            (why.isEmpty() ? QString() : "\n" + why));
     return false;
 }
@@ -856,14 +860,14 @@ void TFormTest::OpenPort() {
         if (!why.isEmpty()) SetStatus(text + ' ' + why);
     };
     if (!r.link || !r.configure()) {
-        failed(QStringLiteral("打开端口有误！"));
+        failed(tr("打开端口有误！"));
     } else if (r.link->Open()) {
         if (!r.opened.isEmpty()) deps_.prompts->Message(r.opened);
         portOpen_ = true;
     } else if (!r.openFailed.isEmpty()) {
         failed(r.openFailed);
     } else {
-        failed(QStringLiteral("打开端口有误！"));
+        failed(tr("打开端口有误！"));
     }
     emit stateChanged();
 }
@@ -888,7 +892,7 @@ void TFormTest::StartTimed() {
     int interval = 0;
     if (ParseInt(in.interval, interval)) {
         if (interval < kMinIntervalMs) {
-            SetStatus(QStringLiteral("时间间隔%1毫秒太短，按%2毫秒发送").arg(interval).arg(kMinIntervalMs));
+            SetStatus(tr("时间间隔%1毫秒太短，按%2毫秒发送").arg(interval).arg(kMinIntervalMs));
             Note(status_);
             interval = kMinIntervalMs;
         }
@@ -988,12 +992,12 @@ void TFormTest::StartIsp() {
     }
     const QString isp = deps_.appDir + "/ISP";
     if (QFileInfo(isp).isExecutable() && deps_.startProgram && deps_.startProgram(isp)) return;
-    deps_.prompts->Message(QStringLiteral("打开ISP下载系统出错,请查看当前目录下是否安装有ISP下载软件！"),
-                           QStringLiteral("出错"), ui::Icon::Information);
+    deps_.prompts->Message(tr("打开ISP下载系统出错,请查看当前目录下是否安装有ISP下载软件！"),
+                           tr("出错"), ui::Icon::Information);
 }
 
 void TFormTest::ShowBuildTime() {
-    deps_.prompts->Message(QStringLiteral("最后编译时间：") + QStringLiteral(__DATE__) + " " + QStringLiteral(__TIME__));
+    deps_.prompts->Message(tr("最后编译时间：%1 %2").arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__)));
 }
 
 std::vector<links::ILink *> TFormTest::Links() const {

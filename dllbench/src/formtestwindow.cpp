@@ -30,6 +30,7 @@
 
 #include "controltestwindow.h"
 #include "paramsheet.h"
+#include "ui/languagemenu.h"
 
 namespace bench {
 
@@ -46,21 +47,21 @@ W *Hint(W *w, const QString &hint) {
 
 TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidget *parent)
     : QMainWindow(parent), logic_(logic), prompts_(prompts) {
-    setWindowTitle(QStringLiteral("QEL调测工具[Ver7.2]"));
+    setWindowTitle(tr("QEL调测工具[Ver7.2]"));
 
     QToolBar *tb = addToolBar(QStringLiteral("tools"));
     tb->setMovable(false);
     QStyle *st = style();
-    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString()), QStringLiteral("查找动态链接库文件")),
+    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_DirOpenIcon), QString()), tr("查找动态链接库文件")),
             &QAction::triggered, this, [this] { logic_->ChooseDll(); });
-    Hint(tb->addAction(st->standardIcon(QStyle::SP_DialogApplyButton), QString()), QStringLiteral("动态链接库连接测试"));
-    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_ArrowRight), QString()), QStringLiteral("生成发送码")),
+    Hint(tb->addAction(st->standardIcon(QStyle::SP_DialogApplyButton), QString()), tr("动态链接库连接测试"));
+    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_ArrowRight), QString()), tr("生成发送码")),
             &QAction::triggered, this, [this] { logic_->Send(); });
-    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_TrashIcon), QString()), QStringLiteral("清空字符串表格")),
+    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_TrashIcon), QString()), tr("清空字符串表格")),
             &QAction::triggered, this, [this] { logic_->Clear(); });
     connect(tb->addAction(st->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("ISP")), &QAction::triggered, this,
             [this] { logic_->StartIsp(); });
-    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QString()), QStringLiteral("退出系统")),
+    connect(Hint(tb->addAction(st->standardIcon(QStyle::SP_DialogCloseButton), QString()), tr("退出系统")),
             &QAction::triggered, this, &QWidget::close);
 
     // The memo spans the window below the controls and takes what room the
@@ -84,7 +85,7 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     top->setStretchFactor(1, 3);
     top->setStretchFactor(2, 2);
     top->setCollapsible(0, false);
-    statusMemo = Hint(new QPlainTextEdit, QStringLiteral("显示通信状态和发送代码"));
+    statusMemo = Hint(new QPlainTextEdit, tr("显示通信状态和发送代码"));
     statusMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     statusMemo->setWordWrapMode(QTextOption::WrapAnywhere);
     statusMemo->setReadOnly(true);
@@ -143,7 +144,7 @@ QWidget *TFormTestWindow::BuildLeft() {
     auto *tgroup = new QGroupBox;
     auto *tl = new QHBoxLayout(tgroup);
     auto *transports = new QButtonGroup(this);
-    const QStringList names = {QStringLiteral("串口"), QStringLiteral("网口"), QStringLiteral("视频口")};
+    const QStringList names = {tr("串口"), tr("网口"), tr("视频口")};
     for (int i = 0; i < 3; ++i) {
         auto *r = new QRadioButton(names[i]);
         r->setChecked(i == logic_->in.transport);
@@ -160,50 +161,50 @@ QWidget *TFormTestWindow::BuildLeft() {
     auto *sf = new QFormLayout(serialPanel_);
     portBox = new QComboBox;
     portBox->setEditable(true);
-    portBox->addItems({"1", "2", "3", "4", "5", QStringLiteral("可直接输入数字")});
+    portBox->addItems({"1", "2", "3", "4", "5", tr("可直接输入数字")});
     portBox->setEditText(logic_->in.port);
     connect(portBox, &QComboBox::currentTextChanged, this, [this](const QString &t) { logic_->in.port = t; });
     connect(portBox, &QComboBox::activated, this, [this](int i) {
         if (i == 5) portBox->setEditText(QStringLiteral("7"));
     });
-    sf->addRow(QStringLiteral("串口"), portBox);
+    sf->addRow(tr("串口"), portBox);
     settingsBox_ = new QComboBox;
     settingsBox_->setEditable(true);
     settingsBox_->addItems({"2400,N,8,1", "4800,N,8,1", "9600,N,8,1", "19200,N,8,1", "38400,N,8,1", "57600,N,8,1",
                             "9600,E,7,1", "1200,E,8,1"});
     settingsBox_->setEditText(logic_->in.settings);
     connect(settingsBox_, &QComboBox::currentTextChanged, this, [this](const QString &t) { logic_->in.settings = t; });
-    sf->addRow(QStringLiteral("速率"), settingsBox_);
+    sf->addRow(tr("速率"), settingsBox_);
     v->addWidget(serialPanel_);
 
     netPanel_ = new QWidget;
     auto *nf = new QFormLayout(netPanel_);
     auto *ip = new QLineEdit(logic_->in.ip);
     connect(ip, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.ip = t; });
-    nf->addRow(QStringLiteral("IP："), ip);
+    nf->addRow(tr("IP："), ip);
     auto *port = new QLineEdit(logic_->in.tcpPort);
     connect(port, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.tcpPort = t; });
-    nf->addRow(QStringLiteral("端口"), port);
+    nf->addRow(tr("端口"), port);
     dvrOnly_ = new QWidget;
     auto *df = new QFormLayout(dvrOnly_);
     df->setContentsMargins(0, 0, 0, 0);
     auto *type = new QComboBox;
     type->addItems({"232", "422"});
     connect(type, &QComboBox::currentIndexChanged, this, [this](int i) { logic_->in.dvrType = i; });
-    df->addRow(QStringLiteral("类型"), type);
+    df->addRow(tr("类型"), type);
     auto *user = new QLineEdit(logic_->in.user);
     connect(user, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.user = t; });
-    df->addRow(QStringLiteral("用户名:"), user);
+    df->addRow(tr("用户名:"), user);
     auto *pw = new QLineEdit(logic_->in.password);
     pw->setEchoMode(QLineEdit::Password);
     connect(pw, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.password = t; });
-    df->addRow(QStringLiteral("密 码:"), pw);
+    df->addRow(tr("密 码:"), pw);
     nf->addRow(dvrOnly_);
     v->addWidget(netPanel_);
 
     auto *ports = new QHBoxLayout;
-    auto *open = new QPushButton(QStringLiteral("打开端口"));
-    auto *close = new QPushButton(QStringLiteral("关闭端口"));
+    auto *open = new QPushButton(tr("打开端口"));
+    auto *close = new QPushButton(tr("关闭端口"));
     connect(open, &QPushButton::clicked, this, [this] { logic_->OpenPort(); });
     connect(close, &QPushButton::clicked, this, [this] { logic_->ClosePort(); });
     ports->addWidget(open);
@@ -213,15 +214,15 @@ QWidget *TFormTestWindow::BuildLeft() {
     auto *form = new QFormLayout;
     addressEdit_ = new QLineEdit(logic_->in.address);
     connect(addressEdit_, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.address = t; });
-    form->addRow(QStringLiteral("设备地址"), addressEdit_);
+    form->addRow(tr("设备地址"), addressEdit_);
     intervalEdit = new QLineEdit(logic_->in.interval);
     connect(intervalEdit, &QLineEdit::textChanged, this, [this](const QString &t) { logic_->in.interval = t; });
-    form->addRow(QStringLiteral("时间间隔(毫秒)"), intervalEdit);
+    form->addRow(tr("时间间隔(毫秒)"), intervalEdit);
     v->addLayout(form);
 
     auto *timed = new QHBoxLayout;
-    timedButton = new QPushButton(QStringLiteral("定时发送"));
-    stopButton = new QPushButton(QStringLiteral("停止发送"));
+    timedButton = new QPushButton(tr("定时发送"));
+    stopButton = new QPushButton(tr("停止发送"));
     connect(timedButton, &QPushButton::clicked, this, [this] { logic_->StartTimed(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { logic_->StopTimed(); });
     timed->addWidget(timedButton);
@@ -232,25 +233,25 @@ QWidget *TFormTestWindow::BuildLeft() {
     sendValue = new QLabel("0");
     successValue = new QLabel("0");
     errorValue = new QLabel("0");
-    counters->addRow(QStringLiteral("发送次数"), sendValue);
-    counters->addRow(QStringLiteral("成功次数"), successValue);
-    auto *errLabel = Hint(new QLabel(QStringLiteral("错误次数")),
-                          QStringLiteral("没有得到正常应答的发送：校验错、返回码错、无应答、未发出、无效应答、"
+    counters->addRow(tr("发送次数"), sendValue);
+    counters->addRow(tr("成功次数"), successValue);
+    auto *errLabel = Hint(new QLabel(tr("错误次数")),
+                          tr("没有得到正常应答的发送：校验错、返回码错、无应答、未发出、无效应答、"
                                          "迟到应答（超时后才到）和应答不符（答的是别的命令）；发送次数 = 成功次数 + 错误次数"));
     counters->addRow(errLabel, errorValue);
     v->addLayout(counters);
     summaryLabel = new QLabel;
     summaryLabel->setWordWrap(true);
-    summaryLabel->setToolTip(QStringLiteral("每次发送的结果：正常、校验错、返回码错、无应答、未发出、无效应答、迟到应答、"
+    summaryLabel->setToolTip(tr("每次发送的结果：正常、校验错、返回码错、无应答、未发出、无效应答、迟到应答、"
                                             "应答不符；主动上报另计，不算作应答；正常应答的响应时间"
                                             "（从发送码最后一个字节离开串口算到应答最后一个字节）"));
     v->addWidget(summaryLabel);
 
-    v->addWidget(new QLabel(QStringLiteral("动态库文件名")));
+    v->addWidget(new QLabel(tr("动态库文件名")));
     auto *dll = new QHBoxLayout;
     dllEdit_ = new QLineEdit;
     connect(dllEdit_, &QLineEdit::textEdited, this, [this](const QString &t) { logic_->in.dllPath = t; });
-    auto *browse = Hint(new QPushButton(QStringLiteral("浏览")), QStringLiteral("查找动态链接库文件"));
+    auto *browse = Hint(new QPushButton(tr("浏览")), tr("查找动态链接库文件"));
     connect(browse, &QPushButton::clicked, this, [this] { logic_->ChooseDll(); });
     dll->addWidget(dllEdit_);
     dll->addWidget(browse);
@@ -258,31 +259,31 @@ QWidget *TFormTestWindow::BuildLeft() {
 
     auto *disp = new QGroupBox;
     auto *dl = new QHBoxLayout(disp);
-    auto *asc = new QRadioButton(QStringLiteral("ASC码显示"));
-    auto *hex = new QRadioButton(QStringLiteral("十六进制显示"));
+    auto *asc = new QRadioButton(tr("ASC码显示"));
+    auto *hex = new QRadioButton(tr("十六进制显示"));
     asc->setChecked(!logic_->in.hexDisplay);
     hex->setChecked(logic_->in.hexDisplay);
     connect(hex, &QRadioButton::toggled, this, [this](bool on) { logic_->in.hexDisplay = on; });
     dl->addWidget(asc);
     dl->addWidget(hex);
     v->addWidget(disp);
-    timeBox = new QCheckBox(QStringLiteral("显示时间"));
-    timeBox->setToolTip(QStringLiteral("每行前加上 时:分:秒.毫秒"));
+    timeBox = new QCheckBox(tr("显示时间"));
+    timeBox->setToolTip(tr("每行前加上 时:分:秒.毫秒"));
     timeBox->setChecked(logic_->in.showTime);
     connect(timeBox, &QCheckBox::toggled, this, [this](bool on) { logic_->in.showTime = on; });
     v->addWidget(timeBox);
 
-    saveBox_ = new QCheckBox(QStringLiteral("保存发送和返回码"));
+    saveBox_ = new QCheckBox(tr("保存发送和返回码"));
     connect(saveBox_, &QCheckBox::clicked, this, [this](bool on) { logic_->SaveTrafficClicked(on); });
     v->addWidget(saveBox_);
-    captureBox = new QCheckBox(QStringLiteral("抓包"));
-    captureBox->setToolTip(QStringLiteral("收发的每一块数据存入 pcapng 文件，可用 Wireshark 打开"));
+    captureBox = new QCheckBox(tr("抓包"));
+    captureBox->setToolTip(tr("收发的每一块数据存入 pcapng 文件，可用 Wireshark 打开"));
     connect(captureBox, &QCheckBox::clicked, this, [this](bool on) {
         if (!on) {
             capture_.reset();
             return;
         }
-        const QString name = prompts_->SaveFile(QStringLiteral("抓包文件(*.pcapng)|*.pcapng"));
+        const QString name = prompts_->SaveFile(tr("抓包文件(*.pcapng)|*.pcapng"));
         captureBox->setChecked(!name.isEmpty() && StartCapture(name));
     });
     v->addWidget(captureBox);
@@ -291,10 +292,10 @@ QWidget *TFormTestWindow::BuildLeft() {
 }
 
 QWidget *TFormTestWindow::BuildCommands() {
-    auto *group = new QGroupBox(QStringLiteral("命令与参数配置"));
+    auto *group = new QGroupBox(tr("命令与参数配置"));
     auto *v = new QVBoxLayout(group);
-    v->addWidget(new QLabel(QStringLiteral("命令功能：")));
-    commandList = Hint(new QListView, QStringLiteral("显示命令的中文名"));
+    v->addWidget(new QLabel(tr("命令功能：")));
+    commandList = Hint(new QListView, tr("显示命令的中文名"));
     commandList->setModel(&logic_->commands);
     commandList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The current row, however it moved (mouse, arrows, Home/End, typing),
@@ -311,8 +312,8 @@ QWidget *TFormTestWindow::BuildCommands() {
         logic_->Send();
     });
     v->addWidget(commandList, 3);
-    v->addWidget(new QLabel(QStringLiteral("参数：")));
-    paramGrid = Hint(new QTableView, QStringLiteral("显示命令的参数"));
+    v->addWidget(new QLabel(tr("参数：")));
+    paramGrid = Hint(new QTableView, tr("显示命令的参数"));
     paramGrid->setModel(&logic_->params);
     paramGrid->setColumnWidth(0, 160);
     paramGrid->setColumnWidth(1, 80);
@@ -323,13 +324,13 @@ QWidget *TFormTestWindow::BuildCommands() {
     paramGrid->verticalHeader()->setDefaultSectionSize(20);
     v->addWidget(paramGrid, 4);
     auto *buttons = new QHBoxLayout;
-    sendButton = Hint(new QPushButton(QStringLiteral("发送命令")), QStringLiteral("生成发送代码并发送"));
+    sendButton = Hint(new QPushButton(tr("发送命令")), tr("生成发送代码并发送"));
     connect(sendButton, &QPushButton::clicked, this, [this] { logic_->Send(); });
-    auto *exp = new QPushButton(QStringLiteral("导出参数"));
+    auto *exp = new QPushButton(tr("导出参数"));
     connect(exp, &QPushButton::clicked, this, [this] { ExportParams(); });
-    auto *imp = new QPushButton(QStringLiteral("导入参数"));
+    auto *imp = new QPushButton(tr("导入参数"));
     connect(imp, &QPushButton::clicked, this, [this] { ImportParams(); });
-    auto *clr = Hint(new QPushButton(QStringLiteral("清空表格")), QStringLiteral("清空字符串表格"));
+    auto *clr = Hint(new QPushButton(tr("清空表格")), tr("清空字符串表格"));
     connect(clr, &QPushButton::clicked, this, [this] { logic_->Clear(); });
     for (QPushButton *b : {sendButton, exp, imp, clr}) buttons->addWidget(b);
     v->addLayout(buttons);
@@ -337,27 +338,28 @@ QWidget *TFormTestWindow::BuildCommands() {
 }
 
 void TFormTestWindow::BuildMenus() {
-    QMenu *set = menuBar()->addMenu(QStringLiteral("设置(&S)"));
-    set->addAction(QStringLiteral("通讯参数(&P)"));
-    connect(set->addAction(QStringLiteral("拨号")), &QAction::triggered, this, [this] {
+    QMenu *set = menuBar()->addMenu(tr("设置(&S)"));
+    set->addAction(tr("通讯参数(&P)"));
+    connect(set->addAction(tr("拨号")), &QAction::triggered, this, [this] {
         TFormInputPhoneNum dlg(this);
         dlg.exec();
         if (dlg.result) logic_->Dial(dlg.number->text());
     });
-    connect(set->addAction(QStringLiteral("挂断")), &QAction::triggered, this, [this] { logic_->HangUp(); });
-    statusAction_ = set->addAction(QStringLiteral("显示状态行(&D)"));
+    connect(set->addAction(tr("挂断")), &QAction::triggered, this, [this] { logic_->HangUp(); });
+    statusAction_ = set->addAction(tr("显示状态行(&D)"));
     statusAction_->setCheckable(true);
     statusAction_->setChecked(true);
     connect(statusAction_, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    QMenu *dbg = menuBar()->addMenu(QStringLiteral("调试"));
-    connect(dbg->addAction(QStringLiteral("摸拟串口产生OnCom")), &QAction::triggered, this, [this] {
+    QMenu *dbg = menuBar()->addMenu(tr("调试"));
+    connect(dbg->addAction(tr("摸拟串口产生OnCom")), &QAction::triggered, this, [this] {
         TFormDeBug dlg(logic_, this);
         dlg.exec();
     });
-    connect(dbg->addAction(QStringLiteral("测试控制生成器")), &QAction::triggered, this, [this] { OpenControlTest(); });
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    help->addAction(QStringLiteral("关于调测工具(&F)"));
+    connect(dbg->addAction(tr("测试控制生成器")), &QAction::triggered, this, [this] { OpenControlTest(); });
+    QMenu *help = menuBar()->addMenu(tr("帮助(&H)"));
+    help->addAction(tr("关于调测工具(&F)"));
+    ui::AddLanguageMenu(menuBar());
 }
 
 void TFormTestWindow::OpenControlTest(bool modal) {
@@ -383,7 +385,11 @@ void TFormTestWindow::Refresh() {
     sendValue->setText(logic_->SendLabel());
     successValue->setText(logic_->SuccessLabel());
     errorValue->setText(logic_->ErrorLabel());
-    summaryLabel->setText(logic_->SummaryLine().replace(QStringLiteral("  响应"), QStringLiteral("\n响应")));
+    // The response times, the summary's last part, on a line of their own.
+    QString summary = logic_->SummaryLine();
+    const qsizetype last = summary.lastIndexOf(QStringLiteral("  "));
+    if (last >= 0) summary.replace(last, 2, QStringLiteral("\n"));
+    summaryLabel->setText(summary);
     statusPanel_->setText(logic_->StatusText());
     if (dllEdit_->text() != logic_->in.dllPath) dllEdit_->setText(logic_->in.dllPath);
     saveBox_->setChecked(logic_->SavingTicked());
@@ -413,18 +419,18 @@ void TFormTestWindow::closeEvent(QCloseEvent *e) {
 // --- dialogs ------------------------------------------------------------------------
 
 TFormDeBug::TFormDeBug(TFormTest *logic, QWidget *parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("调试窗口"));
+    setWindowTitle(tr("调试窗口"));
     auto *v = new QVBoxLayout(this);
     auto *tabs = new QTabWidget;
     auto *page = new QWidget;
     auto *pv = new QVBoxLayout(page);
     memo = new QPlainTextEdit;
     pv->addWidget(memo);
-    tabs->addTab(page, QStringLiteral("摸拟串口产生OnComm"));
+    tabs->addTab(page, tr("摸拟串口产生OnComm"));
     v->addWidget(tabs);
     auto *h = new QHBoxLayout;
-    auto *gen = new QPushButton(QStringLiteral("产生OnCom"));
-    auto *quit = new QPushButton(QStringLiteral("退出(&X)"));
+    auto *gen = new QPushButton(tr("产生OnCom"));
+    auto *quit = new QPushButton(tr("退出(&X)"));
     connect(gen, &QPushButton::clicked, this, [this, logic] { logic->Simulate(memo->toPlainText()); });
     connect(quit, &QPushButton::clicked, this, &QDialog::reject);
     h->addStretch(1);
@@ -435,13 +441,13 @@ TFormDeBug::TFormDeBug(TFormTest *logic, QWidget *parent) : QDialog(parent) {
 }
 
 TFormInputPhoneNum::TFormInputPhoneNum(QWidget *parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("请输入电话号码"));
+    setWindowTitle(tr("请输入电话号码"));
     auto *v = new QVBoxLayout(this);
     number = new QLineEdit(QStringLiteral("114"));
     v->addWidget(number);
     auto *h = new QHBoxLayout;
-    auto *ok = new QPushButton(QStringLiteral("确定(&O)"));
-    auto *cancel = new QPushButton(QStringLiteral("放弃(&C)"));
+    auto *ok = new QPushButton(tr("确定(&O)"));
+    auto *cancel = new QPushButton(tr("放弃(&C)"));
     connect(ok, &QPushButton::clicked, this, [this] {
         result = true;
         accept();

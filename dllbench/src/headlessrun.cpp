@@ -60,11 +60,11 @@ int RunHeadless(const RunOptions &o, QTextStream &out, QTextStream &err) {
         return kRunUsage;
     };
     int count = 0, interval = 0, code = 0;
-    if (o.dll.isEmpty()) return usage(QStringLiteral("--dll 未给出"));
-    if (o.port.isEmpty() == o.tcp.isEmpty()) return usage(QStringLiteral("--port 和 --tcp 须给出其一"));
-    if (!PositiveInt(o.command, code)) return usage(QStringLiteral("命令编码\"%1\"不合法").arg(o.command));
-    if (!PositiveInt(o.count, count)) return usage(QStringLiteral("--count \"%1\" 须为正整数").arg(o.count));
-    if (!PositiveInt(o.interval, interval)) return usage(QStringLiteral("--interval \"%1\" 须为正整数").arg(o.interval));
+    if (o.dll.isEmpty()) return usage(QCoreApplication::translate("bench::HeadlessRun", "--dll 未给出"));
+    if (o.port.isEmpty() == o.tcp.isEmpty()) return usage(QCoreApplication::translate("bench::HeadlessRun", "--port 和 --tcp 须给出其一"));
+    if (!PositiveInt(o.command, code)) return usage(QCoreApplication::translate("bench::HeadlessRun", "命令编码\"%1\"不合法").arg(o.command));
+    if (!PositiveInt(o.count, count)) return usage(QCoreApplication::translate("bench::HeadlessRun", "--count \"%1\" 须为正整数").arg(o.count));
+    if (!PositiveInt(o.interval, interval)) return usage(QCoreApplication::translate("bench::HeadlessRun", "--interval \"%1\" 须为正整数").arg(o.interval));
 
     StreamPrompts prompts(err);
     links::SerialControl serial;
@@ -82,27 +82,32 @@ int RunHeadless(const RunOptions &o, QTextStream &out, QTextStream &err) {
     deps.writeLog = false;
     TFormTest bench(std::move(deps));
     // The memo's account of the run: what went wrong, or with --verbose all.
-    static const char *const kRoutine[] = {"发送码：", "返回码：", "响应时间：", "命令编码为", "通信正常", "通道数为"};
+    // The lines' openings as the memo shows them, in the interface language.
+    QStringList routinePrefixes;
+    for (const char *r : {"发送码：%1", "返回码：", "响应时间：%1 ms", "命令编码为%1", "通信正常！！！", "通道数为%1"}) {
+        const QString shown = QCoreApplication::translate("bench::TFormTest", r);
+        routinePrefixes << shown.left(shown.indexOf(QStringLiteral("%1")));
+    }
     QObject::connect(&bench.memo, &ui::InfoMemo::appended, [&](const QString &line) {
         bool routine = false;
-        for (const char *r : kRoutine) routine = routine || line.startsWith(QString::fromUtf8(r));
+        for (const QString &r : routinePrefixes) routine = routine || line.startsWith(r);
         if (o.verbose || !routine) err << line.trimmed() << Qt::endl;
     });
 
     bench.ConnectDll(o.dll);
     if (!bench.Agent()) {
         err << bench.memo.Text() << Qt::endl;
-        return usage(QStringLiteral("协议库 %1 不能使用").arg(o.dll));
+        return usage(QCoreApplication::translate("bench::HeadlessRun", "协议库 %1 不能使用").arg(o.dll));
     }
     int line = -1;
     for (int i = 0; i < bench.commands.RowCount(); ++i)
         if (bench.CodeTable()[static_cast<size_t>(i)] == code) line = i;
-    if (line < 0) return usage(QStringLiteral("协议库没有命令 %1").arg(code));
+    if (line < 0) return usage(QCoreApplication::translate("bench::HeadlessRun", "协议库没有命令 %1").arg(code));
     bench.SelectCommand(line);
     if (!o.params.isEmpty()) {
         const QStringList values = o.params.split(',');
         if (values.size() > bench.params.RowCount() - 1)
-            return usage(QStringLiteral("命令 %1 只有 %2 个参数").arg(code).arg(bench.params.RowCount() - 1));
+            return usage(QCoreApplication::translate("bench::HeadlessRun", "命令 %1 只有 %2 个参数").arg(code).arg(bench.params.RowCount() - 1));
         for (int i = 0; i < values.size(); ++i)
             if (!values[i].trimmed().isEmpty()) bench.params.SetCell(1, i + 1, values[i].trimmed());
     }
@@ -113,12 +118,12 @@ int RunHeadless(const RunOptions &o, QTextStream &out, QTextStream &err) {
         bench.in.transport = kSerial;
         bench.in.port = o.port;
         bench.in.settings = o.settings;
-        if (!links::SerialSettings::Parse(o.settings)) return usage(QStringLiteral("串口参数\"%1\"不合法").arg(o.settings));
+        if (!links::SerialSettings::Parse(o.settings)) return usage(QCoreApplication::translate("bench::HeadlessRun", "串口参数\"%1\"不合法").arg(o.settings));
         bench.OpenPort();
         if (!bench.PortOpenFlag()) return kRunUsage;
     } else {
         const qsizetype colon = o.tcp.lastIndexOf(':');
-        if (colon <= 0) return usage(QStringLiteral("--tcp \"%1\" 须为 HOST:PORT").arg(o.tcp));
+        if (colon <= 0) return usage(QCoreApplication::translate("bench::HeadlessRun", "--tcp \"%1\" 须为 HOST:PORT").arg(o.tcp));
         bench.in.transport = kTcp;
         bench.in.ip = o.tcp.left(colon);
         bench.in.tcpPort = o.tcp.mid(colon + 1);
@@ -126,7 +131,7 @@ int RunHeadless(const RunOptions &o, QTextStream &out, QTextStream &err) {
         if (!bench.PortOpenFlag()) return kRunUsage;
         const bool up = WaitFor([&] { return tcp.IsOpen() || tcp.State() == links::LinkState::Failed; }, 10000);
         if (!up || !tcp.IsOpen()) {
-            err << QStringLiteral("连接 %1 失败：%2").arg(o.tcp, tcp.LastError()) << Qt::endl;
+            err << QCoreApplication::translate("bench::HeadlessRun", "连接 %1 失败：%2").arg(o.tcp, tcp.LastError()) << Qt::endl;
             return kRunUsage;
         }
     }

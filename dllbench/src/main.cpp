@@ -1,8 +1,8 @@
 // dllbench: the protocol-library test bench.
 //   dllbench [--dll PATH] [--port PORT] [--settings 9600,N,8,1] [--command LINE]
-//            [--interval MS] [--timed] [--dvr-sdk PATH] [--screenshot FILE --after MS]
+//            [--interval MS] [--timed] [--dvr-sdk PATH] [--screenshot FILE --after MS] [--lang en|zh]
 //   dllbench --run --dll LIB (--port PATH | --tcp HOST:PORT) --command CODE
-//            [--params V1,V2,...] [--count N] [--interval MS] (no window)
+//            [--params V1,V2,...] [--count N] [--interval MS] [--lang en|zh] (no window)
 // --dll binds a library at start (the file dialog stays the usual way);
 // --port opens the serial port (a number or a device path); --command
 // selects a line of the command list; --timed starts timed sending.
@@ -20,6 +20,7 @@
 #include "link/tcplink.h"
 #include "formtestwindow.h"
 #include "headlessrun.h"
+#include "ui/language.h"
 #include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 
@@ -64,7 +65,8 @@ int main(int argc, char **argv) {
     QCommandLineOption after("after", "Milliseconds before the screenshot.", "ms", "3000");
     QCommandLineOption control("control-test", "Also show the control-test window.");
     QCommandLineOption capture("capture", "Record every link's traffic into a pcapng file.", "file");
-    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control, capture});
+    QCommandLineOption lang("lang", "Interface language (remembered choice when not given).", "en|zh");
+    p.addOptions({dll, port, settings, command, interval, timed, sdk, shot, after, control, capture, lang});
     // The headless run: --command is then a command code.
     QCommandLineOption run("run", "Send --command CODE --count times without a window; one line per send, then a summary.");
     QCommandLineOption tcpTarget("tcp", "With --run: the device at HOST:PORT instead of --port.", "host:port");
@@ -74,6 +76,9 @@ int main(int argc, char **argv) {
     QCommandLineOption verbose("verbose", "With --run: traffic on standard error too.");
     p.addOptions({run, tcpTarget, params, count, address, verbose});
     p.process(app);
+    // After the parser: --help and its errors read as they always did.
+    for (const QString &problem : ui::InstallLanguage(app, ui::ChooseLanguage(argc, argv, "dllbench"), ui::TranslationsFolder()))
+        std::fprintf(stderr, "dllbench: %s\n", qPrintable(problem));
     if (p.isSet(run)) {
         bench::RunOptions o;
         o.dll = p.value(dll);
@@ -89,7 +94,7 @@ int main(int argc, char **argv) {
         QTextStream out(stdout), err(stderr);
         return bench::RunHeadless(o, out, err);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("低端调试工具"));
+    QCoreApplication::setApplicationName(QCoreApplication::translate("bench::Main", "低端调试工具"));
 
     ui::QtPrompts prompts;
     links::SerialControl serial;

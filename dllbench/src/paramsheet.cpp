@@ -1,5 +1,7 @@
 #include "paramsheet.h"
 
+#include <QCoreApplication>
+
 #include "formtest.h"
 #include "workbook/workbook.h"
 
@@ -21,7 +23,7 @@ bool BuildParameterSheet(const TFormTest &form, wb::Workbook &book, QString *mes
     s.Merge({2, 1, 2, 3});
     s.ApplyStyle({2, 1, 2, 3}, wb::Style{"华文中宋", 10, true, kSubtitleFill, false});
     if (form.SelectedLine() < 0) {
-        if (message) *message = QStringLiteral("请先选择命令！");
+        if (message) *message = QCoreApplication::translate("bench::ParamSheet", "请先选择命令！");
         return false;
     }
     QString file = form.in.dllPath.trimmed();
@@ -60,7 +62,8 @@ void ExportParameterSheet(const TFormTest &form, ui::IPrompts &prompts) {
     if (path.isEmpty()) return;
     std::string err;
     if (!book.Save(path.toStdString(), &err))
-        prompts.Message(QStringLiteral("保存失败：") + QString::fromStdString(err), QStringLiteral("出错"), ui::Icon::Error);
+        prompts.Message(QCoreApplication::translate("bench::ParamSheet", "保存失败：%1").arg(QString::fromStdString(err)),
+                        QCoreApplication::translate("bench::ParamSheet", "出错"), ui::Icon::Error);
 }
 
 QString ApplyParameterSheet(TFormTest &form, wb::Workbook &book) {
@@ -70,7 +73,7 @@ QString ApplyParameterSheet(TFormTest &form, wb::Workbook &book) {
     const bool dllMatches = form.in.dllPath.trimmed().toLower().contains(a1);
     const bool commandMatches =
         form.SelectedLine() >= 0 && form.commands.Cell(0, form.SelectedLine()) == a2;
-    if (!dllMatches || !commandMatches) return QStringLiteral("所选DLL或命令不匹配,请选择对应得命令！");
+    if (!dllMatches || !commandMatches) return QCoreApplication::translate("bench::ParamSheet", "所选DLL或命令不匹配,请选择对应得命令！");
     const int rows = s.UsedRows();
     form.params.BeginUpdate();
     for (int r = 4, k = 1; r <= rows; ++r, ++k) {
@@ -87,7 +90,7 @@ void ImportParameterSheet(TFormTest &form, ui::IPrompts &prompts) {
     std::string err;
     std::unique_ptr<wb::Workbook> book = wb::Workbook::Open(path.toStdString(), &err);
     if (!book) {
-        prompts.Message(QStringLiteral("转换失败！"));
+        prompts.Message(QCoreApplication::translate("bench::ParamSheet", "转换失败！"));
         return;
     }
     const QString message = ApplyParameterSheet(form, *book);

@@ -26,7 +26,7 @@ endif()
 # The headless run of the program against the devsim program.
 if(TARGET dllbench AND TARGET devsim AND TARGET qelproto AND TARGET hvproto)
   mon_add_gtest(NAME bench_run_test SOURCES run_test.cpp LIBS Qt6::Core Qt6::Network QT)
-  add_dependencies(bench_run_test dllbench devsim qelproto hvproto)
+  add_dependencies(bench_run_test dllbench devsim qelproto hvproto translations)
 endif()
 
 if(TARGET qelproto)
@@ -55,4 +55,11 @@ if(TARGET devsim_core AND TARGET qelproto)
   add_executable(dllbench_screens screens.cpp)
   target_link_libraries(dllbench_screens PRIVATE benchwidgets devsim_core monlink monui_testing Qt6::Network Qt6::Sql)
   target_compile_definitions(dllbench_screens PRIVATE QELPROTO_PATH="$<TARGET_FILE:qelproto>")
+endif()
+
+# Every window and dialog of the bench in English.
+mon_add_gtest(NAME bench_english_test SOURCES english_test.cpp LIBS benchwidgets monlink_testing monui_testing WIDGETS)
+if(TARGET bench_english_test)
+  target_compile_definitions(bench_english_test PRIVATE ${bench_defs})
+  add_dependencies(bench_english_test fakeproto translations)
 endif()

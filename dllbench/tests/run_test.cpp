@@ -162,3 +162,50 @@ TEST(BenchRun, UsageAndLinkErrorsEndWithTwo) {
     }
 }
 
+
+// The run speaks the interface language on standard error; its standard
+// output stays the words scripts read. Chinese is the default.
+TEST(BenchRun, LanguageOfTheRun) {
+    App();
+    QTemporaryDir home;  // no remembered choice
+    auto run = [&](const QStringList &extra, const QStringList &base) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.path());
+        p.setProcessEnvironment(env);
+        p.start(Bin("dllbench"), base + extra);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const QStringList unknown{"--run", "--dll", Bin("qelproto.so"), "--port", "/dev/null", "--command", "9999"};
+    const auto zh = run({}, unknown);
+    EXPECT_EQ(zh, run({"--lang", "zh"}, unknown));
+    EXPECT_TRUE(zh.second.contains(QStringLiteral("dllbench --run: 协议库没有命令 9999\n"))) << zh.second.toStdString();
+    const auto en = run({"--lang", "en"}, unknown);
+    EXPECT_TRUE(en.second.contains("dllbench --run: The protocol library has no command 9999\n")) << en.second.toStdString();
+
+    // A device that does not answer: the memo's account in English.
+    QTemporaryDir dir;
+    const QString line = dir.path() + "/line";
+    QProcess sim;
+    sim.start(Bin("devsim"), {"--device", "qel", "--pty", "--link", line, "--fault", "noreply cmd=0x42"});
+    ASSERT_TRUE(sim.waitForStarted());
+    for (int i = 0; i < 100 && sim.readAllStandardOutput().isEmpty() && sim.readAllStandardError().isEmpty(); ++i)
+        sim.waitForReadyRead(50);
+    const QStringList send{"--run", "--dll", Bin("qelproto.so"), "--command", "1000", "--count", "2", "--interval",
+                           "200", "--port", line, "--settings", "115200,N,8,1"};
+    const auto silent = run({"--lang", "en"}, send);
+    EXPECT_TRUE(silent.first.endsWith("\n") && silent.first.contains("sent 2 good 0")) << silent.first.toStdString();
+    EXPECT_TRUE(silent.second.contains("No reply (waited ")) << silent.second.toStdString();
+    const auto chinese = run({}, send);
+    sim.terminate();
+    sim.waitForFinished(5000);
+    EXPECT_TRUE(chinese.second.contains(QStringLiteral("无应答（等待 "))) << chinese.second.toStdString();
+    // Nothing Chinese but the library's own account of itself.
+    QStringList lines = (silent.first + silent.second).split('\n');
+    const qsizetype library = lines.indexOf("DLL connected!") + 1;
+    ASSERT_TRUE(library > 0 && library < lines.size()) << silent.second.toStdString();
+    lines.removeAt(library);
+    for (const QString &l : lines)
+        for (const QChar c : l) EXPECT_FALSE(c.unicode() >= 0x3000 && c.unicode() < 0xA000) << l.toStdString();
+}

@@ -1,5 +1,6 @@
 // Not a test: draws the README pictures. Run under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x900x24" build/bin/dllbench_screens docs/
+//   xvfb-run -a -s "-screen 0 1280x900x24" build/bin/dllbench_screens docs/ [--lang en]
+// With --lang en the pictures are of the English interface (names end in -en).
 // The main window after a timed run against devsim, and the control-test
 // window after reading the queue of a demo database.
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "link/tcplink.h"
 #include "devsim/simulator.h"
 #include "formtestwindow.h"
+#include "ui/language.h"
 #include "ui/qtprompts.h"
 #include "ui/scriptedprompts.h"
 
@@ -30,7 +32,15 @@ static void Spin(int ms) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QString out = QStringLiteral(".");
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--lang") ++i;
+        else if (!QByteArray(argv[i]).startsWith("--")) out = QString::fromLocal8Bit(argv[i]);
+    }
+    const ui::Language lang = ui::LanguageFromArguments(argc, argv).lang.value_or(ui::Language::Chinese);
+    for (const QString &problem : ui::InstallLanguage(app, lang, ui::TranslationsFolder()))
+        fprintf(stderr, "dllbench_screens: %s\n", qPrintable(problem));
+    const QString suffix = lang == ui::Language::English ? QStringLiteral("-en.png") : QStringLiteral(".png");
     QTemporaryDir dir;
 
     devsim::Options o;
@@ -80,7 +90,7 @@ int main(int argc, char **argv) {
     Spin(4000);
     logic.StopTimed();
     Spin(300);
-    w.grab().save(out + "/dllbench-main.png");
+    w.grab().save(out + "/dllbench-main" + suffix);
 
     QDir(dir.path()).mkdir("data");
     {
@@ -112,7 +122,7 @@ int main(int argc, char **argv) {
     c.Logic().channelCount = "7";
     c.Logic().SetReadControl();
     Spin(300);
-    c.grab().save(out + "/dllbench-controltest.png");
+    c.grab().save(out + "/dllbench-controltest" + suffix);
     logic.Shutdown();
     return 0;
 }

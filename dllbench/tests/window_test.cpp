@@ -131,7 +131,7 @@ private slots:
         QVERIFY(prompts.Messages().last().startsWith(QStringLiteral("最后编译时间：")));
         QStringList menus;
         for (QAction *a : w.menuBar()->actions()) menus << a->text();
-        QCOMPARE(menus, QStringList({"设置(&S)", "调试", "帮助(&H)"}));
+        QCOMPARE(menus, QStringList({"设置(&S)", "调试", "帮助(&H)", "语言"}));
         w.close();
     }
 

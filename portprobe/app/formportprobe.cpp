@@ -1,5 +1,6 @@
-#include "app/formportprobe.h"
+#include "formportprobe.h"  // beside it, where lupdate finds the class
 
+#include "ui/languagemenu.h"
 #include "ui/memobinder.h"
 
 #include <QAction>
@@ -44,13 +45,13 @@ QStringList MemoLines(QPlainTextEdit *m) {
 
 TFormportprobe::TFormportprobe(QWidget *parent) : QMainWindow(parent), prompts_(this) {
     logic_ = std::make_unique<PortProbeLogic>(serial_, prompts_, ui::QtTimerFactory());
-    setWindowTitle(QStringLiteral("串行口调试程序[Ver2.41]"));
+    setWindowTitle(tr("串行口调试程序[Ver2.41]"));
 
     auto *split = new QSplitter(Qt::Horizontal);
     pgcLeft = new QTabWidget;
-    pgcLeft->addTab(BuildPortTab(), QStringLiteral("端口设置"));
-    pgcLeft->addTab(BuildSendTab(), QStringLiteral("发送命令"));
-    pgcLeft->addTab(BuildPppTab(), QStringLiteral("PPP协议"));
+    pgcLeft->addTab(BuildPortTab(), tr("端口设置"));
+    pgcLeft->addTab(BuildSendTab(), tr("发送命令"));
+    pgcLeft->addTab(BuildPppTab(), tr("PPP协议"));
     pgcLeft->setCurrentIndex(1);
     split->addWidget(pgcLeft);
     split->addWidget(BuildRightSide());
@@ -94,10 +95,10 @@ void TFormportprobe::AddMemoMenu(QPlainTextEdit *memo, ui::InfoMemo *model) {
     connect(memo, &QWidget::customContextMenuRequested, this, [this, memo, model](const QPoint &at) {
         focusedMemo_ = memo;
         QMenu menu;
-        QAction *clear = menu.addAction(QStringLiteral("清除"));
+        QAction *clear = menu.addAction(tr("清除"));
         clear->setShortcut(QKeySequence(Qt::Key_Delete));
-        QAction *save = menu.addAction(QStringLiteral("保存到文件(&S)"));
-        QAction *load = menu.addAction(QStringLiteral("从文件中调入(&O)"));
+        QAction *save = menu.addAction(tr("保存到文件(&S)"));
+        QAction *load = menu.addAction(tr("从文件中调入(&O)"));
         QAction *chosen = menu.exec(memo->mapToGlobal(at));
         if (chosen == save) {
             logic_->SaveMemoLines(model ? model->Lines() : MemoLines(memo));
@@ -121,35 +122,35 @@ QWidget *TFormportprobe::BuildPortTab() {
     cbbPort = new QComboBox;
     for (int i = 1; i <= 16; ++i) cbbPort->addItem(QStringLiteral("COM%1").arg(i));
     cbbPort->setEditable(true);  // a device path may be typed
-    cbbPort->setToolTip(QStringLiteral("COMn = /dev/ttyS(n-1)，也可输入设备路径"));
+    cbbPort->setToolTip(tr("COMn = /dev/ttyS(n-1)，也可输入设备路径"));
     cbbBaud_ = new QComboBox;
     cbbBaud_->addItems({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "28800", "38400",
                         "56000", "128000", "256000"});
     cbbBaud_->setCurrentText("9600");
     cbbParity_ = new QComboBox;
-    cbbParity_->addItems({"E （偶数）", "M （标记）", "N （缺省）", "O （奇数）", "S （空格）"});
+    cbbParity_->addItems({tr("E （偶数）"), tr("M （标记）"), tr("N （缺省）"), tr("O （奇数）"), tr("S （空格）")});
     cbbParity_->setCurrentIndex(2);
     cbbData_ = new QComboBox;
-    cbbData_->addItems({"4", "5", "6", "7", "8 （缺省）"});
+    cbbData_->addItems({"4", "5", "6", "7", tr("8 （缺省）")});
     cbbData_->setCurrentIndex(4);
     cbbStop_ = new QComboBox;
-    cbbStop_->addItems({"1 （缺省）", "1.5", "2"});
+    cbbStop_->addItems({tr("1 （缺省）"), "1.5", "2"});
     cbbMode_ = new QComboBox;
     cbbMode_->addItems({"0-Ascii", "1-Hex"});
     cbbMode_->setCurrentIndex(1);
-    form->addRow(QStringLiteral("端口号："), cbbPort);
-    form->addRow(QStringLiteral("波特率："), cbbBaud_);
-    form->addRow(QStringLiteral("奇偶校验位："), cbbParity_);
-    form->addRow(QStringLiteral("数据位："), cbbData_);
-    form->addRow(QStringLiteral("停止位："), cbbStop_);
-    form->addRow(QStringLiteral("通信方式:"), cbbMode_);
+    form->addRow(tr("端口号："), cbbPort);
+    form->addRow(tr("波特率："), cbbBaud_);
+    form->addRow(tr("奇偶校验位："), cbbParity_);
+    form->addRow(tr("数据位："), cbbData_);
+    form->addRow(tr("停止位："), cbbStop_);
+    form->addRow(tr("通信方式:"), cbbMode_);
     v->addLayout(form);
     for (QComboBox *c : {cbbPort, cbbBaud_, cbbParity_, cbbData_, cbbStop_, cbbMode_})
         connect(c, &QComboBox::currentTextChanged, this, &TFormportprobe::PushSettings);
 
     auto *buttons = new QHBoxLayout;
-    auto *open = Button(QStringLiteral("打开端口(&O)"), "F2");
-    auto *close = Button(QStringLiteral("关闭端口(&C)"), "F3");
+    auto *open = Button(tr("打开端口(&O)"), "F2");
+    auto *close = Button(tr("关闭端口(&C)"), "F3");
     connect(open, &QPushButton::clicked, this, &TFormportprobe::btnOpenClick);
     connect(close, &QPushButton::clicked, this, &TFormportprobe::btnCloseClick);
     buttons->addWidget(open);
@@ -180,11 +181,11 @@ QWidget *TFormportprobe::BuildPortTab() {
         });
     v->addWidget(ascii);
 
-    auto *state = new QGroupBox(QStringLiteral("状态"));
+    auto *state = new QGroupBox(tr("状态"));
     auto *sg = new QHBoxLayout(state);
     chkDtr_ = new QCheckBox("DTREnable");
     chkRts_ = new QCheckBox("RTSEnbale");
-    auto *refresh = Button(QStringLiteral("刷新"));
+    auto *refresh = Button(tr("刷新"));
     sg->addWidget(chkDtr_);
     sg->addWidget(chkRts_);
     sg->addWidget(refresh);
@@ -198,9 +199,9 @@ QWidget *TFormportprobe::BuildPortTab() {
     });
     v->addWidget(state);
 
-    auto *save = new QGroupBox(QStringLiteral("返回码保存设置"));
+    auto *save = new QGroupBox(tr("返回码保存设置"));
     auto *vg = new QVBoxLayout(save);
-    chkSave_ = new QCheckBox(QStringLiteral("是否保存"));
+    chkSave_ = new QCheckBox(tr("是否保存"));
     lblSaveFile_ = new QLabel;
     lblSaveFile_->setWordWrap(true);
     vg->addWidget(chkSave_);
@@ -219,15 +220,15 @@ QWidget *TFormportprobe::BuildSendTab() {
     auto *run = new QWidget;
     auto *rl = new QVBoxLayout(run);
     auto *rb = new QHBoxLayout;
-    btnRun_ = Button(QStringLiteral("运行(&R)"), "F5");
-    btnStop_ = Button(QStringLiteral("停止(&P)"), "F6");
+    btnRun_ = Button(tr("运行(&R)"), "F5");
+    btnStop_ = Button(tr("停止(&P)"), "F6");
     btnStop_->setEnabled(false);
     connect(btnRun_, &QPushButton::clicked, this, &TFormportprobe::btnRunClick);
     connect(btnStop_, &QPushButton::clicked, this, &TFormportprobe::btnStopClick);
     rb->addWidget(btnRun_);
     rb->addWidget(btnStop_);
     rl->addLayout(rb);
-    auto *interval = new QGroupBox(QStringLiteral("时间间隔(毫秒)"));
+    auto *interval = new QGroupBox(tr("时间间隔(毫秒)"));
     auto *il = new QHBoxLayout(interval);
     edtInterval_ = new QLineEdit("1000");
     auto *up = new QToolButton;
@@ -250,27 +251,27 @@ QWidget *TFormportprobe::BuildSendTab() {
     });
     rl->addWidget(interval);
     rl->addStretch();
-    pgcSend->addTab(run, QStringLiteral("执行"));
+    pgcSend->addTab(run, tr("执行"));
 
     auto *set = new QWidget;
     auto *sl = new QVBoxLayout(set);
-    auto *sendSet = new QGroupBox(QStringLiteral("发送设置"));
+    auto *sendSet = new QGroupBox(tr("发送设置"));
     auto *sg = new QGridLayout(sendSet);
-    chkEndChar_ = new QCheckBox(QStringLiteral("加入结束符"));
+    chkEndChar_ = new QCheckBox(tr("加入结束符"));
     chkEndChar_->setChecked(true);
     edtEndChar_ = new QLineEdit("0x0D");
-    chkChecksum_ = new QCheckBox(QStringLiteral("加入校验码"));
+    chkChecksum_ = new QCheckBox(tr("加入校验码"));
     sg->addWidget(chkEndChar_, 0, 0);
     sg->addWidget(edtEndChar_, 0, 1);
     sg->addWidget(chkChecksum_, 1, 0);
     sl->addWidget(sendSet);
     sl->addStretch();
-    pgcSend->addTab(set, QStringLiteral("设置"));
+    pgcSend->addTab(set, tr("设置"));
 
     auto *modem = new QWidget;
     auto *ml = new QGridLayout(modem);
-    auto *dial = Button(QStringLiteral("拔号"));
-    chkAutoDial_ = new QCheckBox(QStringLiteral("自动拔号"));
+    auto *dial = Button(tr("拔号"));
+    chkAutoDial_ = new QCheckBox(tr("自动拔号"));
     edtModemNumber_ = new QLineEdit(logic_->modemNumber);
     ml->addWidget(dial, 0, 0);
     ml->addWidget(chkAutoDial_, 0, 1);
@@ -287,33 +288,34 @@ QWidget *TFormportprobe::BuildSendTab() {
     pgcSend->addTab(modem, "Modem");
     v->addWidget(pgcSend);
 
-    auto *cmd = new QGroupBox(QStringLiteral("命令代码"));
+    auto *cmd = new QGroupBox(tr("命令代码"));
     auto *cl = new QGridLayout(cmd);
-    auto *fmt = new QGroupBox(QStringLiteral("命令码格式"));
+    auto *fmt = new QGroupBox(tr("命令码格式"));
     auto *fl = new QHBoxLayout(fmt);
     rbAscii_ = new QRadioButton("ASCII");
     rbHex_ = new QRadioButton("HEX");
     rbAscii_->setChecked(true);
     fl->addWidget(rbAscii_);
     fl->addWidget(rbHex_);
-    chkEnvelope_ = new QCheckBox(QStringLiteral("邮电部协议"));
+    chkEnvelope_ = new QCheckBox(tr("邮电部协议"));
+    chkEnvelope_->setObjectName(QStringLiteral("chkEnvelope"));
     cl->addWidget(fmt, 0, 0, 1, 2);
     cl->addWidget(chkEnvelope_, 0, 2);
 
-    rbSingle = new QRadioButton(QStringLiteral("单命令"));
+    rbSingle = new QRadioButton(tr("单命令"));
     rbSingle->setChecked(true);
     cl->addWidget(rbSingle, 1, 0);
-    cl->addWidget(new QLabel(QStringLiteral("Hex格式:")), 2, 0);
+    cl->addWidget(new QLabel(tr("Hex格式:")), 2, 0);
     edtHexCmd_ = new QLineEdit("6A3B");
     cl->addWidget(edtHexCmd_, 2, 1);
-    auto *convert = Button(QStringLiteral("转化(&C)"));
+    auto *convert = Button(tr("转化(&C)"));
     cl->addWidget(convert, 2, 2);
-    cl->addWidget(new QLabel(QStringLiteral("Ascii格式:")), 3, 0);
+    cl->addWidget(new QLabel(tr("Ascii格式:")), 3, 0);
     edtAscii = new QLineEdit(QStringLiteral("atdt") + logic_->modemNumber);
     cl->addWidget(edtAscii, 3, 1);
-    auto *send = Button(QStringLiteral("发送(&S)"));
+    auto *send = Button(tr("发送(&S)"));
     cl->addWidget(send, 3, 2);
-    auto *testUdp = Button(QStringLiteral("测试Udp"));
+    auto *testUdp = Button(tr("测试Udp"));
     cl->addWidget(testUdp, 4, 2);
     connect(convert, &QPushButton::clicked, this, [this] {
         PushSettings();
@@ -329,7 +331,7 @@ QWidget *TFormportprobe::BuildSendTab() {
         logic_->TestUdp();
     });
 
-    rbMulti = new QRadioButton(QStringLiteral("多命令"));
+    rbMulti = new QRadioButton(tr("多命令"));
     cl->addWidget(rbMulti, 5, 0);
     auto *modes = new QButtonGroup(cmd);
     modes->addButton(rbSingle);
@@ -341,8 +343,8 @@ QWidget *TFormportprobe::BuildSendTab() {
     lstCommands_ = new QListWidget;
     mmoEditCommands = new QPlainTextEdit("ok\nconnect 15200");
     AddMemoMenu(mmoEditCommands, nullptr);
-    multi->addTab(lstCommands_, QStringLiteral("命令行"));
-    multi->addTab(mmoEditCommands, QStringLiteral("编辑命令"));
+    multi->addTab(lstCommands_, tr("命令行"));
+    multi->addTab(mmoEditCommands, tr("编辑命令"));
     cl->addWidget(multi, 6, 0, 1, 3);
     connect(mmoEditCommands, &QPlainTextEdit::textChanged, this, [this] {
         logic_->SetCommandLines(MemoLines(mmoEditCommands));
@@ -367,11 +369,12 @@ QWidget *TFormportprobe::BuildSendTab() {
 QWidget *TFormportprobe::BuildPppTab() {
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
-    auto *dial = new QGroupBox(QStringLiteral("拔号"));
+    auto *dial = new QGroupBox(tr("拔号"));
     auto *dl = new QHBoxLayout(dial);
     edtPppNumber = new QLineEdit(logic_->pppNumber);
-    auto *connectBtn = Button(QStringLiteral("连接"));
-    auto *stop = Button(QStringLiteral("停止"));
+    auto *connectBtn = Button(tr("连接"));
+    connectBtn->setObjectName(QStringLiteral("btnPppConnect"));
+    auto *stop = Button(tr("停止"));
     dl->addWidget(edtPppNumber);
     dl->addWidget(connectBtn);
     dl->addWidget(stop);
@@ -386,16 +389,17 @@ QWidget *TFormportprobe::BuildPppTab() {
     using B = ppp::TPppSession::Button;
     struct Def { const char *text; B b; const char *lcpHint; const char *ipcpHint; };
     const Def defs[] = {
-        {"请求", B::kRequest, "配置项为空的请求", "以本地地址进行请求"},
-        {"确认", B::kAck, "", ""},
-        {"拒绝", B::kReject, "", ""},
-        {"关闭", B::kClose, "", ""},
+        {QT_TR_NOOP("请求"), B::kRequest, QT_TR_NOOP("配置项为空的请求"), QT_TR_NOOP("以本地地址进行请求")},
+        {QT_TR_NOOP("确认"), B::kAck, "", ""},
+        {QT_TR_NOOP("拒绝"), B::kReject, "", ""},
+        {QT_TR_NOOP("关闭"), B::kClose, "", ""},
     };
     for (int tab = 0; tab < 2; ++tab) {
         auto *w = new QWidget;
         auto *l = new QHBoxLayout(w);
         for (const Def &d : defs) {
-            auto *b = Button(QString::fromUtf8(d.text), QString::fromUtf8(tab == 0 ? d.lcpHint : d.ipcpHint));
+            const char *hint = tab == 0 ? d.lcpHint : d.ipcpHint;
+            auto *b = Button(tr(d.text), *hint ? tr(hint) : QString());
             B which = d.b;
             connect(b, &QPushButton::clicked, this, [this, tab, which] {
                 PushSettings();
@@ -418,11 +422,12 @@ QWidget *TFormportprobe::BuildPppTab() {
     ul->addRow("RemoteHost:", edtRemoteHost_);
     ul->addRow("LocalPort:", edtLocalPort_);
     ul->addRow("RemotePort:", edtRemotePort_);
-    ul->addRow(QStringLiteral("数据:"), edtUdpData_);
+    ul->addRow(tr("数据:"), edtUdpData_);
     auto *row = new QHBoxLayout;
-    auto *sendUdp = Button(QStringLiteral("UDP发送"));
-    chkPassive_ = new QCheckBox(QStringLiteral("被动显示"));
-    chkPassive_->setToolTip(QStringLiteral("不作返回处理"));
+    auto *sendUdp = Button(tr("UDP发送"));
+    sendUdp->setObjectName(QStringLiteral("btnUdpSend"));
+    chkPassive_ = new QCheckBox(tr("被动显示"));
+    chkPassive_->setToolTip(tr("不作返回处理"));
     row->addWidget(sendUdp);
     row->addWidget(chkPassive_);
     ul->addRow(row);
@@ -459,7 +464,7 @@ QWidget *TFormportprobe::BuildPppTab() {
 QWidget *TFormportprobe::BuildRightSide() {
     auto *split = new QSplitter(Qt::Vertical);
     auto *sendTabs = new QTabWidget;
-    sendTabs->addTab(MakeView(&logic_->sendView), QStringLiteral("发送码"));
+    sendTabs->addTab(MakeView(&logic_->sendView), tr("发送码"));
     sendArea_ = sendTabs;
     split->addWidget(sendTabs);
 
@@ -467,15 +472,15 @@ QWidget *TFormportprobe::BuildRightSide() {
     auto *rl = new QVBoxLayout(recv);
     rl->setContentsMargins(0, 0, 0, 0);
     pgcReceive = new QTabWidget;
-    pgcReceive->addTab(MakeView(&logic_->view1), QStringLiteral("返回码1"));
-    pgcReceive->addTab(MakeView(&logic_->view2), QStringLiteral("返回码2"));
+    pgcReceive->addTab(MakeView(&logic_->view1), tr("返回码1"));
+    pgcReceive->addTab(MakeView(&logic_->view2), tr("返回码2"));
     mmoView3_ = MakeView(nullptr);
     mmoView3_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmoView3_->setReadOnly(true);
-    pgcReceive->addTab(mmoView3_, QStringLiteral("返回码3"));
+    pgcReceive->addTab(mmoView3_, tr("返回码3"));
     mmoPpp_ = MakeView(&logic_->pppView);
     mmoPpp_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pgcReceive->addTab(mmoPpp_, QStringLiteral("PPP协议"));
+    pgcReceive->addTab(mmoPpp_, tr("PPP协议"));
     connect(logic_.get(), &PortProbeLogic::view3Changed, this, [this] { mmoView3_->setPlainText(logic_->View3()); });
     connect(logic_.get(), &PortProbeLogic::view3Appended, this, [this](const QString &t) {
         mmoView3_->moveCursor(QTextCursor::End);
@@ -483,24 +488,24 @@ QWidget *TFormportprobe::BuildRightSide() {
     });
     rl->addWidget(pgcReceive);
     auto *row = new QHBoxLayout;
-    chkTime = new QCheckBox(QStringLiteral("显示时间"));
-    chkTime->setToolTip(QStringLiteral("每行前加上 时:分:秒.毫秒"));
+    chkTime = new QCheckBox(tr("显示时间"));
+    chkTime->setToolTip(tr("每行前加上 时:分:秒.毫秒"));
     connect(chkTime, &QCheckBox::toggled, this, [this](bool on) { logic_->showTime = on; });
     row->addWidget(chkTime);
-    chkCapture = new QCheckBox(QStringLiteral("抓包"));
-    chkCapture->setToolTip(QStringLiteral("收发的每一块数据存入 pcapng 文件（PPP 帧另存为 PPP），可用 Wireshark 打开"));
+    chkCapture = new QCheckBox(tr("抓包"));
+    chkCapture->setToolTip(tr("收发的每一块数据存入 pcapng 文件（PPP 帧另存为 PPP），可用 Wireshark 打开"));
     connect(chkCapture, &QCheckBox::clicked, this, [this](bool on) { chkCapture->setChecked(logic_->CaptureToggled(on)); });
     connect(logic_.get(), &PortProbeLogic::stateChanged, this, [this] { chkCapture->setChecked(logic_->Capturing()); });
     row->addWidget(chkCapture);
     row->addStretch(1);
-    auto *clear = Button(QStringLiteral("清除所有(&D)"));
+    auto *clear = Button(tr("清除所有(&D)"));
     connect(clear, &QPushButton::clicked, this, [this] { logic_->ClearAll(); });
     row->addWidget(clear);
     rl->addLayout(row);
     split->addWidget(recv);
 
     auto *statusTabs = new QTabWidget;
-    statusTabs->addTab(MakeView(&logic_->statusView), QStringLiteral("通信口状态"));
+    statusTabs->addTab(MakeView(&logic_->statusView), tr("通信口状态"));
     split->addWidget(statusTabs);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
@@ -515,10 +520,10 @@ void TFormportprobe::BuildMenus() {
         connect(a, &QAction::triggered, this, fn);
         return a;
     };
-    QMenu *run = menuBar()->addMenu(QStringLiteral("运行(&R)"));
-    add(run, QStringLiteral("运行"), QKeySequence(Qt::Key_F5), [this] { btnRunClick(); });
-    add(run, QStringLiteral("单步运行"), QKeySequence(Qt::Key_F8), [this] { StepClick(); });
-    add(run, QStringLiteral("停止"), QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { btnStopClick(); });
+    QMenu *run = menuBar()->addMenu(tr("运行(&R)"));
+    add(run, tr("运行"), QKeySequence(Qt::Key_F5), [this] { btnRunClick(); });
+    add(run, tr("单步运行"), QKeySequence(Qt::Key_F8), [this] { StepClick(); });
+    add(run, tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_F2), [this] { btnStopClick(); });
     // Sending the single command from anywhere in the window, and the
     // stop key the button's hint names.
     auto *sendKey = new QAction(this);
@@ -532,30 +537,30 @@ void TFormportprobe::BuildMenus() {
     stopKey->setShortcut(QKeySequence(Qt::Key_F6));
     connect(stopKey, &QAction::triggered, this, [this] { btnStopClick(); });
     addAction(stopKey);
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
-    add(edit, QStringLiteral("清除发送与接收"), QKeySequence(Qt::Key_F12), [this] { logic_->ClearAll(); });
-    add(edit, QStringLiteral("编辑命令行(&M)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), [this] {
+    QMenu *edit = menuBar()->addMenu(tr("编辑(&E)"));
+    add(edit, tr("清除发送与接收"), QKeySequence(Qt::Key_F12), [this] { logic_->ClearAll(); });
+    add(edit, tr("编辑命令行(&M)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), [this] {
         pgcLeft->setCurrentIndex(1);
         if (auto *tabs = qobject_cast<QTabWidget *>(mmoEditCommands->parentWidget()->parentWidget()))
             tabs->setCurrentWidget(mmoEditCommands);
         mmoEditCommands->setFocus();
     });
-    add(edit, QStringLiteral("编辑单命令(&S)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] {
+    add(edit, tr("编辑单命令(&S)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] {
         pgcLeft->setCurrentIndex(1);
         edtAscii->setFocus();
         edtAscii->selectAll();
     });
-    QMenu *portMenu = menuBar()->addMenu(QStringLiteral("端口(&P)"));
-    add(portMenu, QStringLiteral("打开"), QKeySequence(Qt::Key_F2), [this] { btnOpenClick(); });
-    add(portMenu, QStringLiteral("关闭"), QKeySequence(Qt::Key_F3), [this] { btnCloseClick(); });
-    QMenu *show = menuBar()->addMenu(QStringLiteral("显示(&S)"));
-    actLeft_ = show->addAction(QStringLiteral("左控制框(&L)"));
-    actSendArea_ = show->addAction(QStringLiteral("发送码区(&S)"));
-    QAction *recvArea = show->addAction(QStringLiteral("接收码区(&R)"));
+    QMenu *portMenu = menuBar()->addMenu(tr("端口(&P)"));
+    add(portMenu, tr("打开"), QKeySequence(Qt::Key_F2), [this] { btnOpenClick(); });
+    add(portMenu, tr("关闭"), QKeySequence(Qt::Key_F3), [this] { btnCloseClick(); });
+    QMenu *show = menuBar()->addMenu(tr("显示(&S)"));
+    actLeft_ = show->addAction(tr("左控制框(&L)"));
+    actSendArea_ = show->addAction(tr("发送码区(&S)"));
+    QAction *recvArea = show->addAction(tr("接收码区(&R)"));
     recvArea->setVisible(false);
-    QToolBar *bar = addToolBar(QStringLiteral("显示"));
-    tbLeft_ = bar->addAction(QStringLiteral("显示左控制区"));
-    tbSendArea_ = bar->addAction(QStringLiteral("显示发送区"));
+    QToolBar *bar = addToolBar(tr("显示"));
+    tbLeft_ = bar->addAction(tr("显示左控制区"));
+    tbSendArea_ = bar->addAction(tr("显示发送区"));
     for (QAction *a : {actLeft_, actSendArea_, tbLeft_, tbSendArea_}) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -572,6 +577,7 @@ void TFormportprobe::BuildMenus() {
     };
     toggler(actLeft_, tbLeft_, pgcLeft);
     toggler(actSendArea_, tbSendArea_, sendArea_);
+    ui::AddLanguageMenu(menuBar());
 }
 
 void TFormportprobe::PushSettings() {

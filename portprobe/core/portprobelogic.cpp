@@ -1,5 +1,6 @@
-#include "core/portprobelogic.h"
+#include "portprobelogic.h"  // beside it, where lupdate finds the class
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "kit/frame.h"
@@ -83,7 +84,7 @@ Transformed TransformText(const QString &text, const SendOptions &o) {
     if (o.endChar) {
         auto v = ParseInteger(o.endText);
         if (!v || *v < 0 || *v > 255)
-            t.error = QStringLiteral("结束字符错误!");
+            t.error = QCoreApplication::translate("portprobe::PortProbeLogic", "结束字符错误!");
         else
             t.bytes.append(static_cast<char>(*v));
     }
@@ -95,6 +96,8 @@ Transformed TransformText(const QString &text, const SendOptions &o) {
 PortProbeLogic::PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prompts, const ui::TimerFactory &timers,
                                QObject *parent)
     : QObject(parent), serial_(serial), link_(serial), prompts_(prompts), ppp_(std::make_unique<ppp::TPppSession>()) {
+    // The PPP page's frame descriptions in the window's language.
+    ppp::SetTextTranslator([](const char *text) { return QCoreApplication::translate("ppp", text).toStdString(); });
     sendTimer_ = timers();
     statusTimer_ = timers();
     autoTimer_ = timers();
@@ -102,7 +105,7 @@ PortProbeLogic::PortProbeLogic(links::ISerialControl &serial, ui::IPrompts &prom
     sendTimer_->SetInterval(1000);
     sendTimer_->SetTimeout([this] { Step(); });
     statusTimer_->SetTimeout([this] {
-        panel0_ = QStringLiteral("端口状态:") + (serial_.PortOpen() ? QStringLiteral("打开") : QStringLiteral("关闭"));
+        panel0_ = tr("端口状态:%1").arg(serial_.PortOpen() ? tr("打开") : tr("关闭"));
         emit stateChanged();
     });
     statusTimer_->Start(1000);
@@ -177,7 +180,7 @@ QString PortProbeLogic::WithReason(const QString &text) const {
 
 void PortProbeLogic::ErrorLine(const QString &text) {
     if (sendView.Count() > kClearAbove) sendView.Clear();
-    sendView.Append(Stamp() + QStringLiteral("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
+    sendView.Append(Stamp() + tr("错误信息(%1)==>>%2").arg(errorNumber_).arg(text));
     ++errorNumber_;
 }
 
@@ -233,7 +236,7 @@ std::optional<PortProbeLogic::Converted> PortProbeLogic::NumberEntered(const QSt
 
 void PortProbeLogic::EndCapture() {
     // The chosen file appears, whole, when saving stops.
-    if (capture_ && !capture_->Commit()) ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+    if (capture_ && !capture_->Commit()) ErrorLine(tr("保存失败：%1").arg(QString::fromStdString(capture_->Error())));
     capture_.reset();
 }
 
@@ -241,13 +244,13 @@ bool PortProbeLogic::SaveToggled(bool checked) {
     EndCapture();
     saveName_.clear();
     if (checked) {
-        QString name = prompts_.SaveFile(QStringLiteral("所有文件(*.*)|*.*"));
+        QString name = prompts_.SaveFile(tr("所有文件(*.*)|*.*"));
         if (!name.isEmpty()) {
             capture_ = std::make_unique<kit::SafeWriter>(QFile::encodeName(name).toStdString());
             if (capture_->Open()) {
                 saveName_ = name;
             } else {
-                ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+                ErrorLine(tr("保存失败：%1").arg(QString::fromStdString(capture_->Error())));
                 capture_.reset();
             }
         }
@@ -274,7 +277,7 @@ bool PortProbeLogic::CaptureToggled(bool checked) {
         StopCapture();
         return false;
     }
-    const QString name = prompts_.SaveFile(QStringLiteral("抓包文件(*.pcapng)|*.pcapng"));
+    const QString name = prompts_.SaveFile(tr("抓包文件(*.pcapng)|*.pcapng"));
     return !name.isEmpty() && StartCapture(name);
 }
 
@@ -285,12 +288,12 @@ bool PortProbeLogic::WriteBytes(const QByteArray &bytes) {
         // Open the port the page shows, not whatever the control last had.
         ApplySettings();
         if (!link_.Open()) {
-            ErrorLine(WithReason(QStringLiteral("打开端口失败!")));
+            ErrorLine(WithReason(tr("打开端口失败!")));
             return false;
         }
     }
     if (link_.Write(bytes) < 0) {
-        ErrorLine(WithReason(QStringLiteral("发送失败!")));
+        ErrorLine(WithReason(tr("发送失败!")));
         return false;
     }
     return true;
@@ -309,7 +312,7 @@ void PortProbeLogic::ConvertHex() {
         bool ok = false;
         QByteArray b = HexPairsToBytes(hexText.mid(i, 2), &ok);
         if (!ok) {
-            prompts_.Message(QStringLiteral("请输入0-9,a-z,A-Z"));
+            prompts_.Message(tr("请输入0-9,a-z,A-Z"));
             break;
         }
         singleText += QChar(static_cast<uint8_t>(b[0]));
@@ -355,7 +358,7 @@ void PortProbeLogic::Step() {
         return;
     }
     if (commands_.isEmpty()) {
-        ErrorLine(QStringLiteral("没有命令可以发送"));
+        ErrorLine(tr("没有命令可以发送"));
         Stop();
         return;
     }
@@ -395,12 +398,12 @@ void PortProbeLogic::OnBytes(const QByteArray &bytes) {
 
 void PortProbeLogic::Received(const QByteArray &block) {
     if (block.size() > kMaxBlock) {
-        ErrorLine(QStringLiteral("返回数据大于1024字节;"));
+        ErrorLine(tr("返回数据大于1024字节;"));
         return;
     }
     block_ = block;
     if (capture_ && !capture_->Write(std::string_view(block.constData(), static_cast<size_t>(block.size())))) {
-        ErrorLine(QStringLiteral("保存失败：") + QString::fromStdString(capture_->Error()));
+        ErrorLine(tr("保存失败：%1").arg(QString::fromStdString(capture_->Error())));
         capture_.reset();
         saveName_.clear();
         emit stateChanged();
@@ -438,24 +441,24 @@ QStringList PortProbeLogic::HexToAsciiLines(const QStringList &hex) const {
 }
 
 namespace {
-const char *kTextFilter = "文本文件(*.Txt)|*.Txt|所有文件(*.*)|*.*";
+const char *kTextFilter = QT_TRANSLATE_NOOP("portprobe::PortProbeLogic", "文本文件(*.Txt)|*.Txt|所有文件(*.*)|*.*");
 }
 
 bool PortProbeLogic::SaveMemoLines(const QStringList &lines) {
-    QString name = prompts_.SaveFile(QString::fromUtf8(kTextFilter));
+    QString name = prompts_.SaveFile(tr(kTextFilter));
     if (name.isEmpty()) return false;
     QByteArray gbk = ui::ToGbk(lines.join(QStringLiteral("\r\n")));
     if (!lines.isEmpty()) gbk += "\r\n";
     QString why;
     if (!ui::SaveFileSafely(name, gbk, &why)) {
-        prompts_.Message(QStringLiteral("保存失败：") + why);
+        prompts_.Message(tr("保存失败：%1").arg(why));
         return false;
     }
     return true;
 }
 
 std::optional<QStringList> PortProbeLogic::LoadMemoLines() {
-    QString name = prompts_.OpenFile(QString::fromUtf8(kTextFilter));
+    QString name = prompts_.OpenFile(tr(kTextFilter));
     if (name.isEmpty()) return std::nullopt;
     QByteArray all;
     QString why;
@@ -508,7 +511,7 @@ void PortProbeLogic::DialStep() {
         if (serial_.InBufferCount() > 0) {
             DialWait(dial_ == DialKind::Ppp ? kPppReplySettleMs : kDialSettleMs, DialState::Reply);
         } else if (dial_ == DialKind::Ppp && dialStop_) {
-            AddNumbered(pppView, QStringLiteral("停止!"));
+            AddNumbered(pppView, tr("停止!"));
             DialFinish();
         } else if (elapsed_ >= ListenLimitMs(dial_)) {
             DialNoReply();
@@ -522,7 +525,7 @@ void PortProbeLogic::DialStep() {
         return;
     case DialState::PppAnswer: {
         if (serial_.InBufferCount() == 0) {
-            AddNumbered(pppView, QStringLiteral("Modem没有应答!"));
+            AddNumbered(pppView, tr("Modem没有应答!"));
             DialFinish();
             return;
         }
@@ -536,7 +539,7 @@ void PortProbeLogic::DialStep() {
         const QByteArray in = ReadWaiting();
         if (!in.isEmpty()) AddNumbered(pppView, BytesToText(in));
         serial_.SetInBufferCount(0);
-        AddNumbered(pppView, QStringLiteral("正在拔号..."));
+        AddNumbered(pppView, tr("正在拔号..."));
         elapsed_ = 0;
         DialWait(pollMs_, DialState::Listen);
         return;
@@ -546,7 +549,7 @@ void PortProbeLogic::DialStep() {
 
 void PortProbeLogic::DialNoReply() {
     if (dial_ == DialKind::Auto) {
-        AddNumbered(view1, QStringLiteral("Modem无返回!"));
+        AddNumbered(view1, tr("Modem无返回!"));
         WriteBytes(QByteArrayLiteral("ath\r"));
         DialFinish();
         if (autoWanted_) autoTimer_->Start();
@@ -563,7 +566,7 @@ void PortProbeLogic::DialReply() {
         elapsed_ += kDialSettleMs;
         const QByteArray in = ReadWaiting();
         if (in.size() > kMaxBlock) {
-            ErrorLine(QStringLiteral("返回数据大于1024字节;"));
+            ErrorLine(tr("返回数据大于1024字节;"));
             DialFinish();
         } else if (elapsed_ >= kModemListenMs) {
             DialFinish();
@@ -644,7 +647,7 @@ void PortProbeLogic::PppConnect() {
         serial_.SetRThreshold(1);
         return;
     }
-    AddNumbered(pppView, QStringLiteral("at -->>测试Modem是否连通!"));
+    AddNumbered(pppView, tr("at -->>测试Modem是否连通!"));
     dial_ = DialKind::Ppp;
     DialWait(kPppAnswerMs, DialState::PppAnswer);
     emit stateChanged();

@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+// Marks the words for the translation tools; the engine has no Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 namespace ppp {
+
+namespace {
+TextTranslator translator = nullptr;
+}  // namespace
+
+void SetTextTranslator(TextTranslator t) { translator = t; }
+std::string Word(const char *utf8) { return translator ? translator(utf8) : std::string(utf8); }
 
 namespace {
 std::string Hex2(unsigned v) {
@@ -16,8 +28,13 @@ std::string Hex4(unsigned v) {
     std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
     return b;
 }
-std::string HexOrEmpty(const TCodeBuf &b) { return b.Size() ? b.ToHex() : std::string("空"); }
-const char *RightWrong(int state) { return state == 0 ? "对" : "错"; }
+std::string Empty() { return Word(QT_TRANSLATE_NOOP("ppp", "空")); }
+std::string HexOrEmpty(const TCodeBuf &b) { return b.Size() ? b.ToHex() : Empty(); }
+std::string RightWrong(int state) {
+    return Word(state == 0 ? QT_TRANSLATE_NOOP("ppp", "对") : QT_TRANSLATE_NOOP("ppp", "错"));
+}
+// "label[" of a field.
+std::string Field(const char *label) { return Word(label) + "["; }
 }  // namespace
 
 // ---- options
@@ -250,38 +267,41 @@ void TElseFrame::Decode(const TCodeBuf &src, int &cursor, int end) { src.CopyRan
 // ---- descriptions
 
 std::string CodeName(int code) {
-    static const char *names[] = {"配置请求", "配置确认", "配置否认", "配置拒绝", "终止请求", "终止确认",
-                                  "代码拒绝", "协议拒绝", "Echo请求", "Echo响应", "丢弃请求"};
-    return code >= 1 && code <= 11 ? names[code - 1] : "";
+    static const char *names[] = {
+        QT_TRANSLATE_NOOP("ppp", "配置请求"), QT_TRANSLATE_NOOP("ppp", "配置确认"), QT_TRANSLATE_NOOP("ppp", "配置否认"),
+        QT_TRANSLATE_NOOP("ppp", "配置拒绝"), QT_TRANSLATE_NOOP("ppp", "终止请求"), QT_TRANSLATE_NOOP("ppp", "终止确认"),
+        QT_TRANSLATE_NOOP("ppp", "代码拒绝"), QT_TRANSLATE_NOOP("ppp", "协议拒绝"), QT_TRANSLATE_NOOP("ppp", "Echo请求"),
+        QT_TRANSLATE_NOOP("ppp", "Echo响应"), QT_TRANSLATE_NOOP("ppp", "丢弃请求")};
+    return code >= 1 && code <= 11 ? Word(names[code - 1]) : "";
 }
 
 namespace {
 template <class Frame>
 std::string PacketHead(const Frame &f) {
-    return "命令[" + std::to_string(f.Code) + "'" + CodeName(f.Code) + "']" + ",标识号[" +
-           std::to_string(f.Identifier) + "]";
+    return Field(QT_TRANSLATE_NOOP("ppp", "命令")) + std::to_string(f.Code) + "'" + CodeName(f.Code) + "']" + "," +
+           Field(QT_TRANSLATE_NOOP("ppp", "标识号")) + std::to_string(f.Identifier) + "]";
 }
 }  // namespace
 
 std::string DescribeLcp(const TLcpFrame &f) {
     std::string s = PacketHead(f);
     if (IsConfigureCode(f.Code)) {
-        s += ",配置项[";
-        if (f.Options.Count() == 0) s += "空";
+        s += "," + Field(QT_TRANSLATE_NOOP("ppp", "配置项"));
+        if (f.Options.Count() == 0) s += Empty();
         for (int i = 0; i < f.Options.Count(); ++i) {
             if (i) s += ",";
             s += std::to_string(f.Options.Item(i)->Type);
         }
         s += "]";
     } else {
-        s += ",代码[" + f.Data.ToHex() + "]";
+        s += "," + Field(QT_TRANSLATE_NOOP("ppp", "代码")) + f.Data.ToHex() + "]";
     }
     return s;
 }
 
 std::string DescribeIpcp(const TIpcpFrame &f) {
-    std::string s = PacketHead(f) + ",配置项[";
-    if (f.Options.Count() == 0) s += "空";
+    std::string s = PacketHead(f) + "," + Field(QT_TRANSLATE_NOOP("ppp", "配置项"));
+    if (f.Options.Count() == 0) s += Empty();
     for (int i = 0; i < f.Options.Count(); ++i) {
         const TIpcpConfig *o = f.Options.Item(i);
         if (i) s += ",";
@@ -296,45 +316,56 @@ std::string UpperName(int protocol) {
     case 1: return "ICMP";
     case 6: return "TCP";
     case 17: return "UDP";
-    default: return "未知";
+    default: return Word(QT_TRANSLATE_NOOP("ppp", "未知"));
     }
 }
 std::string IcmpTypeName(int t) {
     switch (t) {
-    case 0: return "回送应答";
-    case 3: return "目的站不可达";
-    case 4: return "源站抑制";
-    case 5: return "重定向";
-    case 8: return "回送请求";
-    case 11: return "超时";
-    case 17: return "地址掩码请求";
-    case 18: return "地址掩码响应";
-    default: return "未知";
+    case 0: return Word(QT_TRANSLATE_NOOP("ppp", "回送应答"));
+    case 3: return Word(QT_TRANSLATE_NOOP("ppp", "目的站不可达"));
+    case 4: return Word(QT_TRANSLATE_NOOP("ppp", "源站抑制"));
+    case 5: return Word(QT_TRANSLATE_NOOP("ppp", "重定向"));
+    case 8: return Word(QT_TRANSLATE_NOOP("ppp", "回送请求"));
+    case 11: return Word(QT_TRANSLATE_NOOP("ppp", "超时"));
+    case 17: return Word(QT_TRANSLATE_NOOP("ppp", "地址掩码请求"));
+    case 18: return Word(QT_TRANSLATE_NOOP("ppp", "地址掩码响应"));
+    default: return Word(QT_TRANSLATE_NOOP("ppp", "未知"));
     }
 }
 }  // namespace
 
 std::string DescribeUdp(const TUdpFrame &f) {
-    return "源端口[" + std::to_string(f.SourcePort) + "]" + ",目的端口[" + std::to_string(f.DestPort) + "]" +
-           ",长度[" + std::to_string(f.Length) + "]" + ",校验和[" + RightWrong(f.ChecksumState) + "]" +
-           ",数据区[" + f.Data.ToHex() + "]";
+    return Field(QT_TRANSLATE_NOOP("ppp", "源端口")) + std::to_string(f.SourcePort) + "]" + "," +
+           Field(QT_TRANSLATE_NOOP("ppp", "目的端口")) + std::to_string(f.DestPort) + "]" + "," +
+           Field(QT_TRANSLATE_NOOP("ppp", "长度")) + std::to_string(f.Length) + "]" + "," +
+           Field(QT_TRANSLATE_NOOP("ppp", "校验和")) + RightWrong(f.ChecksumState) + "]" + "," +
+           Field(QT_TRANSLATE_NOOP("ppp", "数据区")) + f.Data.ToHex() + "]";
 }
 
 std::string DescribeIcmp(const TIcmpFrame &f) {
-    return "类型[" + std::to_string(f.Type) + "'" + IcmpTypeName(f.Type) + "']" + ",Code[" + std::to_string(f.Code) +
-           "]" + ",ICMP数据[" + f.Data.ToHex() + "]";
+    return Field(QT_TRANSLATE_NOOP("ppp", "类型")) + std::to_string(f.Type) + "'" + IcmpTypeName(f.Type) + "']" +
+           ",Code[" + std::to_string(f.Code) + "]" + "," + Field(QT_TRANSLATE_NOOP("ppp", "ICMP数据")) + f.Data.ToHex() +
+           "]";
 }
 
 std::string DescribeIp(const TIpFrame &f) {
     std::string name = UpperName(f.Protocol);
-    std::string s = "版本号[" + std::to_string(f.Version) + "]" + ",包头长度[" + std::to_string(f.HeaderLength) + "]" +
-                    ",源Ip[" + f.Source.ToDotted() + "]" + ",目的Ip[" + f.Dest.ToDotted() + "]" + ",标识号[0x" +
-                    Hex4(f.Identification) + "]" + ",上层协议[" + std::to_string(f.Protocol) + "'" + name + "']" +
-                    ",服务类型[0x" + Hex2(f.TypeOfService) + "]" + ",Ip帧长[" + std::to_string(f.TotalLength) + "]" +
-                    ",分段标志[" + std::to_string(f.DontFragment) + "," + std::to_string(f.MoreFragments) + "]" +
-                    ",生存时间[" + std::to_string(f.TimeToLive) + "]" + ",校验和[" + RightWrong(f.ChecksumState) +
-                    "]" + ",选项与填充[" + HexOrEmpty(f.Options) + "]" + ",数据部分[" + HexOrEmpty(f.Data) + "]";
-    s += "\r\n  上层协议{" + name + "}:";
+    const std::string upper = Word(QT_TRANSLATE_NOOP("ppp", "上层协议"));
+    std::string s = Field(QT_TRANSLATE_NOOP("ppp", "版本号")) + std::to_string(f.Version) + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "包头长度")) + std::to_string(f.HeaderLength) + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "源Ip")) + f.Source.ToDotted() + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "目的Ip")) + f.Dest.ToDotted() + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "标识号")) + "0x" + Hex4(f.Identification) + "]" + "," + upper + "[" +
+                    std::to_string(f.Protocol) + "'" + name + "']" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "服务类型")) + "0x" + Hex2(f.TypeOfService) + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "Ip帧长")) + std::to_string(f.TotalLength) + "]" + "," +
+                    Field(QT_TRANSLATE_NOOP("ppp", "分段标志")) + std::to_string(f.DontFragment) + "," +
+                    std::to_string(f.MoreFragments) + "]" + "," + Field(QT_TRANSLATE_NOOP("ppp", "生存时间")) +
+                    std::to_string(f.TimeToLive) + "]" + "," + Field(QT_TRANSLATE_NOOP("ppp", "校验和")) +
+                    RightWrong(f.ChecksumState) + "]" + "," + Field(QT_TRANSLATE_NOOP("ppp", "选项与填充")) +
+                    HexOrEmpty(f.Options) + "]" + "," + Field(QT_TRANSLATE_NOOP("ppp", "数据部分")) + HexOrEmpty(f.Data) +
+                    "]";
+    s += "\r\n  " + upper + "{" + name + "}:";
     if (f.Protocol == 1) s += DescribeIcmp(f.Icmp);
     if (f.Protocol == 17) s += DescribeUdp(f.Udp);
     return s;

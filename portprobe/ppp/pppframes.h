@@ -185,6 +185,12 @@ public:
 };
 
 // Descriptions shown in the PPP view.
+// The words of the descriptions below pass through this when set (the
+// window's language); without it they stay Chinese.
+using TextTranslator = std::string (*)(const char *utf8);
+void SetTextTranslator(TextTranslator translator);
+std::string Word(const char *utf8);
+
 std::string CodeName(int code);
 std::string DescribeLcp(const TLcpFrame &f);
 std::string DescribeIpcp(const TIpcpFrame &f);

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <cstdio>
 
+// Marks the words for the translation tools; the engine has no Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 namespace ppp {
 
 namespace {
@@ -113,10 +118,10 @@ void TPppProtocol::DecodeEscaped() {
 std::string TPppProtocol::Describe() const {
     std::string name;
     switch (Protocol) {
-    case kProtoIp: name = "Ip协议"; break;
-    case kProtoIpcp: name = "网络控制协议"; break;
-    case kProtoLcp: name = "链路控制协议"; break;
-    default: name = "未知协议"; break;
+    case kProtoIp: name = Word(QT_TRANSLATE_NOOP("ppp", "Ip协议")); break;
+    case kProtoIpcp: name = Word(QT_TRANSLATE_NOOP("ppp", "网络控制协议")); break;
+    case kProtoLcp: name = Word(QT_TRANSLATE_NOOP("ppp", "链路控制协议")); break;
+    default: name = Word(QT_TRANSLATE_NOOP("ppp", "未知协议")); break;
     }
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04X", Protocol);
@@ -125,7 +130,7 @@ std::string TPppProtocol::Describe() const {
     case kProtoIp: return s + DescribeIp(Ip);
     case kProtoIpcp: return s + DescribeIpcp(Ipcp);
     case kProtoLcp: return s + DescribeLcp(Lcp);
-    default: return s + "数据[" + Else.Data.ToHex() + "]";
+    default: return s + Word(QT_TRANSLATE_NOOP("ppp", "数据")) + "[" + Else.Data.ToHex() + "]";
     }
 }
 
@@ -150,7 +155,7 @@ TPppSession::TPppSession() {
             if (OnPppFrame) OnPppFrame();
             if (AddLine) {
                 AddLine("");
-                AddLine("返回<<==" + engine_.Describe());
+                AddLine(Word(QT_TRANSLATE_NOOP("ppp", "返回")) + "<<==" + engine_.Describe());
             }
             if (!Passive) Answer();
         },
@@ -160,7 +165,7 @@ TPppSession::TPppSession() {
 void TPppSession::SendCurrent() {
     std::string text = engine_.ComposeText();
     if (Send) Send(text);
-    if (AddLine) AddLine("发送==>>" + engine_.Describe());
+    if (AddLine) AddLine(Word(QT_TRANSLATE_NOOP("ppp", "发送")) + "==>>" + engine_.Describe());
 }
 
 void TPppSession::LcpCommand(Button b) {
@@ -292,14 +297,14 @@ void TPppSession::SendUdp() {
     if (Send) Send(text);
     engine_.DecodeText(text);
     engine_.SetEventMuted(false);
-    if (AddLine) AddLine("发送:" + DescribeIp(engine_.Ip));
+    if (AddLine) AddLine(Word(QT_TRANSLATE_NOOP("ppp", "发送")) + ":" + DescribeIp(engine_.Ip));
 }
 
 void TPppSession::TestFrame(std::string_view text) {
     engine_.SetEventMuted(true);
     engine_.DecodeText(text);
     engine_.SetEventMuted(false);
-    if (AddLine) AddLine("测试==>>" + engine_.Describe());
+    if (AddLine) AddLine(Word(QT_TRANSLATE_NOOP("ppp", "测试")) + "==>>" + engine_.Describe());
     // A good test frame then goes the way of a received one: the event, the
     // lines and the automatic answer, so a negotiation can be rehearsed.
     if (engine_.Status == kDecodeGood) engine_.DecodeText(text);

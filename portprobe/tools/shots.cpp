@@ -1,5 +1,6 @@
 // Screenshots of the window against devsim, for the docs:
-//   xvfb-run -a portprobe_shots OUTDIR
+//   xvfb-run -a portprobe_shots OUTDIR [--lang en]
+// With --lang en the pictures are of the English interface (names end in -en).
 // A stepped run to the collector (main tab), then a PPP dial, automatic
 // negotiation and UDP echo with the modem (PPP page).
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "app/formportprobe.h"
 #include "devsim/modem/modemdevice.h"
 #include "devsim/simulator.h"
+#include "ui/language.h"
 
 namespace {
 template <class Cond>
@@ -43,7 +45,15 @@ W *Find(QWidget *root, const QString &text) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QString out = QStringLiteral("docs");
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--lang") ++i;
+        else if (!QByteArray(argv[i]).startsWith("--")) out = QString::fromLocal8Bit(argv[i]);
+    }
+    const ui::Language lang = ui::LanguageFromArguments(argc, argv).lang.value_or(ui::Language::Chinese);
+    for (const QString &problem : ui::InstallLanguage(app, lang, ui::TranslationsFolder()))
+        std::fprintf(stderr, "portprobe_shots: %s\n", qPrintable(problem));
+    const QString suffix = lang == ui::Language::English ? QStringLiteral("-en.png") : QStringLiteral(".png");
     QDir().mkpath(out);
     devsim::RegisterDevice("modem", devsim::modem::MakeModemDevice);
     std::string error;
@@ -61,7 +71,7 @@ int main(int argc, char **argv) {
     w.show();
     w.chkTime->setChecked(true);
     w.cbbPort->setCurrentText(QString::fromStdString(qel->PortPath()));
-    Find<QCheckBox>(&w, QStringLiteral("邮电部协议"))->setChecked(true);
+    w.findChild<QCheckBox *>(QStringLiteral("chkEnvelope"))->setChecked(true);
     w.rbMulti->setChecked(true);
     w.mmoEditCommands->setPlainText("~20019050\n~20019042\n~2001904D");
     w.btnOpenClick();
@@ -72,7 +82,7 @@ int main(int argc, char **argv) {
     }
     w.pgcReceive->setCurrentIndex(1);
     Settle(1200);
-    w.grab().save(out + "/portprobe-main.png");
+    w.grab().save(out + "/portprobe-main" + suffix);
 
     // PPP against the modem.
     w.btnCloseClick();
@@ -87,15 +97,16 @@ int main(int argc, char **argv) {
     w.cbbPort->setCurrentText(QString::fromStdString(modem->PortPath()));
     w.pgcLeft->setCurrentIndex(2);
     w.pgcReceive->setCurrentIndex(3);
-    Find<QPushButton>(&w, QStringLiteral("连接"))->click();
+    w.findChild<QPushButton *>(QStringLiteral("btnPppConnect"))->click();
     QString address;
     QObject::connect(&w.Logic(), &portprobe::PortProbeLogic::localAddressChanged, [&](const QString &a) { address = a; });
     if (!Pump([&] { return !address.isEmpty(); }, 40000)) std::fprintf(stderr, "negotiation did not finish\n");
     Find<QLineEdit>(&w, QStringLiteral("192.168.1.1"))->setText("10.0.0.1");
-    Find<QPushButton>(&w, QStringLiteral("UDP发送"))->click();
-    Pump([&] { return w.Logic().pppView.Text().contains(QStringLiteral("返回<<==Ip协议")); }, 5000);
+    w.findChild<QPushButton *>(QStringLiteral("btnUdpSend"))->click();
+    const QString echoed = QString::fromStdString(ppp::Word("返回") + "<<==" + ppp::Word("Ip协议"));
+    Pump([&] { return w.Logic().pppView.Text().contains(echoed); }, 5000);
     Settle(1200);
-    w.grab().save(out + "/portprobe-ppp.png");
+    w.grab().save(out + "/portprobe-ppp" + suffix);
     w.btnCloseClick();
     return 0;
 }
