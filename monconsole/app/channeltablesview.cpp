@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "tform1.h"
+#include "ui/languagemenu.h"
 
 namespace console {
 
@@ -29,6 +30,7 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     lblSheet = new QLabel(views::Text::tr("选择表："));
     cbbNameAndID = new QComboBox;
     cbbNameAndID->setMinimumContentsLength(8);
+    ui::KeepText(cbbNameAndID);  // the channel workbook's sheet names
     edtNameAndIDAdd = new QLineEdit;
     edtNameAndIDAdd->setMaximumWidth(60);
     btnNameAndIDIni = new QPushButton(views::Text::tr("写入Ini文件"));

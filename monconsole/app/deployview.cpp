@@ -60,6 +60,9 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
     auto *rl = new QGridLayout(run);
     auto *equipment = Combo(QStringLiteral("cbbDeployEquipment"));
     auto *version = Combo(QStringLiteral("cbbDeployVersion"));
+    // Products and versions as the deployment list names them.
+    ui::KeepText(equipment);
+    ui::KeepText(version);
     auto *count = new QLineEdit;
     count->setObjectName(QStringLiteral("edtDeployListNum"));
     count->setReadOnly(true);
@@ -88,6 +91,8 @@ QWidget *MakeDeployView(DeployPage &page, ConsoleCore &core) {
     auto *el = new QGridLayout(edit);
     auto *equipment1 = Combo(QStringLiteral("cbbDeployEquipment1"));
     auto *version1 = Combo(QStringLiteral("cbbDeployVersion1"));
+    ui::KeepText(equipment1);
+    ui::KeepText(version1);
     auto *newEquipment = new QLineEdit;
     newEquipment->setObjectName(QStringLiteral("edtDeployEquipment2"));
     auto *newVersion = new QLineEdit;

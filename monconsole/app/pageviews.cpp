@@ -17,6 +17,7 @@
 
 #include "pagelist.h"
 #include "pageset.h"
+#include "ui/languagemenu.h"
 
 namespace console {
 
@@ -89,6 +90,9 @@ QWidget *MakeBasicInfoView(BasicInfoPage &page, ConsoleCore &core) {
     auto *op = new QComboBox;
     op->setObjectName(QStringLiteral("cbbCvDeviceOp"));
     op->setMinimumContentsLength(10);
+    // The devices and their logs as Config.ini names them.
+    ui::KeepText(device);
+    ui::KeepText(op);
     gl->addWidget(new QLabel(views::Text::tr("设备：")), 0, 0);
     gl->addWidget(device, 0, 1);
     gl->addWidget(new QLabel(views::Text::tr("操作：")), 0, 2);

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ui/prompts.h"
+#include "ui/languagemenu.h"
 #include "ui/textgrid.h"
 
 namespace console {
@@ -39,6 +40,7 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
     cbbHexFile = new QComboBox;
     cbbHexFile->addItems(stream::StructureSheets(configDir_));
     cbbHexFile->setMinimumContentsLength(10);
+    ui::KeepText(cbbHexFile);  // the layout workbook's sheet names
     btnHexFileGetExcel = new QPushButton(views::Text::tr("载入文件"));
     edtHexFile = new QLineEdit;
     edtHexFile->setReadOnly(true);

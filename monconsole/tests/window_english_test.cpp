@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +35,21 @@ using namespace contest;
 namespace {
 
 QString HelpPage(const QString &name) { return qEnvironmentVariable("MON_SOURCE_DIR") + QStringLiteral("/resources/help/") + name; }
+
+// The shipped Config and Templet folders, so the pages show what they read
+// from them as the program does.
+void CopyShippedFiles(const QString &to) {
+    const QDir bin(qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin"));
+    for (const QString &folder : {QStringLiteral("Config"), QStringLiteral("Templet")}) {
+        QDirIterator it(bin.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString target = QDir(to).filePath(bin.relativeFilePath(from));
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(from, target);
+        }
+    }
+}
 
 QString ReadAll(const QString &path) {
     QFile f(path);
@@ -71,6 +89,7 @@ const QSet<QString> kOfOtherModules{
 // The window as the program puts it together.
 struct EnglishWindow {
     QTemporaryDir dir;
+    bool copied = (CopyShippedFiles(dir.path()), true);
     ui::ScriptedPrompts prompts;
     TestSerial serial;
     links::FakeLink tcp;
@@ -88,7 +107,7 @@ struct EnglishWindow {
         hooks.menu = [this](const QString &entry) { menus << entry; };
         hooks.help = [this](const QString &section) { helpAsked << section; };
         w = std::make_unique<console::TForm1>(a.core, console::ConsoleConfig{}, hooks);
-        w->ReplacePage(console::kStreamFileTab, new console::StreamFileView(prompts, dir.path()));
+        w->ReplacePage(console::kStreamFileTab, new console::StreamFileView(prompts, dir.filePath(QStringLiteral("Config"))));
         capture = std::make_unique<console::CaptureAction>(*w, a.core.state, prompts, std::vector<links::ILink *>{&tcp});
     }
     // Every leaf tab: (its tab widget, index).
