@@ -40,10 +40,14 @@ HelpWindow::HelpWindow(const QString &helpFile, QWidget *parent) : QWidget(paren
     resize(900, 700);
 }
 
+QString HelpWindow::EnglishFile(const QString &helpFile) {
+    const QFileInfo chinese(helpFile);
+    return chinese.dir().filePath(chinese.completeBaseName() + QStringLiteral("_en.") + chinese.suffix());
+}
+
 QString HelpWindow::FileFor(const QString &helpFile, ui::Language lang) {
     if (lang != ui::Language::English) return helpFile;
-    const QFileInfo chinese(helpFile);
-    const QString english = chinese.dir().filePath(chinese.completeBaseName() + QStringLiteral("_en.") + chinese.suffix());
+    const QString english = EnglishFile(helpFile);
     return QFileInfo(english).isFile() ? english : helpFile;
 }
 

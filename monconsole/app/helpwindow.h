@@ -18,6 +18,7 @@ public:
     // The page of the language: index_en.html beside the Chinese index.html
     // for English, when it is there; the Chinese page otherwise.
     static QString FileFor(const QString &helpFile, ui::Language lang);
+    static QString EnglishFile(const QString &helpFile);
 
     // Shows the window at the anchor (the top when empty or unknown).
     void ShowSection(const QString &section);

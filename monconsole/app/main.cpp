@@ -2,13 +2,16 @@
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
 //              [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
 //              [--press ACTIONS] [--screenshot FILE [--after MS]] [--check] [--plot-channels LIST]
+//              [--lang en|zh]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
-//              [--address N] [--interval MS] [--dump-grids DIR]
+//              [--address N] [--interval MS] [--dump-grids DIR] [--lang en|zh]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 // --check opens the window, lists the folders and the shipped files it
 // found, and quits: 0 when nothing is missing, 1 otherwise.
+// --lang picks the interface language of the run (the remembered one
+// otherwise); files written keep their Chinese names in either.
 
 #include <algorithm>
 
@@ -96,7 +99,7 @@ int RunHeadless(int argc, char **argv) {
     if (!console::batch::TakeCaptureArgument(args, captureFile, error) || !console::ParseRunArgs(args, o, error)) {
         Print(stderr, QStringLiteral("monconsole: ") + error);
         Print(stderr, QStringLiteral("usage: monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N] "
-                                     "[--address N] [--interval MS] [--dump-grids DIR]"));
+                                     "[--address N] [--interval MS] [--dump-grids DIR] [--lang en|zh]"));
         return 2;
     }
     // A script is text of a few lines: a FIFO, a device or a huge file is
@@ -160,6 +163,7 @@ int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList
     Print(stdout, Main::tr("用户目录：%1").arg(f.user));
     QStringList needed{QDir(f.user).filePath(QStringLiteral("Config/Config.ini")),
                        QDir(f.user).filePath(QStringLiteral("Config/DeployConfig.ini")), launcher.HelpFile()};
+    if (ui::CurrentLanguage() == ui::Language::English) needed << console::HelpWindow::EnglishFile(launcher.HelpFile());
     for (const QString &rel : {QStringLiteral("mdb/ParameterConfig.mdb"), QStringLiteral("Templet/Templet1.xlsx"),
                                QStringLiteral("Templet/Templet1.ini"), QStringLiteral("Templet/Templet1.txt")})
         needed << ui::ShippedFile(f.user, rel);

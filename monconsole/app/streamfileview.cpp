@@ -278,6 +278,7 @@ bool StreamFileView::ChooseFields(std::vector<bool> &visible, bool &remember) {
     dlg.setWindowTitle(views::Text::tr("选择通道"));
     auto *v = new QVBoxLayout(&dlg);
     auto *list = new QListWidget;
+    ui::KeepText(list);  // the layout's field names
     for (const stream::Field &f : l.fields) {
         auto *item = new QListWidgetItem(f.name, list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
