@@ -103,8 +103,8 @@ const PageKeys kPageKeys[] = {
     {QT_TRANSLATE_NOOP("console::TForm1", "通道号与通道名"), "channels", "载入通道ID配置(EXL)"},
     {QT_TRANSLATE_NOOP("console::TForm1", "数据块处理"), "blocks", "读块数据"},
 };
-// The tabs that hold other tabs.
-const char *const kGroupCaptions[] = {QT_TRANSLATE_NOOP("console::TForm1", "采集信息"),
+// The tabs that hold other tabs, for the translation; Shown() finds them.
+[[maybe_unused]] const char *const kGroupCaptions[] = {QT_TRANSLATE_NOOP("console::TForm1", "采集信息"),
                                       QT_TRANSLATE_NOOP("console::TForm1", "辅助工具")};
 
 const PageKeys *KeysOf(const QString &key) {
