@@ -15,11 +15,18 @@ foreach(page index.html index_en.html)
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/help/${page})
   list(APPEND console_files ${help_out}/${page})
 endforeach()
-if(EXISTS ${CMAKE_SOURCE_DIR}/docs/monconsole-main.png)
-  add_custom_command(
-    OUTPUT ${help_out}/monconsole-main.png
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/monconsole-main.png ${help_out}/monconsole-main.png
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/monconsole-main.png)
-  list(APPEND console_files ${help_out}/monconsole-main.png)
-endif()
+# The English page shows the English picture once docs/ has one.
+foreach(picture monconsole-main monconsole-main-en)
+  set(source ${CMAKE_SOURCE_DIR}/docs/${picture}.png)
+  if(NOT EXISTS ${source})
+    set(source ${CMAKE_SOURCE_DIR}/docs/monconsole-main.png)
+  endif()
+  if(EXISTS ${source})
+    add_custom_command(
+      OUTPUT ${help_out}/${picture}.png
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${help_out}/${picture}.png
+      DEPENDS ${source})
+    list(APPEND console_files ${help_out}/${picture}.png)
+  endif()
+endforeach()
 add_custom_target(console_help_files ALL DEPENDS ${console_files})

@@ -253,6 +253,13 @@ private slots:
         QVERIFY(help.Loaded());
         help.ShowSection(QStringLiteral("sessionlog"));
         QVERIFY(help.browser()->toPlainText().contains(QStringLiteral("Session log")));
+        if (const QString shot = qEnvironmentVariable("MON_HELP_SCREENSHOT"); !shot.isEmpty()) {
+            help.resize(900, 640);
+            QTest::qWait(200);
+            help.ShowSection(QStringLiteral("sessionlog"));
+            QTest::qWait(200);
+            help.grab().save(shot);
+        }
         QVERIFY2(ui::ChineseTextsIn(&help).isEmpty(), qPrintable(ui::ChineseTextsIn(&help).join(QLatin1Char('\n'))));
     }
 
