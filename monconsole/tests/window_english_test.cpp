@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -291,6 +292,30 @@ private slots:
         QCOMPARE(w.toolPages->tabText(1), QStringLiteral("Channel IDs and names"));
         QWidget stray;
         QVERIFY(!w.ReplacePage(QStringLiteral("Channel IDs and names"), &stray));
+    }
+
+    // --lang picks the language of the run; the remembered one is left alone.
+    void programTakesTheLanguageFromItsCommandLine() {
+        QTemporaryDir home;
+        const QString bin = qEnvironmentVariable("MON_BINARY_DIR") + QStringLiteral("/bin/");
+        auto check = [&](const QString &lang) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p.setProcessEnvironment(env);
+            p.start(bin + QStringLiteral("monconsole"), {QStringLiteral("--lang"), lang, QStringLiteral("--check")});
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString english = check(QStringLiteral("en"));
+        QVERIFY2(english.contains(QStringLiteral("Program folder: ")), qPrintable(english));
+        QVERIFY2(english.contains(QStringLiteral("/index_en.html")), qPrintable(english));
+        QVERIFY2(!english.contains(QStringLiteral("程序目录")), qPrintable(english));
+        const QString chinese = check(QStringLiteral("zh"));
+        QVERIFY2(chinese.contains(QStringLiteral("程序目录：")), qPrintable(chinese));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("config/montools/language.conf"))));
     }
 };
 
