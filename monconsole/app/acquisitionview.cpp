@@ -1,5 +1,6 @@
 #include "acquisitionview.h"
 #include "pageviews.h"
+#include "viewparts.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -32,40 +33,40 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
 
-    auto *commands = new QGroupBox(QStringLiteral("实时数据"));
+    auto *commands = new QGroupBox(views::Text::tr("实时数据"));
     auto *cl = new QHBoxLayout(commands);
     QPushButton *basic[3] = {
-        Button(QStringLiteral("获取模拟量量化数据(定点数)"), w, page, &AcquisitionPage::GetAnalog),
-        Button(QStringLiteral("获取开关量状态"), w, page, &AcquisitionPage::GetSwitches),
-        Button(QStringLiteral("获取告警状态"), w, page, &AcquisitionPage::GetAlarms),
+        Button(views::Text::tr("获取模拟量量化数据(定点数)"), w, page, &AcquisitionPage::GetAnalog),
+        Button(views::Text::tr("获取开关量状态"), w, page, &AcquisitionPage::GetSwitches),
+        Button(views::Text::tr("获取告警状态"), w, page, &AcquisitionPage::GetAlarms),
     };
     for (QPushButton *b : basic) cl->addWidget(b);
-    cl->addWidget(Button(QStringLiteral("获取综合数据"), w, page, &AcquisitionPage::GetIntegrated));
-    cl->addWidget(Button(QStringLiteral("连续获取综合数据"), w, page, &AcquisitionPage::PollIntegrated));
+    cl->addWidget(Button(views::Text::tr("获取综合数据"), w, page, &AcquisitionPage::GetIntegrated));
+    cl->addWidget(Button(views::Text::tr("连续获取综合数据"), w, page, &AcquisitionPage::PollIntegrated));
     auto *professional = Button(page.professionalCaption, w, page, &AcquisitionPage::ToggleProfessional);
     professional->setObjectName(QStringLiteral("btnProfessional"));
     cl->addWidget(professional);
     cl->addStretch();
 
-    auto *sub = new QGroupBox(QStringLiteral("次命令"));
+    auto *sub = new QGroupBox(views::Text::tr("次命令"));
     auto *sl = new QHBoxLayout(sub);
     auto *choice = new QComboBox;
     choice->setObjectName(QStringLiteral("suiComboBox1"));
     choice->setEditable(true);
     choice->addItems(AcquisitionPage::kSubCommands);
     choice->setCurrentText(page.suiComboBox1);
-    sl->addWidget(new QLabel(QStringLiteral("次命令：")));
+    sl->addWidget(new QLabel(views::Text::tr("次命令：")));
     sl->addWidget(choice);
-    sl->addWidget(Button(QStringLiteral("获取次命令表配置"), w, page, &AcquisitionPage::GetSubTable));
-    sl->addWidget(Button(QStringLiteral("次命令取实时数据"), w, page, &AcquisitionPage::GetSubData));
+    sl->addWidget(Button(views::Text::tr("获取次命令表配置"), w, page, &AcquisitionPage::GetSubTable));
+    sl->addWidget(Button(views::Text::tr("次命令取实时数据"), w, page, &AcquisitionPage::GetSubData));
     sl->addStretch();
     QObject::connect(choice, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.suiComboBox1 = t; });
 
-    auto *files = new QGroupBox(QStringLiteral("文件"));
+    auto *files = new QGroupBox(views::Text::tr("文件"));
     auto *fl = new QHBoxLayout(files);
-    fl->addWidget(Button(QStringLiteral("保存EXCEL"), w, page, &AcquisitionPage::SaveExcel));
-    fl->addWidget(Button(QStringLiteral("载入EXCEL通道表"), w, page, &AcquisitionPage::LoadChannelTable));
-    fl->addWidget(Button(QStringLiteral("保存EXCEL通道表"), w, page, &AcquisitionPage::SaveChannelTable));
+    fl->addWidget(Button(views::Text::tr("保存EXCEL"), w, page, &AcquisitionPage::SaveExcel));
+    fl->addWidget(Button(views::Text::tr("载入EXCEL通道表"), w, page, &AcquisitionPage::LoadChannelTable));
+    fl->addWidget(Button(views::Text::tr("保存EXCEL通道表"), w, page, &AcquisitionPage::SaveChannelTable));
     fl->addStretch();
 
     auto *top = new QHBoxLayout;
@@ -133,7 +134,7 @@ QWidget *MakeAcquisitionView(AcquisitionPage &page, ConsoleCore &core) {
 QWidget *MakeSpecialValueView(AcquisitionPage &page) {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
-    auto *box = new QGroupBox(QStringLiteral("专用数据"));
+    auto *box = new QGroupBox(views::Text::tr("专用数据"));
     auto *l = new QHBoxLayout(box);
     auto *kind = new QComboBox;
     kind->setObjectName(QStringLiteral("cbbGetDataType"));
@@ -146,12 +147,12 @@ QWidget *MakeSpecialValueView(AcquisitionPage &page) {
     value->setObjectName(QStringLiteral("edtGetDataValue"));
     value->setReadOnly(true);
     value->setMinimumWidth(220);
-    l->addWidget(new QLabel(QStringLiteral("类型：")));
+    l->addWidget(new QLabel(views::Text::tr("类型：")));
     l->addWidget(kind);
-    l->addWidget(new QLabel(QStringLiteral("通道：")));
+    l->addWidget(new QLabel(views::Text::tr("通道：")));
     l->addWidget(channel);
-    l->addWidget(Button(QStringLiteral("获取数据"), w, page, &AcquisitionPage::GetSpecialValue));
-    l->addWidget(new QLabel(QStringLiteral("数值：")));
+    l->addWidget(Button(views::Text::tr("获取数据"), w, page, &AcquisitionPage::GetSpecialValue));
+    l->addWidget(new QLabel(views::Text::tr("数值：")));
     l->addWidget(value);
     l->addStretch();
     v->addWidget(box);

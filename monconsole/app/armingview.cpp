@@ -53,32 +53,32 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
     auto refreshing = std::make_shared<bool>(false);
 
     // ---- periods ----
-    auto *periods = new QGroupBox(QStringLiteral("时段操作"));
+    auto *periods = new QGroupBox(views::Text::tr("时段操作"));
     auto *pl = new QGridLayout(periods);
     auto *list = new QTreeWidget;
     list->setObjectName(QStringLiteral("lvTimeList"));
     list->setRootIsDecorated(false);
-    list->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("时段选择"), QStringLiteral("星期选择")});
+    list->setHeaderLabels({views::Text::tr("序号"), views::Text::tr("名称"), views::Text::tr("时段选择"), views::Text::tr("星期选择")});
     list->setColumnWidth(0, 56);
     list->setColumnWidth(1, 60);
     list->setColumnWidth(2, 140);
     list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *add = new QAction(QStringLiteral("增加"), list);
+    auto *add = new QAction(views::Text::tr("增加"), list);
     list->addAction(add);
     auto *config = new QTreeWidget;
     config->setObjectName(QStringLiteral("lvTimeConfig"));
     config->setRootIsDecorated(false);
-    config->setHeaderLabels({QStringLiteral("时段号"), QStringLiteral("开始时间"), QStringLiteral("结束时间")});
+    config->setHeaderLabels({views::Text::tr("时段号"), views::Text::tr("开始时间"), views::Text::tr("结束时间")});
     config->setColumnWidth(0, 64);
     for (int s = 0; s < 48; ++s) {
         auto *item = new QTreeWidgetItem(config, {QString::number(s + 1), ArmingPage::SlotStart(s), ArmingPage::SlotEnd(s)});
         item->setCheckState(0, Qt::Unchecked);
     }
-    auto *weekBox = new QGroupBox(QStringLiteral("星期选择"));
+    auto *weekBox = new QGroupBox(views::Text::tr("星期选择"));
     auto *wl = new QVBoxLayout(weekBox);
-    const QStringList dayNames{QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                               QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
-                               QStringLiteral("星期日")};
+    const QStringList dayNames{views::Text::tr("星期一"), views::Text::tr("星期二"), views::Text::tr("星期三"),
+                               views::Text::tr("星期四"), views::Text::tr("星期五"), views::Text::tr("星期六"),
+                               views::Text::tr("星期日")};
     QVector<QCheckBox *> days;
     for (int d = 0; d < 7; ++d) {
         auto *box = new QCheckBox(dayNames[d]);
@@ -87,20 +87,20 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
         days << box;
         QObject::connect(box, &QCheckBox::clicked, w, [&page, d](bool on) { page.SetWeekDay(d, on); });
     }
-    wl->addWidget(Button(QStringLiteral("全选"), w, [&page] { page.AllWeekDays(); }));
-    wl->addWidget(Button(QStringLiteral("清除"), w, [&page] { page.ClearWeekDays(); }));
+    wl->addWidget(Button(views::Text::tr("全选"), w, [&page] { page.AllWeekDays(); }));
+    wl->addWidget(Button(views::Text::tr("清除"), w, [&page] { page.ClearWeekDays(); }));
     wl->addStretch();
     auto *listBox = new QVBoxLayout;
     listBox->addWidget(views::MarkCaption(core.state, ArmingPage::kMark, {list}));
     listBox->addWidget(list, 1);
     pl->addLayout(listBox, 0, 0, 1, 2);
-    pl->addWidget(Button(QStringLiteral("读时段"), w, [&page] { page.ReadPeriods(); }), 1, 0);
-    pl->addWidget(Button(QStringLiteral("设置时段"), w, [&page] { page.WritePeriods(); }), 1, 1);
+    pl->addWidget(Button(views::Text::tr("读时段"), w, [&page] { page.ReadPeriods(); }), 1, 0);
+    pl->addWidget(Button(views::Text::tr("设置时段"), w, [&page] { page.WritePeriods(); }), 1, 1);
     pl->addWidget(config, 0, 2, 1, 2);
-    auto *all = Button(QStringLiteral("全选"), w, [&page] { page.AllSlots(); });
+    auto *all = Button(views::Text::tr("全选"), w, [&page] { page.AllSlots(); });
     all->setObjectName(QStringLiteral("suiButtonTimeConfigALL"));
     pl->addWidget(all, 1, 2);
-    pl->addWidget(Button(QStringLiteral("清除"), w, [&page] { page.ClearSlots(); }), 1, 3);
+    pl->addWidget(Button(views::Text::tr("清除"), w, [&page] { page.ClearSlots(); }), 1, 3);
     pl->addWidget(weekBox, 0, 4, 2, 1);
     pl->setColumnStretch(0, 3);
     pl->setColumnStretch(2, 2);
@@ -120,7 +120,7 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
     });
 
     // ---- passwords ----
-    auto *passwords = new QGroupBox(QStringLiteral("密码操作"));
+    auto *passwords = new QGroupBox(views::Text::tr("密码操作"));
     auto *wpl = new QGridLayout(passwords);
     auto *keys = new PasswordKeys(w);
     struct Pair {
@@ -132,7 +132,7 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
         auto *box = new QGroupBox(title);
         auto *gl = new QGridLayout(box);
         for (int k = 0; k < 10; ++k) {
-            auto *check = new QCheckBox(QStringLiteral("密码%1").arg(k + 1));
+            auto *check = new QCheckBox(views::Text::tr("密码%1").arg(k + 1));
             check->setObjectName(QStringLiteral("chkFix%1Password%2").arg(name).arg(k + 1));
             auto *edit = new QLineEdit;
             edit->setObjectName(QStringLiteral("edtFix%1Password%2").arg(name).arg(k + 1));
@@ -148,11 +148,11 @@ QWidget *MakeArmingView(ArmingPage &page, ConsoleCore &core) {
         return box;
     };
     QVector<Pair> up, down;
-    wpl->addWidget(group(QStringLiteral("布防密码组"), QStringLiteral("Up"), page.edtFixUpPassword, page.chkFixUpPassword, up), 0, 0);
-    wpl->addWidget(group(QStringLiteral("撤防密码组"), QStringLiteral("Down"), page.edtFixDownPassword, page.chkFixDownPassword, down), 0, 1);
+    wpl->addWidget(group(views::Text::tr("布防密码组"), QStringLiteral("Up"), page.edtFixUpPassword, page.chkFixUpPassword, up), 0, 0);
+    wpl->addWidget(group(views::Text::tr("撤防密码组"), QStringLiteral("Down"), page.edtFixDownPassword, page.chkFixDownPassword, down), 0, 1);
     auto *pb = new QHBoxLayout;
-    pb->addWidget(Button(QStringLiteral("读密码组"), w, [&page] { page.ReadPasswords(); }));
-    pb->addWidget(Button(QStringLiteral("设置密码组"), w, [&page] { page.WritePasswords(); }));
+    pb->addWidget(Button(views::Text::tr("读密码组"), w, [&page] { page.ReadPasswords(); }));
+    pb->addWidget(Button(views::Text::tr("设置密码组"), w, [&page] { page.WritePasswords(); }));
     pb->addStretch();
     wpl->addLayout(pb, 1, 0, 1, 2);
 

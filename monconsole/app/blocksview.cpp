@@ -72,12 +72,12 @@ QWidget *MakeDataBlockView(DataBlockPage &page, ConsoleCore &core) {
     type->setMinimumWidth(120);
     auto *size = new QLineEdit(page.edtPieceDataSize);
     size->setObjectName(QStringLiteral("edtPieceDataSize"));
-    top->addWidget(new QLabel(QStringLiteral("数据类型")));
+    top->addWidget(new QLabel(views::Text::tr("数据类型")));
     top->addWidget(type);
-    top->addWidget(new QLabel(QStringLiteral("块的大小")));
+    top->addWidget(new QLabel(views::Text::tr("块的大小")));
     top->addWidget(size);
-    top->addWidget(Button(QStringLiteral("读块数据"), QStringLiteral("btnPieceDataR"), w, [&page] { page.ReadBlock(); }));
-    top->addWidget(Button(QStringLiteral("写块数据"), QStringLiteral("btnPieceDataW"), w, [&page] { page.WriteBlock(); }));
+    top->addWidget(Button(views::Text::tr("读块数据"), QStringLiteral("btnPieceDataR"), w, [&page] { page.ReadBlock(); }));
+    top->addWidget(Button(views::Text::tr("写块数据"), QStringLiteral("btnPieceDataW"), w, [&page] { page.WriteBlock(); }));
     top->addStretch();
     QObject::connect(type, &QComboBox::activated, w, [&page, type](int i) {
         page.cbbPieceDataTypeIndex = i;
@@ -90,13 +90,13 @@ QWidget *MakeDataBlockView(DataBlockPage &page, ConsoleCore &core) {
     });
     QObject::connect(size, &QLineEdit::textEdited, w, [&page](const QString &t) { page.edtPieceDataSize = t; });
 
-    auto *sendBox = new QGroupBox(QStringLiteral("发送数据"));
+    auto *sendBox = new QGroupBox(views::Text::tr("发送数据"));
     auto *sl = new QVBoxLayout(sendBox);
     auto *send = new QPlainTextEdit(page.mmoPieceDataW);
     send->setObjectName(QStringLiteral("mmoPieceDataW"));
     sl->addWidget(send);
     QObject::connect(send, &QPlainTextEdit::textChanged, w, [&page, send] { page.mmoPieceDataW = send->toPlainText(); });
-    auto *recvBox = new QGroupBox(QStringLiteral("接收数据"));
+    auto *recvBox = new QGroupBox(views::Text::tr("接收数据"));
     auto *rl = new QVBoxLayout(recvBox);
     auto *recv = new QPlainTextEdit;
     recv->setObjectName(QStringLiteral("mmoPieceDataR"));
@@ -115,7 +115,7 @@ QWidget *MakeRemoteControlView(RemoteControlPage &page, ConsoleCore &core) {
     (void)core;
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
-    auto *choice = new QGroupBox(QStringLiteral("选择"));
+    auto *choice = new QGroupBox(views::Text::tr("选择"));
     choice->setObjectName(QStringLiteral("srdgrpControl"));
     auto *cl = new QVBoxLayout(choice);
     auto *modes = new QButtonGroup(w);
@@ -124,7 +124,7 @@ QWidget *MakeRemoteControlView(RemoteControlPage &page, ConsoleCore &core) {
         modes->addButton(r, i);
         cl->addWidget(r);
     }
-    cl->addWidget(Button(QStringLiteral("发送"), QStringLiteral("suiButtonControl"), w, [&page] { page.Send(); }));
+    cl->addWidget(Button(views::Text::tr("发送"), QStringLiteral("suiButtonControl"), w, [&page] { page.Send(); }));
     cl->addStretch();
     QObject::connect(modes, &QButtonGroup::idClicked, w, [&page](int i) { page.Choose(i); });
     QTableView *grid = Table(page.Grid(), RemoteControlPage::kGrid, {40, 120, 80});

@@ -19,16 +19,16 @@ CaptureAction::CaptureAction(QMainWindow &window, ConsoleState &state, ui::IProm
         state_.AppendInfoLine(message);
         action_->setChecked(false);
     };
-    action_ = window.menuBar()->addAction(QStringLiteral("抓包"));
+    action_ = window.menuBar()->addAction(tr("抓包"));
     action_->setCheckable(true);
-    action_->setToolTip(QStringLiteral("收发的每一块数据存入 pcapng 文件，可用 Wireshark 打开"));
+    action_->setToolTip(tr("收发的每一块数据存入 pcapng 文件，可用 Wireshark 打开"));
     QObject::connect(action_, &QAction::triggered, action_, [this](bool on) {
         if (!on) {
             capture_.Stop();
-            state_.AppendInfoLine(QStringLiteral("抓包已结束：%1").arg(capture_.Path()));
+            state_.AppendInfoLine(tr("抓包已结束：%1").arg(capture_.Path()));
             return;
         }
-        const QString name = prompts_.SaveFile(QStringLiteral("抓包文件(*.pcapng)|*.pcapng"));
+        const QString name = prompts_.SaveFile(tr("抓包文件(*.pcapng)|*.pcapng"));
         action_->setChecked(!name.isEmpty() && Start(name));
     });
 }
@@ -36,7 +36,7 @@ CaptureAction::CaptureAction(QMainWindow &window, ConsoleState &state, ui::IProm
 bool CaptureAction::Start(const QString &path) {
     QString why;
     const bool ok = capture_.Start(path, &why);
-    state_.AppendInfoLine(ok ? QStringLiteral("抓包开始：%1").arg(path) : why);
+    state_.AppendInfoLine(ok ? tr("抓包开始：%1").arg(path) : why);
     action_->setChecked(ok);
     return ok;
 }

@@ -2,6 +2,7 @@
 // every chunk of the console's links into it as pcapng; a file that cannot
 // be written unchecks it with a memo line.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace console {
 class ConsoleState;
 
 class CaptureAction {
+    Q_DECLARE_TR_FUNCTIONS(console::CaptureAction)
+
 public:
     CaptureAction(QMainWindow &window, ConsoleState &state, ui::IPrompts &prompts, std::vector<links::ILink *> links);
     // --capture FILE: starts at once; false (and the memo line) when it cannot.

@@ -1,5 +1,6 @@
 #include "channeltablesview.h"
 #include "pageviews.h"
+#include "viewparts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "tform1.h"
+#include "ui/languagemenu.h"
 
 namespace console {
 
@@ -24,18 +26,19 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     auto *v = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
-    btnNameAndID = new QPushButton(QStringLiteral("载入通道ID配置(EXL)"));
-    lblSheet = new QLabel(QStringLiteral("选择表："));
+    btnNameAndID = new QPushButton(views::Text::tr("载入通道ID配置(EXL)"));
+    lblSheet = new QLabel(views::Text::tr("选择表："));
     cbbNameAndID = new QComboBox;
     cbbNameAndID->setMinimumContentsLength(8);
+    ui::KeepText(cbbNameAndID);  // the channel workbook's sheet names
     edtNameAndIDAdd = new QLineEdit;
     edtNameAndIDAdd->setMaximumWidth(60);
-    btnNameAndIDIni = new QPushButton(QStringLiteral("写入Ini文件"));
+    btnNameAndIDIni = new QPushButton(views::Text::tr("写入Ini文件"));
     top->addWidget(btnNameAndID);
     top->addWidget(lblSheet);
     top->addWidget(cbbNameAndID);
     top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("添加子设备编号：")));
+    top->addWidget(new QLabel(views::Text::tr("添加子设备编号：")));
     top->addWidget(edtNameAndIDAdd);
     top->addStretch();
     top->addWidget(btnNameAndIDIni);
@@ -50,18 +53,18 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     rzstrngrdNameAndIDIn->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     left->addWidget(rzstrngrdNameAndIDIn, 3);
 
-    auto *filter = new QGroupBox(QStringLiteral("筛选"));
+    auto *filter = new QGroupBox(views::Text::tr("筛选"));
     auto *f = new QGridLayout(filter);
     edtNameAndIDSelect = new QLineEdit;
-    btnNameAndIDSelect = new QPushButton(QStringLiteral("筛选"));
+    btnNameAndIDSelect = new QPushButton(views::Text::tr("筛选"));
     lvNameAndIDIn = new QTreeWidget;
     lvNameAndIDIn->setRootIsDecorated(false);
-    lvNameAndIDIn->setHeaderLabels({QStringLiteral("通道名"), QStringLiteral("通道ID"), QStringLiteral("单位")});
+    lvNameAndIDIn->setHeaderLabels({views::Text::tr("通道名"), views::Text::tr("通道ID"), views::Text::tr("单位")});
     lvNameAndIDIn->setColumnWidth(0, 170);
     lvNameAndIDIn->setColumnWidth(1, 80);
-    btnNameAndIDAll = new QPushButton(QStringLiteral("全选"));
-    btnNameAndIDNoAll = new QPushButton(QStringLiteral("全不选"));
-    btnNameAndIDSelectAll = new QPushButton(QStringLiteral("配置"));
+    btnNameAndIDAll = new QPushButton(views::Text::tr("全选"));
+    btnNameAndIDNoAll = new QPushButton(views::Text::tr("全不选"));
+    btnNameAndIDSelectAll = new QPushButton(views::Text::tr("配置"));
     f->addWidget(edtNameAndIDSelect, 0, 0, 1, 3);
     f->addWidget(btnNameAndIDSelect, 0, 3);
     f->addWidget(lvNameAndIDIn, 1, 0, 1, 4);
@@ -77,11 +80,11 @@ ChannelTablesView::ChannelTablesView(ChannelTablesPage &page, const ConsoleState
     rzstrngrdNameAndIDOut->setEditTriggers(QAbstractItemView::NoEditTriggers);
     target->addWidget(rzstrngrdNameAndIDOut, 1);
     auto *files = new QHBoxLayout;
-    btnNameAndIDOut = new QPushButton(QStringLiteral("载入MDB"));
-    btnrzstrngrdNameAndIDOutSave = new QPushButton(QStringLiteral("保存MDB"));
-    btnNameAndIDOutExcel = new QPushButton(QStringLiteral("载入EXCEL"));
-    btnrzstrngrdNameAndIDOutSaveEXCEL = new QPushButton(QStringLiteral("保存EXCEL"));
-    btnNameAndIDInClear = new QPushButton(QStringLiteral("清空"));
+    btnNameAndIDOut = new QPushButton(views::Text::tr("载入MDB"));
+    btnrzstrngrdNameAndIDOutSave = new QPushButton(views::Text::tr("保存MDB"));
+    btnNameAndIDOutExcel = new QPushButton(views::Text::tr("载入EXCEL"));
+    btnrzstrngrdNameAndIDOutSaveEXCEL = new QPushButton(views::Text::tr("保存EXCEL"));
+    btnNameAndIDInClear = new QPushButton(views::Text::tr("清空"));
     for (QPushButton *b : {btnNameAndIDOut, btnrzstrngrdNameAndIDOutSave, btnNameAndIDOutExcel,
                            btnrzstrngrdNameAndIDOutSaveEXCEL, btnNameAndIDInClear})
         files->addWidget(b);
@@ -189,17 +192,9 @@ void ChannelTablesView::ShowTargetRow() {
 }
 
 ChannelTablesView *ChannelTablesView::Install(TForm1 &window, ChannelTablesPage &page, const ConsoleState &state) {
-    QTabWidget *tabs = window.toolPages;
-    const QString caption = ChannelTablesPage::Descriptor().tabs.front().caption;
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (tabs->tabText(i) != caption) continue;
-        QWidget *old = tabs->widget(i);
-        auto *view = new ChannelTablesView(page, state);
-        tabs->removeTab(i);
-        tabs->insertTab(i, view, caption);
-        delete old;
-        return view;
-    }
+    auto *view = new ChannelTablesView(page, state);
+    if (window.ReplacePage(ChannelTablesPage::Descriptor().tabs.front().caption, view)) return view;
+    delete view;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "helpwindow.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -11,11 +12,11 @@
 namespace console {
 
 HelpWindow::HelpWindow(const QString &helpFile, QWidget *parent) : QWidget(parent, Qt::Window), file_(helpFile) {
-    setWindowTitle(QStringLiteral("帮助"));
+    setWindowTitle(tr("帮助"));
     auto *v = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto *back = new QPushButton(QStringLiteral("后退"));
-    auto *home = new QPushButton(QStringLiteral("目录"));
+    auto *back = new QPushButton(tr("后退"));
+    auto *home = new QPushButton(tr("目录"));
     bar->addWidget(back);
     bar->addWidget(home);
     bar->addStretch();
@@ -33,10 +34,21 @@ HelpWindow::HelpWindow(const QString &helpFile, QWidget *parent) : QWidget(paren
         loaded_ = !browser_->toPlainText().isEmpty();
     }
     if (!loaded_)
-        browser_->setHtml(QStringLiteral("<h2>找不到帮助文件</h2><p>帮助应在：<code>%1</code></p>"
-                                         "<p>程序安装后该文件随程序提供；请确认它存在并可读。</p>")
+        browser_->setHtml(tr("<h2>找不到帮助文件</h2><p>帮助应在：<code>%1</code></p>"
+                             "<p>程序安装后该文件随程序提供；请确认它存在并可读。</p>")
                               .arg(file_.toHtmlEscaped()));
     resize(900, 700);
+}
+
+QString HelpWindow::EnglishFile(const QString &helpFile) {
+    const QFileInfo chinese(helpFile);
+    return chinese.dir().filePath(chinese.completeBaseName() + QStringLiteral("_en.") + chinese.suffix());
+}
+
+QString HelpWindow::FileFor(const QString &helpFile, ui::Language lang) {
+    if (lang != ui::Language::English) return helpFile;
+    const QString english = EnglishFile(helpFile);
+    return QFileInfo(english).isFile() ? english : helpFile;
 }
 
 void HelpWindow::ShowSection(const QString &section) {

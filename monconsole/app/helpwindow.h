@@ -3,6 +3,8 @@
 #pragma once
 #include <QWidget>
 
+#include "ui/language.h"
+
 class QTextBrowser;
 
 namespace console {
@@ -12,6 +14,11 @@ class HelpWindow : public QWidget {
 public:
     // helpFile: the shipped page (Config/帮助/index.html beside the program).
     explicit HelpWindow(const QString &helpFile, QWidget *parent = nullptr);
+
+    // The page of the language: index_en.html beside the Chinese index.html
+    // for English, when it is there; the Chinese page otherwise.
+    static QString FileFor(const QString &helpFile, ui::Language lang);
+    static QString EnglishFile(const QString &helpFile);
 
     // Shows the window at the anchor (the top when empty or unknown).
     void ShowSection(const QString &section);

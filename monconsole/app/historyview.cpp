@@ -78,33 +78,33 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
 
     auto *top = new QHBoxLayout;
     auto *hc = Button(page.btnHistoryHCCaption, QStringLiteral("btnHistoryHC"), w, [&page] { page.ToggleAdvanced(); });
-    top->addWidget(Button(QStringLiteral("读取历史数据"), QStringLiteral("btnHistoryCR"), w, [&page] { page.ShowSimple(); }));
+    top->addWidget(Button(views::Text::tr("读取历史数据"), QStringLiteral("btnHistoryCR"), w, [&page] { page.ShowSimple(); }));
     top->addWidget(hc);
     top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("设备序号")));
+    top->addWidget(new QLabel(views::Text::tr("设备序号")));
     auto *device = new QComboBox;
     device->setObjectName(QStringLiteral("cbbEquipmentList"));
     for (int i = 0; i < 10; ++i) device->addItem(QString::number(i));
     top->addWidget(device);
-    auto *save = new QCheckBox(QStringLiteral("保存数据"));
+    auto *save = new QCheckBox(views::Text::tr("保存数据"));
     save->setObjectName(QStringLiteral("schckbxSaveHistory"));
     top->addWidget(save);
     top->addWidget(views::FastReadBox(*core.fast, FastRead::kHistory, w));
     top->addStretch();
-    top->addWidget(Button(QStringLiteral("保存Excel"), QStringLiteral("btnSaveHistoryNote"), w, [&page] { page.SaveExcel(); }));
-    top->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btn15"), w, [&page] { page.SaveText(); }));
-    top->addWidget(Button(QStringLiteral("清除"), QStringLiteral("btnClearHistoryNote"), w, [&page] { page.Clear(); }));
+    top->addWidget(Button(views::Text::tr("保存Excel"), QStringLiteral("btnSaveHistoryNote"), w, [&page] { page.SaveExcel(); }));
+    top->addWidget(Button(views::Text::tr("保存Txt"), QStringLiteral("btn15"), w, [&page] { page.SaveText(); }));
+    top->addWidget(Button(views::Text::tr("清除"), QStringLiteral("btnClearHistoryNote"), w, [&page] { page.Clear(); }));
     v->addLayout(top);
 
     // The simple group.
-    auto *simple = new QGroupBox(QStringLiteral("获取记录方式"));
+    auto *simple = new QGroupBox(views::Text::tr("获取记录方式"));
     auto *sl = new QHBoxLayout(simple);
     auto *clientGroup = new QButtonGroup(w);
-    sl->addWidget(Radio(QStringLiteral("读取所有未读记录"), QStringLiteral("rbclientNoReadNote"), clientGroup,
+    sl->addWidget(Radio(views::Text::tr("读取所有未读记录"), QStringLiteral("rbclientNoReadNote"), clientGroup,
                         HistoryPage::ClientNoReadNote));
-    sl->addWidget(Radio(QStringLiteral("读取所有记录"), QStringLiteral("rbclientAllNote"), clientGroup,
+    sl->addWidget(Radio(views::Text::tr("读取所有记录"), QStringLiteral("rbclientAllNote"), clientGroup,
                         HistoryPage::ClientAllNote));
-    sl->addWidget(Radio(QStringLiteral("指定时间读取记录"), QStringLiteral("rbclientNoteTime"), clientGroup,
+    sl->addWidget(Radio(views::Text::tr("指定时间读取记录"), QStringLiteral("rbclientNoteTime"), clientGroup,
                         HistoryPage::ClientNoteTime));
     auto *clientStart = Picker(QStringLiteral("dtpclientNoteStart"), page.dtpclientNoteStart, w,
                                [&page](const QDate &d) { page.dtpclientNoteStart = d; });
@@ -112,22 +112,25 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
                              [&page](const QDate &d) { page.dtpclientNoteEnd = d; });
     QObject::connect(clientEnd, &QDateEdit::editingFinished, w, [&page] { page.EndPickerClosed(true); });
     sl->addWidget(clientStart);
-    sl->addWidget(new QLabel(QStringLiteral("至")));
+    sl->addWidget(new QLabel(views::Text::tr("至")));
     sl->addWidget(clientEnd);
-    sl->addWidget(Button(QStringLiteral("确定"), QStringLiteral("btnclientNote"), w, [&page] { page.ClientRead(); }));
+    sl->addWidget(Button(views::Text::tr("确定"), QStringLiteral("btnclientNote"), w, [&page] { page.ClientRead(); }));
     sl->addStretch();
     v->addWidget(simple);
 
     // The advanced group.
-    auto *advanced = new QGroupBox(QStringLiteral("高级操作"));
+    auto *advanced = new QGroupBox(views::Text::tr("高级操作"));
     auto *al = new QGridLayout(advanced);
     auto *modeGroup = new QButtonGroup(w);
     const std::pair<const char *, const char *> modes[] = {
-        {"取下一条记录", "rbNextNote"},       {"只取实时最新记录", "rbNewNote"},
-        {"指针移到最老位置", "rbOldNote"},   {"固定位置取记录", "rbfixupNote"},
-        {"获取所有未读记录", "rbAllNote"},   {"指定时段取记录", "rbfixupTimeNote"}};
+        {QT_TRANSLATE_NOOP("ConsoleViews", "取下一条记录"), "rbNextNote"},
+        {QT_TRANSLATE_NOOP("ConsoleViews", "只取实时最新记录"), "rbNewNote"},
+        {QT_TRANSLATE_NOOP("ConsoleViews", "指针移到最老位置"), "rbOldNote"},
+        {QT_TRANSLATE_NOOP("ConsoleViews", "固定位置取记录"), "rbfixupNote"},
+        {QT_TRANSLATE_NOOP("ConsoleViews", "获取所有未读记录"), "rbAllNote"},
+        {QT_TRANSLATE_NOOP("ConsoleViews", "指定时段取记录"), "rbfixupTimeNote"}};
     for (int i = 0; i < 6; ++i) {
-        QRadioButton *r = Radio(QString::fromUtf8(modes[i].first), QLatin1String(modes[i].second), modeGroup, i);
+        QRadioButton *r = Radio(views::Text::tr(modes[i].first), QLatin1String(modes[i].second), modeGroup, i);
         if (i == HistoryPage::NewNote) r->setEnabled(false);
         al->addWidget(r, i / 3, i % 3);
     }
@@ -139,22 +142,22 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
     auto *spanEnd = Picker(QStringLiteral("dtpfixupTimeNoteEnd"), page.dtpfixupTimeNoteEnd, w,
                            [&page](const QDate &d) { page.dtpfixupTimeNoteEnd = d; });
     QObject::connect(spanEnd, &QDateEdit::editingFinished, w, [&page] { page.EndPickerClosed(false); });
-    auto *chkTime = new QCheckBox(QStringLiteral("是否校正时间"));
+    auto *chkTime = new QCheckBox(views::Text::tr("是否校正时间"));
     chkTime->setObjectName(QStringLiteral("chkTime"));
-    auto *chknewly = new QCheckBox(QStringLiteral("是否重取"));
+    auto *chknewly = new QCheckBox(views::Text::tr("是否重取"));
     chknewly->setObjectName(QStringLiteral("chknewly"));
-    al->addWidget(new QLabel(QStringLiteral("记录位置：")), 0, 3);
+    al->addWidget(new QLabel(views::Text::tr("记录位置：")), 0, 3);
     al->addWidget(position, 0, 4);
-    al->addWidget(new QLabel(QStringLiteral("时段：")), 1, 3);
+    al->addWidget(new QLabel(views::Text::tr("时段：")), 1, 3);
     auto *span = new QHBoxLayout;
     span->addWidget(spanStart);
-    span->addWidget(new QLabel(QStringLiteral("至")));
+    span->addWidget(new QLabel(views::Text::tr("至")));
     span->addWidget(spanEnd);
     al->addLayout(span, 1, 4);
     al->addWidget(chkTime, 0, 5);
     al->addWidget(chknewly, 1, 5);
-    al->addWidget(Button(QStringLiteral("读取参数"), QStringLiteral("btnHistoryR"), w, [&page] { page.ReadRecords(); }), 0, 6);
-    al->addWidget(Button(QStringLiteral("获取40表配置"), QStringLiteral("btn9"), w, [&page] { page.ReadTable40(); }), 1, 6);
+    al->addWidget(Button(views::Text::tr("读取参数"), QStringLiteral("btnHistoryR"), w, [&page] { page.ReadRecords(); }), 0, 6);
+    al->addWidget(Button(views::Text::tr("获取40表配置"), QStringLiteral("btn9"), w, [&page] { page.ReadTable40(); }), 1, 6);
     al->setColumnStretch(7, 1);
     v->addWidget(advanced);
 
@@ -209,17 +212,17 @@ QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
     auto *top = new QHBoxLayout;
     auto *date = Picker(QStringLiteral("dtpHistoryYDL"), page.dtpHistoryYDL, w,
                         [&page](const QDate &d) { page.dtpHistoryYDL = d; });
-    top->addWidget(new QLabel(QStringLiteral("日期选择：")));
+    top->addWidget(new QLabel(views::Text::tr("日期选择：")));
     top->addWidget(date);
     auto *spans = new QButtonGroup(w);
-    top->addWidget(Radio(QStringLiteral("读取一日数据"), QStringLiteral("rbHistoryYDLday"), spans, HistoryPage::PowerDay));
-    top->addWidget(Radio(QStringLiteral("读取一月数据"), QStringLiteral("rbHistoryYDLmonth"), spans, HistoryPage::PowerMonth));
-    top->addWidget(Radio(QStringLiteral("读取一年数据"), QStringLiteral("rbHistoryYDLyear"), spans, HistoryPage::PowerYear));
+    top->addWidget(Radio(views::Text::tr("读取一日数据"), QStringLiteral("rbHistoryYDLday"), spans, HistoryPage::PowerDay));
+    top->addWidget(Radio(views::Text::tr("读取一月数据"), QStringLiteral("rbHistoryYDLmonth"), spans, HistoryPage::PowerMonth));
+    top->addWidget(Radio(views::Text::tr("读取一年数据"), QStringLiteral("rbHistoryYDLyear"), spans, HistoryPage::PowerYear));
     top->addWidget(views::FastReadBox(*core.fast, FastRead::kPower, w));
     top->addStretch();
-    top->addWidget(Button(QStringLiteral("读取"), QStringLiteral("btnHistoryYDLRead"), w, [&page] { page.ReadPower(); }));
-    top->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btnHistoryYDL"), w, [&page] { page.SavePowerText(); }));
-    top->addWidget(Button(QStringLiteral("清除"), QStringLiteral("btnHistoryYDLClear"), w, [&page] { page.ClearPower(); }));
+    top->addWidget(Button(views::Text::tr("读取"), QStringLiteral("btnHistoryYDLRead"), w, [&page] { page.ReadPower(); }));
+    top->addWidget(Button(views::Text::tr("保存Txt"), QStringLiteral("btnHistoryYDL"), w, [&page] { page.SavePowerText(); }));
+    top->addWidget(Button(views::Text::tr("清除"), QStringLiteral("btnHistoryYDLClear"), w, [&page] { page.ClearPower(); }));
     v->addLayout(top);
     v->addWidget(views::ProgressStrip(core.state.progress, HistoryPage::kPowerOwner));
     v->addWidget(RecordTable(page.power, QStringLiteral("rzstrngrdHistoryYDL"), w), 1);

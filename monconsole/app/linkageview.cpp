@@ -77,12 +77,12 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     table->setObjectName(QStringLiteral("cbbTableNo"));
     table->setEditable(true);
     table->addItems(LinkagePage::kTables);
-    top->addWidget(new QLabel(QStringLiteral("选择表号：")));
+    top->addWidget(new QLabel(views::Text::tr("选择表号：")));
     top->addWidget(table);
-    top->addWidget(Button(QStringLiteral("读取参数"), w, [&page] { page.Read(); }));
-    top->addWidget(Button(QStringLiteral("配置参数"), w, [&page] { page.Write(); }));
-    top->addWidget(Button(QStringLiteral("保存参数"), w, [&page] { page.Save(); }));
-    top->addWidget(Button(QStringLiteral("载入参数"), w, [&page] { page.Load(); }));
+    top->addWidget(Button(views::Text::tr("读取参数"), w, [&page] { page.Read(); }));
+    top->addWidget(Button(views::Text::tr("配置参数"), w, [&page] { page.Write(); }));
+    top->addWidget(Button(views::Text::tr("保存参数"), w, [&page] { page.Save(); }));
+    top->addWidget(Button(views::Text::tr("载入参数"), w, [&page] { page.Load(); }));
     top->addStretch();
     v->addLayout(top);
     QObject::connect(table, &QComboBox::currentTextChanged, w, [&page](const QString &t) {
@@ -90,7 +90,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     });
 
     auto *lists = new QHBoxLayout;
-    auto *inBox = new QGroupBox(QStringLiteral("开关量输入"));
+    auto *inBox = new QGroupBox(views::Text::tr("开关量输入"));
     auto *il = new QVBoxLayout(inBox);
     QTableView *in = List(page.lvListViewIn, QStringLiteral("lvListViewIn"), {60, 108, 70});
     in->setItemDelegate(new InCellEditor(page, in));
@@ -98,12 +98,12 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
                         QAbstractItemView::EditKeyPressed);
     il->addWidget(in);
     auto *inButtons = new QHBoxLayout;
-    inButtons->addWidget(Button(QStringLiteral("全部一般关联"), w, [&page] { page.AllGeneral(); }));
-    inButtons->addWidget(Button(QStringLiteral("全部无关联"), w, [&page] { page.AllNone(); }));
+    inButtons->addWidget(Button(views::Text::tr("全部一般关联"), w, [&page] { page.AllGeneral(); }));
+    inButtons->addWidget(Button(views::Text::tr("全部无关联"), w, [&page] { page.AllNone(); }));
     inButtons->addStretch();
     il->addLayout(inButtons);
 
-    auto *outBox = new QGroupBox(QStringLiteral("开关量输出"));
+    auto *outBox = new QGroupBox(views::Text::tr("开关量输出"));
     auto *ol = new QVBoxLayout(outBox);
     QTableView *out = List(page.lvListViewOut, QStringLiteral("lvListViewOut"), {60, 56, 50, 40, 84});
     out->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,7 +114,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     v->addWidget(views::MarkCaption(core.state, LinkagePage::kMark, {in, out}));
     v->addLayout(lists, 1);
 
-    auto *exprBox = new QGroupBox(QStringLiteral("输出表达式"));
+    auto *exprBox = new QGroupBox(views::Text::tr("输出表达式"));
     auto *el = new QGridLayout(exprBox);
     auto *outNo = new QLineEdit;
     outNo->setObjectName(QStringLiteral("edtEdtOutNo"));
@@ -125,32 +125,32 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     auto *op = new QComboBox;
     op->setObjectName(QStringLiteral("cbbOutConnection"));
     op->addItems(ExpressionEditor::kOperators);
-    el->addWidget(new QLabel(QStringLiteral("路号 ：")), 0, 0);
+    el->addWidget(new QLabel(views::Text::tr("路号 ：")), 0, 0);
     el->addWidget(outNo, 0, 1);
-    el->addWidget(new QLabel(QStringLiteral("输出告警状态：")), 1, 0);
+    el->addWidget(new QLabel(views::Text::tr("输出告警状态：")), 1, 0);
     el->addWidget(outStat, 1, 1);
-    el->addWidget(new QLabel(QStringLiteral("关系 ：")), 2, 0);
+    el->addWidget(new QLabel(views::Text::tr("关系 ：")), 2, 0);
     el->addWidget(op, 2, 1);
     auto *choose = new QTreeWidget;
     choose->setObjectName(QStringLiteral("lvChooseIn"));
     choose->setRootIsDecorated(false);
-    choose->setHeaderLabels({QStringLiteral("路号"), QStringLiteral("名称")});
+    choose->setHeaderLabels({views::Text::tr("路号"), views::Text::tr("名称")});
     choose->setColumnWidth(0, 70);
     choose->setContextMenuPolicy(Qt::ActionsContextMenu);
     choose->setMaximumHeight(150);
-    auto *del = new QAction(QStringLiteral("删除此路通道"), choose);
+    auto *del = new QAction(views::Text::tr("删除此路通道"), choose);
     choose->addAction(del);
-    auto *chooseBox = new QGroupBox(QStringLiteral("选择关联输入"));
+    auto *chooseBox = new QGroupBox(views::Text::tr("选择关联输入"));
     auto *cl = new QGridLayout(chooseBox);
     cl->addWidget(choose, 0, 0, 1, 2);
-    cl->addWidget(Button(QStringLiteral("全选"), w, [&ed] { ed.CheckAll(true); }), 1, 0);
-    cl->addWidget(Button(QStringLiteral("清空"), w, [&ed] { ed.CheckAll(false); }), 1, 1);
+    cl->addWidget(Button(views::Text::tr("全选"), w, [&ed] { ed.CheckAll(true); }), 1, 0);
+    cl->addWidget(Button(views::Text::tr("清空"), w, [&ed] { ed.CheckAll(false); }), 1, 1);
     auto *derived = new QComboBox;
     derived->setObjectName(QStringLiteral("cbbChooseIn"));
     derived->addItems(ExpressionEditor::kDerived);
-    el->addWidget(new QLabel(QStringLiteral("增加关联输入")), 3, 0);
+    el->addWidget(new QLabel(views::Text::tr("增加关联输入")), 3, 0);
     el->addWidget(derived, 3, 1);
-    el->addWidget(Button(QStringLiteral("增加"), w, [&ed, derived] { ed.Add(derived->currentText()); }), 4, 1);
+    el->addWidget(Button(views::Text::tr("增加"), w, [&ed, derived] { ed.Add(derived->currentText()); }), 4, 1);
     el->setRowStretch(5, 1);
     el->addWidget(chooseBox, 0, 2, 6, 1);
     el->setColumnStretch(2, 1);

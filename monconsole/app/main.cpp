@@ -2,13 +2,16 @@
 //   monconsole [--port PATH [--baud N]] [--address N] [--steps SCRIPT]
 //              [--page N[.M]] [--conn-page N] [--tool-page N] [--stream-file FILE] [--comm-connect]
 //              [--press ACTIONS] [--screenshot FILE [--after MS]] [--check] [--plot-channels LIST]
+//              [--lang en|zh]
 //   monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N]
-//              [--address N] [--interval MS] [--dump-grids DIR]
+//              [--address N] [--interval MS] [--dump-grids DIR] [--lang en|zh]
 // --run runs a step script without a window (no display needed): memo lines
 // and message texts go to stdout; exit 0 when every command step was
 // answered, 3 when one ran out of attempts, 2 for usage or link errors.
 // --check opens the window, lists the folders and the shipped files it
 // found, and quits: 0 when nothing is missing, 1 otherwise.
+// --lang picks the interface language of the run (the remembered one
+// otherwise); files written keep their Chinese names in either.
 
 #include <algorithm>
 
@@ -23,11 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QProcess>
-#include <QTranslator>
 #include <QSerialPortInfo>
 #include <QSettings>
 #include <QTimer>
@@ -58,6 +58,7 @@
 #include "tform1.h"
 #include "tools/fileoperate.h"
 #include "ui/files.h"
+#include "ui/language.h"
 #include "ui/programfolders.h"
 #include "ui/qtprompts.h"
 #include "ui/readerprogress.h"
@@ -74,16 +75,31 @@ void Print(FILE *to, const QString &line) {
     std::fflush(to);
 }
 
+// The program's own texts (messages, memo lines, the --check report).
+struct Main {
+    Q_DECLARE_TR_FUNCTIONS(monconsole)
+};
+
+// The run's language; a problem loading it is said on stderr and returned
+// for the memo.
+QStringList InstallRunLanguage(QCoreApplication &app, int argc, char **argv) {
+    const QStringList problems =
+        ui::InstallLanguage(app, ui::ChooseLanguage(argc, argv, "monconsole"), ui::TranslationsFolder());
+    for (const QString &p : problems) Print(stderr, QStringLiteral("monconsole: ") + p);
+    return problems;
+}
+
 int RunHeadless(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(console::kConsoleTitle);
+    InstallRunLanguage(app, argc, argv);
     console::RunOptions o;
     QString error, captureFile;
     QStringList args = app.arguments().mid(1);
     if (!console::batch::TakeCaptureArgument(args, captureFile, error) || !console::ParseRunArgs(args, o, error)) {
         Print(stderr, QStringLiteral("monconsole: ") + error);
         Print(stderr, QStringLiteral("usage: monconsole --run FILE|- (--port PATH | --tcp HOST:PORT) [--baud N] "
-                                     "[--address N] [--interval MS] [--dump-grids DIR]"));
+                                     "[--address N] [--interval MS] [--dump-grids DIR] [--lang en|zh]"));
         return 2;
     }
     // A script is text of a few lines: a FIFO, a device or a huge file is
@@ -93,13 +109,14 @@ int RunHeadless(int argc, char **argv) {
     if (o.scriptSource == QLatin1String("-")) {
         QFile in;
         if (in.open(stdin, QIODevice::ReadOnly)) raw = in.read(kMaxScriptBytes + 1);
-        if (!in.isOpen()) why = QStringLiteral("无法读取标准输入");
-        else if (raw.size() > kMaxScriptBytes) why = QStringLiteral("标准输入：脚本过大（最多 %1 字节）").arg(kMaxScriptBytes);
+        if (!in.isOpen()) why = Main::tr("无法读取标准输入");
+        else if (raw.size() > kMaxScriptBytes)
+            why = Main::tr("标准输入：脚本过大（最多 %1 字节）").arg(kMaxScriptBytes);
     } else {
         ui::ReadRegularFile(o.scriptSource, kMaxScriptBytes, raw, &why);
     }
     if (!why.isEmpty()) {
-        Print(stderr, QStringLiteral("monconsole: 无法读取脚本：") + why);
+        Print(stderr, Main::tr("monconsole: 无法读取脚本：%1").arg(why));
         return 2;
     }
     const QString script = QString::fromStdString(kit::AnyToUtf8(std::string_view(raw.constData(), raw.size())));
@@ -140,12 +157,13 @@ int RunHeadless(int argc, char **argv) {
 int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList &comTypes,
                const console::ToolLauncher &launcher) {
     const ui::ProgramFolders &f = ui::Folders();
-    Print(stdout, QStringLiteral("程序目录：") + f.program);
-    Print(stdout, QStringLiteral("资源目录：") + f.resources);
-    Print(stdout, QStringLiteral("库目录：") + f.libraries);
-    Print(stdout, QStringLiteral("用户目录：") + f.user);
+    Print(stdout, Main::tr("程序目录：%1").arg(f.program));
+    Print(stdout, Main::tr("资源目录：%1").arg(f.resources));
+    Print(stdout, Main::tr("库目录：%1").arg(f.libraries));
+    Print(stdout, Main::tr("用户目录：%1").arg(f.user));
     QStringList needed{QDir(f.user).filePath(QStringLiteral("Config/Config.ini")),
                        QDir(f.user).filePath(QStringLiteral("Config/DeployConfig.ini")), launcher.HelpFile()};
+    if (ui::CurrentLanguage() == ui::Language::English) needed << console::HelpWindow::EnglishFile(launcher.HelpFile());
     for (const QString &rel : {QStringLiteral("mdb/ParameterConfig.mdb"), QStringLiteral("Templet/Templet1.xlsx"),
                                QStringLiteral("Templet/Templet1.ini"), QStringLiteral("Templet/Templet1.txt")})
         needed << ui::ShippedFile(f.user, rel);
@@ -153,36 +171,24 @@ int CheckFiles(const console::ConsoleConfig &config, const console::TComInfoList
     for (const QString &file : needed) {
         const bool there = QFileInfo(file).isFile();
         missing += there ? 0 : 1;
-        Print(stdout, (there ? QStringLiteral("找到：") : QStringLiteral("缺少：")) + file);
+        Print(stdout, (there ? Main::tr("找到：%1") : Main::tr("缺少：%1")).arg(file));
     }
     for (int i = 0; i < comTypes.Count(); ++i) {
         const bool there = comTypes.Item(i).state == 0;
         missing += there ? 0 : 1;
-        Print(stdout, (there ? QStringLiteral("找到通信库：") : QStringLiteral("缺少通信库：")) +
-                          QDir(f.libraries).filePath(comTypes.Item(i).dll));
+        Print(stdout, (there ? Main::tr("找到通信库：%1") : Main::tr("缺少通信库：%1"))
+                          .arg(QDir(f.libraries).filePath(comTypes.Item(i).dll)));
     }
     return missing == 0 ? 0 : 1;
-}
-
-// Qt's own texts (file dialogs, standard buttons) in Chinese like the rest
-// of the window.
-void LoadQtChinese(QApplication &app) {
-    const QLocale system = QLocale::system();
-    const QLocale chinese = system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
-    auto *t = new QTranslator(&app);
-    if (t->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(t);
-    else
-        Print(stderr, QStringLiteral("monconsole: 未找到 Qt 的中文翻译（软件包 qt6-translations-l10n），对话框按钮将显示英文"));
 }
 
 // "会话日志": the folder in the file manager, and where it is in the memo,
 // for a machine without one (the desktop's answer can come too late to tell).
 void ShowLogFolder(const console::SessionLog &log, console::ConsoleState &state, ui::IPrompts &prompts) {
     QDir().mkpath(log.Folder());
-    state.AppendInfoLine(QStringLiteral("会话日志文件夹：%1（今天的文件：%2）").arg(log.Folder(), QFileInfo(log.CurrentFile()).fileName()));
+    state.AppendInfoLine(Main::tr("会话日志文件夹：%1（今天的文件：%2）").arg(log.Folder(), QFileInfo(log.CurrentFile()).fileName()));
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(log.Folder())))
-        prompts.Message(QStringLiteral("无法打开文件管理器。会话日志在：\n%1").arg(log.Folder()), QString(), ui::Icon::Information);
+        prompts.Message(Main::tr("无法打开文件管理器。会话日志在：\n%1").arg(log.Folder()), QString(), ui::Icon::Information);
 }
 
 }  // namespace
@@ -193,6 +199,8 @@ int main(int argc, char **argv) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
         // Answered without a display, as from a shell script or over ssh.
         if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0) {
+            QCoreApplication app(argc, argv);
+            InstallRunLanguage(app, argc, argv);
             std::fputs(console::UsageText().toUtf8().constData(), stdout);
             return 0;
         }
@@ -204,7 +212,7 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(console::kConsoleTitle);
-    LoadQtChinese(app);
+    const QStringList languageProblems = InstallRunLanguage(app, argc, argv);
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");
@@ -221,12 +229,13 @@ int main(int argc, char **argv) {
     QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
     QCommandLineOption plotChannels("plot-channels", "Channels to tick in the live plots (from 0, separated by \",\").",
                                     "list");
+    QCommandLineOption lang("lang", "Interface language of this run: zh or en (the remembered choice otherwise).", "code");
     QCommandLineOption check("check", "List the folders and the files found, then quit (1: something is missing).");
     QCommandLineOption press("press",
                              "Buttons of the shown page to click one after another, 1500 ms apart, separated by "
                              "\";\"; NAME=TEXT sets the combo box NAME first.",
                              "actions");
-    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels, capture});
+    p.addOptions({shot, after, page, port, baud, address, steps, connPage, toolPage, streamFile, commConnect, press, check, plotChannels, capture, lang});
     p.process(app);
 
     // Read-only files come from the resources, libraries from their folder,
@@ -246,13 +255,13 @@ int main(int argc, char **argv) {
     // Every memo line, also past the memo's 3000, in the day's file.
     console::SessionLog sessionLog(console::SessionLog::DefaultFolder());
     sessionLog.SetContext([&core] { return console::SessionContext(core.state); });
-    sessionLog.onError = [&core](const QString &why) { core.state.AppendInfoLine(QStringLiteral("会话日志无法写入：") + why); };
+    sessionLog.onError = [&core](const QString &why) { core.state.AppendInfoLine(Main::tr("会话日志无法写入：%1").arg(why)); };
     sessionLog.Follow(core.state.memo);
-    sessionLog.Begin(QStringLiteral("会话开始  monconsole %1  进程 %2")
+    sessionLog.Begin(Main::tr("会话开始  monconsole %1  进程 %2")
                          .arg(QStringLiteral(MON_VERSION))
                          .arg(QCoreApplication::applicationPid()));
     const console::ConsoleConfig config = console::ConsoleConfig::Read(appDir, console::ConsoleConfig::DefaultSetupIni());
-    for (const QString &w : seedErrors + config.warnings) core.state.AppendInfoLine(w);
+    for (const QString &w : languageProblems + seedErrors + config.warnings) core.state.AppendInfoLine(w);
 
     console::WindowHooks hooks;
     hooks.settings = &settings;
@@ -285,7 +294,7 @@ int main(int argc, char **argv) {
     console::TForm1 *mainWindow = nullptr;
     QPointer<console::HelpWindow> help;
     hooks.help = [&help, &launcher, &mainWindow](const QString &section) {
-        if (!help) help = new console::HelpWindow(launcher.HelpFile(), mainWindow);
+        if (!help) help = new console::HelpWindow(console::HelpWindow::FileFor(launcher.HelpFile(), ui::CurrentLanguage()), mainWindow);
         help->ShowSection(section);
     };
     hooks.menu = [&](const QString &entry) {
@@ -319,9 +328,7 @@ int main(int argc, char **argv) {
     ui::InstallReaderProgress(&window);  // .mdb and .xls reads keep the window alive
     console::CommPageView commPage(window, agent, comTypes);
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
-    window.toolPages->removeTab(0);
-    window.toolPages->insertTab(0, streamView, QStringLiteral("查看流文件"));
-    window.toolPages->setCurrentIndex(0);
+    window.ReplacePage(console::kStreamFileTab, streamView);
     console::CaptureAction captureAction(window, core.state, prompts, {&core.link->Serial(), &tcp, &agent.Link()});
     if (p.isSet(capture)) captureAction.Start(p.value(capture));
     console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
@@ -344,7 +351,7 @@ int main(int argc, char **argv) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         // A quit that closes no window (a picture taken, a stop signal) keeps the settings too.
         window.SaveSettings();
-        sessionLog.Write(QStringLiteral("==== 会话结束"));
+        sessionLog.Write(Main::tr("==== 会话结束"));
         agent.Unload();
         launcherLink.Closing();
     });
@@ -399,7 +406,7 @@ int main(int argc, char **argv) {
     // With both, the picture shows the window the check looked at.
     auto quit = [&] {
         if (!p.isSet(check)) return QApplication::quit();
-        Print(stdout, QStringLiteral("窗口标题：") + window.windowTitle());
+        Print(stdout, Main::tr("窗口标题：%1").arg(window.windowTitle()));
         QCoreApplication::exit(CheckFiles(config, comTypes, launcher));
     };
     if (p.isSet(shot)) {

@@ -1,4 +1,5 @@
 #include "progressview.h"
+#include "viewparts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,7 @@ QWidget *ProgressStrip(ProgressModel &model, const QString &owner) {
     bar->setTextVisible(true);
     auto *text = new QLabel;
     text->setObjectName(QStringLiteral("progressText"));
-    auto *stop = new QPushButton(QStringLiteral("终止"));
+    auto *stop = new QPushButton(views::Text::tr("终止"));
     stop->setObjectName(QStringLiteral("progressStop"));
     h->addWidget(bar);
     h->addWidget(text, 1);

@@ -27,7 +27,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
 
-    auto *choice = new QGroupBox(QStringLiteral("选择"));
+    auto *choice = new QGroupBox(views::Text::tr("选择"));
     choice->setObjectName(QStringLiteral("srdgrpSpecial"));
     auto *cl = new QVBoxLayout(choice);
     auto *items = new QButtonGroup(w);
@@ -41,12 +41,12 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
 
     auto *right = new QVBoxLayout;
     auto *buttons = new QHBoxLayout;
-    auto *read = Button(QStringLiteral("读取信息"), QStringLiteral("btnSpecialR"), w, [&page] { page.Read(); });
-    auto *write = Button(QStringLiteral("配置信息"), QStringLiteral("btnSpecialW"), w, [&page] { page.Write(); });
+    auto *read = Button(views::Text::tr("读取信息"), QStringLiteral("btnSpecialR"), w, [&page] { page.Read(); });
+    auto *write = Button(views::Text::tr("配置信息"), QStringLiteral("btnSpecialW"), w, [&page] { page.Write(); });
     buttons->addWidget(read);
     buttons->addWidget(write);
-    buttons->addWidget(Button(QStringLiteral("载入参数"), QStringLiteral("btnSpecialL"), w, [&page] { page.LoadParameters(); }));
-    buttons->addWidget(Button(QStringLiteral("保存参数"), QStringLiteral("btnSpecialS"), w, [&page] { page.SaveParameters(); }));
+    buttons->addWidget(Button(views::Text::tr("载入参数"), QStringLiteral("btnSpecialL"), w, [&page] { page.LoadParameters(); }));
+    buttons->addWidget(Button(views::Text::tr("保存参数"), QStringLiteral("btnSpecialS"), w, [&page] { page.SaveParameters(); }));
     buttons->addStretch();
 
     auto *channel = new QGroupBox;
@@ -56,11 +56,11 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     channelBox->setObjectName(QStringLiteral("edt1SpecialChannels"));
     auto *valueBox = new QLineEdit;
     valueBox->setObjectName(QStringLiteral("edt2edt1SpecialValue"));
-    chl->addWidget(new QLabel(QStringLiteral("通道号：")));
+    chl->addWidget(new QLabel(views::Text::tr("通道号：")));
     chl->addWidget(channelBox);
-    chl->addWidget(new QLabel(QStringLiteral("通道值：")));
+    chl->addWidget(new QLabel(views::Text::tr("通道值：")));
     chl->addWidget(valueBox);
-    chl->addWidget(Button(QStringLiteral("配置参数"), QStringLiteral("btnSpecialChannelW"), w, [&page] { page.Write(); }));
+    chl->addWidget(Button(views::Text::tr("配置参数"), QStringLiteral("btnSpecialChannelW"), w, [&page] { page.Write(); }));
     QObject::connect(channelBox, &QLineEdit::textEdited, w, [&page](const QString &t) { page.edt1SpecialChannels = t; });
     QObject::connect(valueBox, &QLineEdit::textEdited, w, [&page](const QString &t) { page.edt2edt1SpecialValue = t; });
 
@@ -80,16 +80,16 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     QObject::connect(grid, &QTableView::clicked, w,
                      [&page](const QModelIndex &i) { page.RowClicked(i.row() + page.Grid().FixedRows()); });
 
-    auto *record = new QGroupBox(QStringLiteral("记录"));
+    auto *record = new QGroupBox(views::Text::tr("记录"));
     auto *rl = new QVBoxLayout(record);
     auto *rb = new QHBoxLayout;
-    rb->addWidget(Button(QStringLiteral("保存Excel"), QStringLiteral("btnrzstrngrdSpecialS"), w, [&page] { page.SaveRecordWorkbook(); }));
-    auto *keep = new QCheckBox(QStringLiteral("保存数据"));
+    rb->addWidget(Button(views::Text::tr("保存Excel"), QStringLiteral("btnrzstrngrdSpecialS"), w, [&page] { page.SaveRecordWorkbook(); }));
+    auto *keep = new QCheckBox(views::Text::tr("保存数据"));
     keep->setObjectName(QStringLiteral("schckbxrzstrngrdSpecial"));
     QObject::connect(keep, &QCheckBox::toggled, w, [&page](bool on) { page.SetRecordTicked(on); });
     rb->addWidget(keep);
-    rb->addWidget(Button(QStringLiteral("清除"), QStringLiteral("btnrzstrngrdSpecialC"), w, [&page] { page.ClearRecord(); }));
-    rb->addWidget(Button(QStringLiteral("保存Txt"), QStringLiteral("btn14"), w, [&page] { page.SaveRecordText(); }));
+    rb->addWidget(Button(views::Text::tr("清除"), QStringLiteral("btnrzstrngrdSpecialC"), w, [&page] { page.ClearRecord(); }));
+    rb->addWidget(Button(views::Text::tr("保存Txt"), QStringLiteral("btn14"), w, [&page] { page.SaveRecordText(); }));
     rb->addStretch();
     rl->addLayout(rb);
     rl->addWidget(Table(page.RecordGrid(), QLatin1String(SpecialPage::kRecordGridName), {}, {true}), 1);

@@ -1,4 +1,5 @@
 #include "streamfileview.h"
+#include "viewparts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include "ui/prompts.h"
+#include "ui/languagemenu.h"
 #include "ui/textgrid.h"
 
 namespace console {
@@ -38,11 +40,12 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
     cbbHexFile = new QComboBox;
     cbbHexFile->addItems(stream::StructureSheets(configDir_));
     cbbHexFile->setMinimumContentsLength(10);
-    btnHexFileGetExcel = new QPushButton(QStringLiteral("载入文件"));
+    ui::KeepText(cbbHexFile);  // the layout workbook's sheet names
+    btnHexFileGetExcel = new QPushButton(views::Text::tr("载入文件"));
     edtHexFile = new QLineEdit;
     edtHexFile->setReadOnly(true);
-    btnHexFileGetExcelShow = new QPushButton(QStringLiteral("刷新"));
-    top->addWidget(new QLabel(QStringLiteral("选择配置表：")));
+    btnHexFileGetExcelShow = new QPushButton(views::Text::tr("刷新"));
+    top->addWidget(new QLabel(views::Text::tr("选择配置表：")));
     top->addWidget(cbbHexFile);
     top->addWidget(btnHexFileGetExcel);
     top->addWidget(edtHexFile, 1);
@@ -54,16 +57,16 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
     btnHexFileUp = new QPushButton(QStringLiteral("<<"));
     btnHexFileDown = new QPushButton(QStringLiteral(">>"));
     btnHexFileEnd = new QPushButton(QStringLiteral(">|"));
-    btnHexFileHome->setToolTip(QStringLiteral("首页"));
-    btnHexFileUp->setToolTip(QStringLiteral("上一页"));
-    btnHexFileDown->setToolTip(QStringLiteral("下一页"));
-    btnHexFileEnd->setToolTip(QStringLiteral("尾页"));
+    btnHexFileHome->setToolTip(views::Text::tr("首页"));
+    btnHexFileUp->setToolTip(views::Text::tr("上一页"));
+    btnHexFileDown->setToolTip(views::Text::tr("下一页"));
+    btnHexFileEnd->setToolTip(views::Text::tr("尾页"));
     edtHexFileJump = new QLineEdit;
     edtHexFileRowJump = new QLineEdit;
     edtHexFileJump->setMaximumWidth(70);
     edtHexFileRowJump->setMaximumWidth(90);
-    btnHexFileJump = new QPushButton(QStringLiteral("跳转页"));
-    btnHexFileRowJump = new QPushButton(QStringLiteral("跳转行"));
+    btnHexFileJump = new QPushButton(views::Text::tr("跳转页"));
+    btnHexFileRowJump = new QPushButton(views::Text::tr("跳转行"));
     for (QPushButton *b : {btnHexFileHome, btnHexFileUp, btnHexFileDown, btnHexFileEnd}) {
         b->setMaximumWidth(40);
         nav->addWidget(b);
@@ -74,16 +77,16 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
     nav->addWidget(edtHexFileRowJump);
     nav->addWidget(btnHexFileRowJump);
     nav->addStretch(1);
-    lblHexFileTotal = new QLabel(QStringLiteral("总记录条数:"));
-    lblHexFileTotalPage = new QLabel(QStringLiteral("页数:"));
+    lblHexFileTotal = new QLabel(views::Text::tr("总记录条数:"));
+    lblHexFileTotalPage = new QLabel(views::Text::tr("页数:"));
     nav->addWidget(lblHexFileTotal);
     nav->addSpacing(12);
     nav->addWidget(lblHexFileTotalPage);
     v->addLayout(nav);
 
     auto *save = new QHBoxLayout;
-    rbHexNum = new QRadioButton(QStringLiteral("全部保存"));
-    rbHexdata = new QRadioButton(QStringLiteral("日期保存"));
+    rbHexNum = new QRadioButton(views::Text::tr("全部保存"));
+    rbHexdata = new QRadioButton(views::Text::tr("日期保存"));
     rbHexNum->setChecked(true);
     dtpStart = new QDateEdit;
     dtpEnd = new QDateEdit;
@@ -93,11 +96,11 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
         d->setDate(QDate::currentDate());
         d->setVisible(false);
     }
-    lblHexFileStart = new QLabel(QStringLiteral("起始行："));
+    lblHexFileStart = new QLabel(views::Text::tr("起始行："));
     lblHexFileStart->setVisible(false);
-    btnHexFileSaveTxtAll = new QPushButton(QStringLiteral("保存"));
-    btnHexFileToHex = new QPushButton(QStringLiteral("反编译"));
-    btnHexFileClear = new QPushButton(QStringLiteral("清除"));
+    btnHexFileSaveTxtAll = new QPushButton(views::Text::tr("保存"));
+    btnHexFileToHex = new QPushButton(views::Text::tr("反编译"));
+    btnHexFileClear = new QPushButton(views::Text::tr("清除"));
     save->addWidget(rbHexNum);
     save->addWidget(rbHexdata);
     save->addWidget(dtpStart);
@@ -142,11 +145,11 @@ StreamFileView::StreamFileView(ui::IPrompts &prompts, const QString &configDir, 
     connect(btnHexFileDown, &QPushButton::clicked, this, page(&stream::StreamViewer::Down));
     connect(btnHexFileEnd, &QPushButton::clicked, this, page(&stream::StreamViewer::End));
     connect(btnHexFileJump, &QPushButton::clicked, this, [this] {
-        if (!viewer_->JumpPage(edtHexFileJump->text())) prompts_.Message(QStringLiteral("请输入正确的页数"));
+        if (!viewer_->JumpPage(edtHexFileJump->text())) prompts_.Message(views::Text::tr("请输入正确的页数"));
         ShowLabels();
     });
     connect(btnHexFileRowJump, &QPushButton::clicked, this, [this] {
-        if (!viewer_->JumpRow(edtHexFileRowJump->text())) prompts_.Message(QStringLiteral("请输入正确的行号"));
+        if (!viewer_->JumpRow(edtHexFileRowJump->text())) prompts_.Message(views::Text::tr("请输入正确的行号"));
         ShowLabels();
     });
     connect(rbHexdata, &QRadioButton::toggled, this, [this](bool on) {
@@ -206,7 +209,7 @@ bool StreamFileView::LoadFile(const QString &path) {
 void StreamFileView::ShowLabels() {
     lblHexFileTotal->setText(viewer_->totalLabel);
     lblHexFileTotalPage->setText(viewer_->pageLabel);
-    lblHexFileStart->setText(viewer_->startLabel.isEmpty() ? QStringLiteral("起始行：") : viewer_->startLabel);
+    lblHexFileStart->setText(viewer_->startLabel.isEmpty() ? views::Text::tr("起始行：") : viewer_->startLabel);
 }
 
 void StreamFileView::Report(const QString &error) {
@@ -222,12 +225,12 @@ bool StreamFileView::BuildIndex() {
     }
     stream::IndexResult idx;
     const stream::StreamViewer *v = viewer_.get();
-    Run(QStringLiteral("正在建立日期索引..."), [&idx, v](const stream::Progress &p) {
+    Run(views::Text::tr("正在建立日期索引..."), [&idx, v](const stream::Progress &p) {
         idx = stream::BuildIndex(v->File(), v->CurrentLayout(), p);
         return stream::JobResult{};
     });
     if (!idx.done) {
-        if (idx.shortened) Report(QStringLiteral("文件已被改短，请重新载入"));
+        if (idx.shortened) Report(views::Text::tr("文件已被改短，请重新载入"));
         return false;
     }
     viewer_->AdoptIndex(idx);
@@ -253,7 +256,7 @@ stream::JobResult StreamFileView::Run(const QString &label,
         result = job(progress);
         finished = true;
     });
-    QProgressDialog dlg(label, QStringLiteral("取消"), 0, 1000, this);
+    QProgressDialog dlg(label, views::Text::tr("取消"), 0, 1000, this);
     dlg.setWindowModality(Qt::WindowModal);
     dlg.setMinimumDuration(300);
     QTimer poll;
@@ -272,9 +275,10 @@ stream::JobResult StreamFileView::Run(const QString &label,
 bool StreamFileView::ChooseFields(std::vector<bool> &visible, bool &remember) {
     const stream::Layout &l = viewer_->CurrentLayout();
     QDialog dlg(this);
-    dlg.setWindowTitle(QStringLiteral("选择通道"));
+    dlg.setWindowTitle(views::Text::tr("选择通道"));
     auto *v = new QVBoxLayout(&dlg);
     auto *list = new QListWidget;
+    ui::KeepText(list);  // the layout's field names
     for (const stream::Field &f : l.fields) {
         auto *item = new QListWidgetItem(f.name, list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -282,7 +286,7 @@ bool StreamFileView::ChooseFields(std::vector<bool> &visible, bool &remember) {
     }
     v->addWidget(list);
     // Showing a file never changes the layout workbook unless asked here.
-    auto *keep = new QCheckBox(QStringLiteral("保存到“流文件结构”"));
+    auto *keep = new QCheckBox(views::Text::tr("保存到“流文件结构”"));
     keep->setObjectName(QStringLiteral("chkKeepVisible"));
     v->addWidget(keep);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -314,7 +318,7 @@ void StreamFileView::SaveClick() {
         range.to = dtpEnd->date();
     }
     const stream::StreamViewer *v = viewer_.get();
-    const stream::JobResult r = Run(QStringLiteral("正在保存..."), [&, v](const stream::Progress &p) {
+    const stream::JobResult r = Run(views::Text::tr("正在保存..."), [&, v](const stream::Progress &p) {
         return stream::ExportText(v->File(), v->CurrentLayout(), path, range, v->Index(), p);
     });
     // A cancel is said too: the user must know no file was left.
@@ -322,7 +326,7 @@ void StreamFileView::SaveClick() {
 }
 
 void StreamFileView::ConvertClick() {
-    if (!prompts_.Confirm(QStringLiteral("反编前请选择正确的配置表，是否开始？"))) return;
+    if (!prompts_.Confirm(views::Text::tr("反编前请选择正确的配置表，是否开始？"))) return;
     const QString source = prompts_.OpenFile(QStringLiteral("txt|*.txt|xlsx|*.xlsx|xls|*.xls|*|*.*"));
     if (source.isEmpty()) return;
     const QString target = prompts_.SaveFile(QStringLiteral("HIS|*.HIS"), QString(), QStringLiteral("HIS"));
@@ -333,7 +337,7 @@ void StreamFileView::ConvertClick() {
         Report(l.error);
         return;
     }
-    const stream::JobResult r = Run(QStringLiteral("正在转换..."), [&](const stream::Progress &p) {
+    const stream::JobResult r = Run(views::Text::tr("正在转换..."), [&](const stream::Progress &p) {
         return stream::ConvertBack(l.layout, source, target, p);
     });
     prompts_.Message(r.message);

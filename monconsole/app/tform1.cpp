@@ -31,16 +31,33 @@
 
 #include "consolesettings.h"
 #include "pageset.h"
+#include "ui/languagemenu.h"
 #include "ui/memobinder.h"
+#include "viewparts.h"
 
 namespace console {
 
 namespace {
+
+// The key (what the core stores) of the item shown, and the item of a key.
+QString KeyIn(const QComboBox *c) { return c->currentData().isValid() ? c->currentData().toString() : c->currentText(); }
+void ShowKey(QComboBox *c, const QString &key) {
+    const int i = c->findData(key);
+    if (i >= 0 && i != c->currentIndex()) c->setCurrentIndex(i);
+}
 QComboBox *Combo(const QStringList &items, const QString &current, bool editable = false) {
     auto *c = new QComboBox;
     c->addItems(items);
     c->setEditable(editable);
     c->setCurrentText(current);
+    return c;
+}
+
+// A choice whose items are keys the core compares, shown translated.
+QComboBox *KeyedCombo(const std::vector<std::pair<QString, QString>> &keysAndTexts, const QString &current) {
+    auto *c = new QComboBox;
+    for (const auto &[key, text] : keysAndTexts) c->addItem(text, key);
+    ShowKey(c, current);
     return c;
 }
 
@@ -62,38 +79,60 @@ protected:
     }
 };
 
-// Per page: its section of the help (F1) and its main action (F5).
+// Per page: its section of the help (F1) and its main action (F5, a
+// caption of the page views). The page table's captions are the pages' keys;
+// the tabs show them in the language of the run.
 struct PageKeys {
     const char *caption;
     const char *section;
     const char *mainAction;
 };
 const PageKeys kPageKeys[] = {
-    {"基本信息", "basic", "设备信息"},
-    {"基本命令", "acquisition", "获取综合数据"},
-    {"获取历史数据", "history", "读取历史数据"},
-    {"用电量专用取历史数据", "power", "读取"},
-    {"获取专用数据", "specialdata", "获取数据"},
-    {"参数配置", "parameters", "读取参数"},
-    {"遥控", "control", "发送"},
-    {"专用或特殊型命令", "special", "读取信息"},
-    {"开关量输入输出连动", "linkage", "读取参数"},
-    {"下载配置表", "deploy", "一键操作"},
-    {"布防操作", "arming", "读时段"},
-    {"查看流文件", "stream", "载入文件"},
-    {"通道号与通道名", "channels", "载入通道ID配置(EXL)"},
-    {"数据块处理", "blocks", "读块数据"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "基本信息"), "basic", "设备信息"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "基本命令"), "acquisition", "获取综合数据"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "获取历史数据"), "history", "读取历史数据"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "用电量专用取历史数据"), "power", "读取"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "获取专用数据"), "specialdata", "获取数据"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "参数配置"), "parameters", "读取参数"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "遥控"), "control", "发送"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "专用或特殊型命令"), "special", "读取信息"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "开关量输入输出连动"), "linkage", "读取参数"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "下载配置表"), "deploy", "一键操作"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "布防操作"), "arming", "读时段"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "查看流文件"), "stream", "载入文件"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "通道号与通道名"), "channels", "载入通道ID配置(EXL)"},
+    {QT_TRANSLATE_NOOP("console::TForm1", "数据块处理"), "blocks", "读块数据"},
 };
+// The tabs that hold other tabs, for the translation; Shown() finds them.
+[[maybe_unused]] const char *const kGroupCaptions[] = {QT_TRANSLATE_NOOP("console::TForm1", "采集信息"),
+                                      QT_TRANSLATE_NOOP("console::TForm1", "辅助工具")};
 
-const PageKeys *KeysOf(const QString &caption) {
+const PageKeys *KeysOf(const QString &key) {
     for (const PageKeys &k : kPageKeys)
-        if (caption.trimmed() == QString::fromUtf8(k.caption)) return &k;
+        if (key.trimmed() == QString::fromUtf8(k.caption)) return &k;
     return nullptr;
+}
+
+// A tab's caption as shown: the key in Chinese (spaces and all), its
+// translation otherwise.
+QString Shown(const QString &key) {
+    const QString bare = key.trimmed();
+    const QString shown = QCoreApplication::translate("console::TForm1", bare.toUtf8().constData());
+    return shown == bare ? key : shown;
+}
+
+// The view of a tab carries its key, whatever its caption reads.
+constexpr auto kPageKeyProperty = "monPageKey";
+
+QString KeyOf(const QTabWidget *tabs, int i) {
+    const QWidget *view = tabs->widget(i);
+    const QVariant key = view ? view->property(kPageKeyProperty) : QVariant();
+    return key.isValid() ? key.toString() : tabs->tabText(i);
 }
 
 void AddKeyTip(QAbstractButton *b, const QKeySequence &key) {
     const QString k = key.toString(QKeySequence::NativeText);
-    b->setToolTip(b->toolTip().isEmpty() ? k : b->toolTip() + QStringLiteral("（%1）").arg(k));
+    b->setToolTip(b->toolTip().isEmpty() ? k : b->toolTip() + TForm1::tr("（%1）").arg(k));
 }
 
 constexpr auto kHexKey = "memo/hex";
@@ -129,8 +168,8 @@ TForm1::TForm1(ConsoleCore &core, const ConsoleConfig &config, WindowHooks hooks
         statusBar()->addWidget(statusPanels[i], i == 0 ? 3 : 1);
     }
     lblCounters = new QLabel;
-    lblCounters->setToolTip(QStringLiteral("本次会话：发送次数、得到应答、无应答、丢弃的坏帧、迟到或重复的应答、响应时间（最后一字节发出到应答收齐）"));
-    btnResetCounters = new QPushButton(QStringLiteral("清零"));
+    lblCounters->setToolTip(tr("本次会话：发送次数、得到应答、无应答、丢弃的坏帧、迟到或重复的应答、响应时间（最后一字节发出到应答收齐）"));
+    btnResetCounters = new QPushButton(tr("清零"));
     statusBar()->addPermanentWidget(lblCounters);
     statusBar()->addPermanentWidget(btnResetCounters);
     connect(btnResetCounters, &QPushButton::clicked, this, [this] { core_.state.ResetCounters(); });
@@ -167,28 +206,49 @@ void TForm1::SaveSettings() {
     s.sync();
 }
 
-QWidget *TForm1::ShownPage(QString *caption) const {
+QWidget *TForm1::ShownPage(QString *key) const {
     QTabWidget *tabs = PageAll;
     if (auto *group = qobject_cast<QTabWidget *>(PageAll->currentWidget())) tabs = group;
-    if (caption) *caption = tabs->tabText(tabs->currentIndex());
+    if (key) *key = KeyOf(tabs, tabs->currentIndex());
     return tabs->currentWidget();
 }
 
 QString TForm1::CurrentHelpSection() const {
-    QString caption;
-    ShownPage(&caption);
-    const PageKeys *k = KeysOf(caption);
+    QString key;
+    ShownPage(&key);
+    const PageKeys *k = KeysOf(key);
     return k ? QString::fromUtf8(k->section) : QString();
 }
 
 QAbstractButton *TForm1::MainAction() const {
-    QString caption;
-    QWidget *page = ShownPage(&caption);
-    const PageKeys *k = KeysOf(caption);
+    QString key;
+    QWidget *page = ShownPage(&key);
+    const PageKeys *k = KeysOf(key);
     if (!k || !page) return nullptr;
+    const QString caption = QCoreApplication::translate(views::kTextContext, k->mainAction);
     for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
-        if (b->text() == QString::fromUtf8(k->mainAction)) return b;
+        if (b->text() == caption) return b;
     return nullptr;
+}
+
+bool TForm1::ReplacePage(const QString &key, QWidget *view) {
+    QList<QTabWidget *> all{PageAll};
+    for (int i = 0; i < PageAll->count(); ++i)
+        if (auto *group = qobject_cast<QTabWidget *>(PageAll->widget(i))) all << group;
+    for (QTabWidget *tabs : all) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (KeyOf(tabs, i) != key || qobject_cast<QTabWidget *>(tabs->widget(i))) continue;
+            QWidget *old = tabs->widget(i);
+            const bool shown = tabs->currentIndex() == i;
+            view->setProperty(kPageKeyProperty, key);
+            tabs->removeTab(i);
+            tabs->insertTab(i, view, Shown(key));
+            if (shown) tabs->setCurrentIndex(i);
+            delete old;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm1::BuildKeys() {
@@ -234,87 +294,96 @@ void TForm1::closeEvent(QCloseEvent *event) {
 }
 
 void TForm1::BuildMenu(const ConsoleConfig &config) {
-    auto entry = [this](QMenu *menu, const QString &text, bool enabled = true) {
+    // An entry reaches the hook by its key, the Chinese caption, whatever it shows.
+    auto entry = [this](QMenu *menu, const char *key, bool enabled = true) {
+        const QString text = tr(key);
         QAction *a = menu ? menu->addAction(text) : menuBar()->addAction(text);
         a->setEnabled(enabled);
-        connect(a, &QAction::triggered, this, [this, text] {
-            if (hooks_.menu) hooks_.menu(text);
+        connect(a, &QAction::triggered, this, [this, key = QString::fromUtf8(key)] {
+            if (hooks_.menu) hooks_.menu(key);
         });
     };
-    entry(nullptr, QStringLiteral("ISP"), config.ispInstalled);
-    entry(nullptr, QStringLiteral("dllbench"));
-    entry(nullptr, QStringLiteral("智能设备测试"), config.equTestInstalled);
-    entry(nullptr, QStringLiteral("动态库管理"), config.manageDllInstalled);
-    QMenu *serial = menuBar()->addMenu(QStringLiteral("串口调试"));
-    entry(serial, QStringLiteral("portprobe"));
-    entry(serial, QStringLiteral("串口监听Snoop"));
-    entry(nullptr, QStringLiteral("数据处理"));
-    entry(nullptr, QStringLiteral("会话日志"));
-    entry(nullptr, QStringLiteral("帮助"));
+    entry(nullptr, "ISP", config.ispInstalled);
+    entry(nullptr, "dllbench");
+    entry(nullptr, QT_TR_NOOP("智能设备测试"), config.equTestInstalled);
+    entry(nullptr, QT_TR_NOOP("动态库管理"), config.manageDllInstalled);
+    QMenu *serial = menuBar()->addMenu(tr("串口调试"));
+    entry(serial, "portprobe");
+    entry(serial, QT_TR_NOOP("串口监听Snoop"));
+    entry(nullptr, QT_TR_NOOP("数据处理"));
+    entry(nullptr, QT_TR_NOOP("会话日志"));
+    ui::AddLanguageMenu(menuBar());
+    entry(nullptr, QT_TR_NOOP("帮助"));
 }
 
 QWidget *TForm1::BuildConnection() {
     const Boxes &b = core_.state.boxes;
-    const QStringList variants{kVariantGeneral, kVariantZa, kVariantVariable};
+    // The core keeps the variant and the parity by their Chinese names.
+    const std::vector<std::pair<QString, QString>> variants{{kVariantGeneral, tr("通用设备")},
+                                                            {kVariantZa, tr("za设备")},
+                                                            {kVariantVariable, tr("数据包可变")}};
     PageCtrlPort = new QTabWidget;
 
     auto *serial = new QWidget;
     auto *g = new QGridLayout(serial);
     cbbPort = Combo({}, b.port, true);
     cbbBaud = Combo({"1200", "2400", "4800", "9600", "19200", "28800", "57600", "115200"}, b.baud, true);
-    cbbCheck = Combo({QStringLiteral("E（偶数）"), QStringLiteral("M（标记）"), QStringLiteral("N（缺省）"),
-                      QStringLiteral("O（奇数）"), QStringLiteral("S（空格）")},
-                     b.parity);
+    cbbCheck = KeyedCombo({{QStringLiteral("E（偶数）"), tr("E（偶数）")},
+                           {QStringLiteral("M（标记）"), tr("M（标记）")},
+                           {QStringLiteral("N（缺省）"), tr("N（缺省）")},
+                           {QStringLiteral("O（奇数）"), tr("O（奇数）")},
+                           {QStringLiteral("S（空格）"), tr("S（空格）")}},
+                          b.parity);
     cbbData = Combo({"4", "5", "6", "7", "8"}, b.dataBits);
     cbbStop = Combo({"1", "1.5", "2"}, b.stopBits);
-    cbbConveyer = Combo(variants, b.variantSerial);
-    BtnOpen = new QPushButton(QStringLiteral("开"));
-    BtnClose = new QPushButton(QStringLiteral("关"));
-    btnMSComm = new QPushButton(QStringLiteral("查找"));
-    btnMSComm->setToolTip(QStringLiteral("查找最新的串口"));
+    cbbConveyer = KeyedCombo(variants, b.variantSerial);
+    BtnOpen = new QPushButton(tr("开"));
+    BtnClose = new QPushButton(tr("关"));
+    btnMSComm = new QPushButton(tr("查找"));
+    btnMSComm->setToolTip(tr("查找最新的串口"));
     // A whole device path fits ("/dev/serial/by-id/..." scrolls, its tooltip has it all).
     cbbPort->setMinimumContentsLength(24);
     cbbPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(cbbPort, &QComboBox::currentTextChanged, cbbPort, &QWidget::setToolTip);
-    g->addWidget(new QLabel(QStringLiteral("端口：")), 0, 0);
+    g->addWidget(new QLabel(tr("端口：")), 0, 0);
     g->addWidget(cbbPort, 0, 1);
     g->addWidget(btnMSComm, 0, 2);
-    g->addWidget(new QLabel(QStringLiteral("波特率：")), 0, 3);
+    g->addWidget(new QLabel(tr("波特率：")), 0, 3);
     g->addWidget(cbbBaud, 0, 4);
-    g->addWidget(new QLabel(QStringLiteral("校验：")), 0, 5);
+    g->addWidget(new QLabel(tr("校验：")), 0, 5);
     g->addWidget(cbbCheck, 0, 6);
-    g->addWidget(new QLabel(QStringLiteral("数据位：")), 1, 0);
+    g->addWidget(new QLabel(tr("数据位：")), 1, 0);
     g->addWidget(cbbData, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("停止位：")), 1, 3);
+    g->addWidget(new QLabel(tr("停止位：")), 1, 3);
     g->addWidget(cbbStop, 1, 4);
     g->addWidget(cbbConveyer, 1, 5, 1, 2);
     g->addWidget(BtnOpen, 0, 7);
     g->addWidget(BtnClose, 1, 7);
-    PageCtrlPort->addTab(serial, QStringLiteral("串口设置"));
+    PageCtrlPort->addTab(serial, tr("串口设置"));
 
     auto *tcp = new QWidget;
     auto *t = new QGridLayout(tcp);
     medtEdtIP = new QLineEdit(b.ip);
     edtEdtPort = new QLineEdit(b.tcpPort);
-    cbbConveyer1 = Combo(variants, b.variantTcp);
-    BtnListen = new QPushButton(QStringLiteral("打开"));
-    BtnSocketClose = new QPushButton(QStringLiteral("关闭"));
-    t->addWidget(new QLabel(QStringLiteral("IP：")), 0, 0);
+    cbbConveyer1 = KeyedCombo(variants, b.variantTcp);
+    BtnListen = new QPushButton(tr("打开"));
+    BtnSocketClose = new QPushButton(tr("关闭"));
+    t->addWidget(new QLabel(tr("IP：")), 0, 0);
     t->addWidget(medtEdtIP, 0, 1);
-    t->addWidget(new QLabel(QStringLiteral("端口：")), 0, 2);
+    t->addWidget(new QLabel(tr("端口：")), 0, 2);
     t->addWidget(edtEdtPort, 0, 3);
     t->addWidget(BtnListen, 0, 4);
     t->addWidget(cbbConveyer1, 1, 1);
     t->addWidget(BtnSocketClose, 1, 4);
-    PageCtrlPort->addTab(tcp, QStringLiteral("网络口设置"));
+    PageCtrlPort->addTab(tcp, tr("网络口设置"));
 
     auto *packet = new QWidget;
     auto *p = new QFormLayout(packet);
     edtPacketSize = new QLineEdit(b.packetSize);
     edtPacketIntervalTime = new QLineEdit(b.packetInterval);
-    p->addRow(QStringLiteral("数据包长度(字节)："), edtPacketSize);
-    p->addRow(QStringLiteral("间隔时间(ms)："), edtPacketIntervalTime);
-    PageCtrlPort->addTab(packet, QStringLiteral("数据包设置"));
+    p->addRow(tr("数据包长度(字节)："), edtPacketSize);
+    p->addRow(tr("间隔时间(ms)："), edtPacketIntervalTime);
+    PageCtrlPort->addTab(packet, tr("数据包设置"));
 
     auto *dll = new QWidget;
     auto *d = new QGridLayout(dll);
@@ -322,14 +391,14 @@ QWidget *TForm1::BuildConnection() {
     cbbComType->addItems(comTypes_);
     lstComParam = new QListWidget;
     lstComParam->setMaximumHeight(48);
-    btnConnect = new QPushButton(QStringLiteral("连接"));
-    btnCreateObj = new QPushButton(QStringLiteral("设置"));
-    d->addWidget(new QLabel(QStringLiteral("通信类型")), 0, 0);
+    btnConnect = new QPushButton(tr("连接"));
+    btnCreateObj = new QPushButton(tr("设置"));
+    d->addWidget(new QLabel(tr("通信类型")), 0, 0);
     d->addWidget(cbbComType, 0, 1);
     d->addWidget(btnConnect, 0, 2);
     d->addWidget(lstComParam, 1, 0, 1, 2);
     d->addWidget(btnCreateObj, 1, 2);
-    PageCtrlPort->addTab(dll, QStringLiteral("动态库连接"));
+    PageCtrlPort->addTab(dll, tr("动态库连接"));
 
     for (QComboBox *c : {cbbPort, cbbBaud, cbbCheck, cbbData, cbbStop, cbbConveyer, cbbConveyer1})
         connect(c, &QComboBox::currentTextChanged, this, [this] { PullBoxes(); });
@@ -344,14 +413,14 @@ QWidget *TForm1::BuildConnection() {
 }
 
 QWidget *TForm1::BuildTimed() {
-    auto *box = new QGroupBox(QStringLiteral("定时操作"));
+    auto *box = new QGroupBox(tr("定时操作"));
     auto *g = new QGridLayout(box);
     edtTime = new QLineEdit(core_.state.boxes.interval);
     lblTimeSend = new QLabel;
     lblTimeSucceed = new QLabel;
-    btnTimeSend = new QPushButton(QStringLiteral("定时发送"));
-    btnTimeSendStop = new QPushButton(QStringLiteral("停止发送"));
-    g->addWidget(new QLabel(QStringLiteral("间隔时间(毫秒) ")), 0, 0);
+    btnTimeSend = new QPushButton(tr("定时发送"));
+    btnTimeSendStop = new QPushButton(tr("停止发送"));
+    g->addWidget(new QLabel(tr("间隔时间(毫秒) ")), 0, 0);
     g->addWidget(edtTime, 0, 1);
     g->addWidget(lblTimeSend, 1, 0);
     g->addWidget(lblTimeSucceed, 1, 1);
@@ -364,13 +433,13 @@ QWidget *TForm1::BuildTimed() {
 }
 
 QWidget *TForm1::BuildAddress() {
-    auto *box = new QGroupBox(QStringLiteral("地址"));
+    auto *box = new QGroupBox(tr("地址"));
     auto *g = new QGridLayout(box);
     EdtAddressSign = new QLineEdit(core_.state.boxes.address);
-    btnGetAddress = new QPushButton(QStringLiteral("获取地址"));
-    btn18 = new QPushButton(QStringLiteral("终止"));
+    btnGetAddress = new QPushButton(tr("获取地址"));
+    btn18 = new QPushButton(tr("终止"));
     btn18->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    g->addWidget(new QLabel(QStringLiteral("设备地址：")), 0, 0);
+    g->addWidget(new QLabel(tr("设备地址：")), 0, 0);
     g->addWidget(EdtAddressSign, 0, 1);
     g->addWidget(btnGetAddress, 1, 0);
     g->addWidget(btn18, 1, 1);
@@ -389,19 +458,19 @@ QWidget *TForm1::BuildInformation() {
     v->setContentsMargins(0, 0, 0, 0);
     auto *modes = new QHBoxLayout;
     RadioGroup1 = new QButtonGroup(this);
-    auto *asc = new QRadioButton(QStringLiteral("ASC码显示"));
-    auto *hex = new QRadioButton(QStringLiteral("HEX制显示"));
+    auto *asc = new QRadioButton(tr("ASC码显示"));
+    auto *hex = new QRadioButton(tr("HEX制显示"));
     asc->setChecked(true);
     RadioGroup1->addButton(asc, 0);
     RadioGroup1->addButton(hex, 1);
     modes->addWidget(asc);
     modes->addWidget(hex);
-    chkShowTime = new QCheckBox(QStringLiteral("显示时间"));
-    chkShowTime->setToolTip(QStringLiteral("每行信息前加毫秒时间戳"));
+    chkShowTime = new QCheckBox(tr("显示时间"));
+    chkShowTime->setToolTip(tr("每行信息前加毫秒时间戳"));
     modes->addWidget(chkShowTime);
     modes->addStretch();
-    btnClearInfo = new QPushButton(QStringLiteral("清空信息"));
-    btnInformSave = new QPushButton(QStringLiteral("保存"));
+    btnClearInfo = new QPushButton(tr("清空信息"));
+    btnInformSave = new QPushButton(tr("保存"));
     modes->addWidget(btnClearInfo);
     modes->addWidget(btnInformSave);
     v->addLayout(modes);
@@ -456,7 +525,7 @@ QWidget *TForm1::BuildPages() {
     for (size_t p = 0; p < table.size(); ++p)
         for (size_t t = 0; t < table[p].tabs.size(); ++t) entries.push_back({table[p].tabs[t], p, t});
     // The window's own tool; the program puts the stream-file view in it.
-    entries.push_back({{91, kToolsGroup, QStringLiteral("查看流文件"), {}}, 0, 0, false});
+    entries.push_back({{91, kToolsGroup, kStreamFileTab, {}}, 0, 0, false});
     std::stable_sort(entries.begin(), entries.end(), [](const Slot &a, const Slot &b) { return a.tab.place < b.tab.place; });
 
     QMap<QString, QTabWidget *> groups;
@@ -467,7 +536,7 @@ QWidget *TForm1::BuildPages() {
             if (!into) {
                 into = new QTabWidget;
                 groups.insert(s.tab.group, into);
-                PageAll->addTab(into, s.tab.group);
+                PageAll->addTab(into, Shown(s.tab.group));
             }
         }
         QWidget *view = s.ofPage && hooks_.pageView ? hooks_.pageView(s.page, s.index) : nullptr;
@@ -483,7 +552,8 @@ QWidget *TForm1::BuildPages() {
                 else l->addWidget(GridView(s.tab.grids.front()));
             }
         }
-        into->addTab(view, s.tab.caption);
+        view->setProperty(kPageKeyProperty, s.tab.caption);
+        into->addTab(view, Shown(s.tab.caption));
     }
     collectionPages = groups.value(kCollectionGroup);
     toolPages = groups.value(kToolsGroup);
@@ -497,11 +567,11 @@ void TForm1::PullBoxes() {
     Boxes &b = core_.state.boxes;
     b.port = cbbPort->currentText();
     b.baud = cbbBaud->currentText();
-    b.parity = cbbCheck->currentText();
+    b.parity = KeyIn(cbbCheck);
     b.dataBits = cbbData->currentText();
     b.stopBits = cbbStop->currentText();
-    b.variantSerial = cbbConveyer->currentText();
-    b.variantTcp = cbbConveyer1->currentText();
+    b.variantSerial = KeyIn(cbbConveyer);
+    b.variantTcp = KeyIn(cbbConveyer1);
     b.ip = medtEdtIP->text();
     b.tcpPort = edtEdtPort->text();
     b.packetSize = edtPacketSize->text();
@@ -526,11 +596,11 @@ void TForm1::ShowBoxes() {
     setc(cbbBaud, b.baud);
     // A check mode set on the device must reach the port's combos, or the
     // next PullBoxes would read the old ones back.
-    setc(cbbCheck, b.parity);
+    ShowKey(cbbCheck, b.parity);
     setc(cbbData, b.dataBits);
     setc(cbbStop, b.stopBits);
-    setc(cbbConveyer, b.variantSerial);
-    setc(cbbConveyer1, b.variantTcp);
+    ShowKey(cbbConveyer, b.variantSerial);
+    ShowKey(cbbConveyer1, b.variantTcp);
     set(edtPacketSize, b.packetSize);
     set(edtPacketIntervalTime, b.packetInterval);
     set(edtTime, b.interval);
@@ -543,8 +613,8 @@ void TForm1::ShowBoxes() {
 
 void TForm1::ShowTimed() {
     const ConsoleState &st = core_.state;
-    lblTimeSend->setText(QStringLiteral("发送次数：%1").arg(st.sendCount));
-    lblTimeSucceed->setText(QStringLiteral("成功次数：%1").arg(st.succeedCount));
+    lblTimeSend->setText(tr("发送次数：%1").arg(st.sendCount));
+    lblTimeSucceed->setText(tr("成功次数：%1").arg(st.succeedCount));
     btnTimeSend->setEnabled(!st.timedSending);
     btnTimeSendStop->setEnabled(st.timedSending);
 }

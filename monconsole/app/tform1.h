@@ -28,6 +28,9 @@ class QCheckBox;
 
 namespace console {
 
+// The window's own tool tab; the program puts the stream-file view in it.
+inline const QString kStreamFileTab = QStringLiteral("查看流文件");
+
 struct WindowHooks {
     // A main-menu entry by its caption ("ISP", "portprobe", "帮助" ...).
     std::function<void(const QString &entry)> menu;
@@ -57,6 +60,9 @@ public:
     QAbstractButton *MainAction() const;
     // Captions of the page tabs that show no view of their page.
     QStringList TabsWithoutView() const { return withoutView_; }
+    // Puts view in the tab of that key (its caption in the page table) in
+    // place of the one there; false when no tab has the key.
+    bool ReplacePage(const QString &key, QWidget *view);
 
     QTabWidget *PageCtrlPort = nullptr;
     QTabWidget *PageAll = nullptr;
@@ -86,7 +92,7 @@ protected:
 private:
     QWidget *BuildConnection();
     void BuildKeys();
-    QWidget *ShownPage(QString *caption) const;
+    QWidget *ShownPage(QString *key) const;
     QWidget *BuildTimed();
     QWidget *BuildAddress();
     QWidget *BuildInformation();

@@ -2,6 +2,7 @@
 // grid's table view.
 #pragma once
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -11,6 +12,13 @@
 #include "ui/textgrid.h"
 
 namespace console::views {
+
+// The captions of every page view: one context, so a button reads the same
+// on every page and the window finds a page's main action by its caption.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleViews)
+};
+inline constexpr const char *kTextContext = "ConsoleViews";
 
 inline QPushButton *Button(const QString &text, const QString &name, QObject *ctx, std::function<void()> fn) {
     auto *b = new QPushButton(text);
@@ -26,10 +34,9 @@ inline QPushButton *Button(const QString &text, QObject *ctx, std::function<void
 // "快速读取" beside a long read: its fast mode, off until ticked (the
 // window remembers it).
 inline QCheckBox *FastReadBox(FastRead &fast, FastRead::Kind kind, QObject *ctx) {
-    auto *box = new QCheckBox(QStringLiteral("快速读取"));
+    auto *box = new QCheckBox(Text::tr("快速读取"));
     box->setObjectName(QStringLiteral("chkFastRead_") + FastRead::Key(kind).section(QLatin1Char('/'), 1));
-    box->setToolTip(QStringLiteral("应答后%1毫秒即发下一条（不等100毫秒）；一旦无应答或坏帧，其余改回正常间隔")
-                        .arg(fast.gapMs));
+    box->setToolTip(Text::tr("应答后%1毫秒即发下一条（不等100毫秒）；一旦无应答或坏帧，其余改回正常间隔").arg(fast.gapMs));
     box->setChecked(fast.Enabled(kind));
     QObject::connect(box, &QCheckBox::toggled, ctx, [&fast, kind](bool on) { fast.SetEnabled(kind, on); });
     return box;

@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTextBrowser>
 
+#include "captureaction.h"
 #include "fixture.h"
 #include "helpwindow.h"
 #include "pageset.h"
@@ -59,7 +60,9 @@ struct FullWindow {
         w = std::make_unique<console::TForm1>(a.core, console::ConsoleConfig{}, hooks);
         w->toolPages->removeTab(0);
         w->toolPages->insertTab(0, new console::StreamFileView(prompts, dir.path()), QStringLiteral("查看流文件"));
+        capture = std::make_unique<console::CaptureAction>(*w, a.core.state, prompts, std::vector<links::ILink *>{&tcp});
     }
+    std::unique_ptr<console::CaptureAction> capture;
     // Every leaf tab: (group or page tabs, index).
     QList<QPair<QTabWidget *, int>> Tabs() const {
         QList<QPair<QTabWidget *, int>> out;
