@@ -17,7 +17,7 @@ GridSampler::GridSampler(SeriesStore &store, ui::TextGrid &grid, GridColumns col
 QString GridSampler::NameOf(int row) const {
     const QString alt = c_.altName >= 0 ? grid_.Cell(c_.altName, row).trimmed() : QString();
     const QString name = alt.isEmpty() ? grid_.Cell(c_.name, row).trimmed() : alt;
-    return name.isEmpty() ? QStringLiteral("通道%1").arg(grid_.Cell(0, row).trimmed()) : name;
+    return name.isEmpty() ? tr("通道%1").arg(grid_.Cell(0, row).trimmed()) : name;
 }
 
 QStringList GridSampler::Channels() const {
