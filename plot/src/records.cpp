@@ -52,19 +52,16 @@ double BucketStart(double t, Bucket b) {
     return t;
 }
 
-double NextBucket(double start, Bucket b) {
-    const QDateTime d = Local(start);
-    switch (b) {
-    case Bucket::Hour: {
-        // The hour an autumn clock change repeats is a bucket of its own.
-        const double next = BucketStart(start + 3600 * 1000.0, b);
-        return next > start ? next : start + 3600 * 1000.0;
-    }
-    case Bucket::Day: return Ms(QDateTime(d.date().addDays(1), QTime(0, 0)));
-    case Bucket::Month: return Ms(QDateTime(d.date().addMonths(1), QTime(0, 0)));
-    }
-    return start;
+namespace {
+
+// The start of the bucket before the one starting at start.
+double PreviousBucket(double start, Bucket b) {
+    const double before = BucketStart(start - 1, b);
+    // An hour a clock change repeats reads as its first: step back a real hour.
+    return before < start ? before : start - 3600 * 1000.0;
 }
+
+}  // namespace
 
 QString BucketLabel(double start, Bucket b) {
     static const QString formats[] = {QStringLiteral("yyyy-MM-dd HH:00"), QStringLiteral("yyyy-MM-dd"),
@@ -91,14 +88,17 @@ Bars SumPerBucket(const RecordTable &table, const QList<int> &chosen, Bucket buc
     if (lo > hi) return bars;
     // The newest buckets are the ones wanted; a span too long for its
     // bucket (years by the hour) loses its oldest end.
-    const double last = BucketStart(hi, bucket);
-    double first = BucketStart(lo, bucket);
+    // Walked back from the newest, so a long span costs no more than kMaxBuckets.
+    const double first = BucketStart(lo, bucket);
     std::vector<double> starts;
-    for (double s = first; s <= last; s = NextBucket(s, bucket)) starts.push_back(s);
-    if (starts.size() > static_cast<size_t>(Bars::kMaxBuckets)) {
-        bars.dropped = static_cast<int>(starts.size()) - Bars::kMaxBuckets;
-        starts.erase(starts.begin(), starts.begin() + bars.dropped);
+    for (double s = BucketStart(hi, bucket); s >= first; s = PreviousBucket(s, bucket)) {
+        if (starts.size() == static_cast<size_t>(Bars::kMaxBuckets)) {
+            bars.cut = true;
+            break;
+        }
+        starts.push_back(s);
     }
+    std::reverse(starts.begin(), starts.end());
     bars.starts = starts;
     for (auto &s : bars.sums) s.assign(starts.size(), std::nan(""));
     for (int r = 0; r < table.Rows(); ++r) {

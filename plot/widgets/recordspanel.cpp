@@ -136,7 +136,7 @@ void RecordsPanel::Draw() {
         int untimed = 0;
         for (double t : table_.times) untimed += std::isfinite(t) ? 0 : 1;
         if (untimed > 0) notes << tr("%1条记录没有可读的时间，未计入").arg(untimed);
-        if (sums_.dropped > 0) notes << tr("时段过多，只显示最近的%1个").arg(Bars::kMaxBuckets);
+        if (sums_.cut) notes << tr("时段过多，只显示最近的%1个").arg(Bars::kMaxBuckets);
     }
     note_->setText(notes.join(QLatin1Char('\n')));
 }

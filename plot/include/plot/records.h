@@ -32,10 +32,8 @@ Placed FillByTime(SeriesStore &store, const RecordTable &table, const QList<int>
 
 enum class Bucket { Hour, Day, Month };
 
-// Local calendar time: the start of the bucket that holds t, and the start
-// of the one after the bucket starting at start.
+// Local calendar time: the start of the bucket that holds t.
 double BucketStart(double t, Bucket b);
-double NextBucket(double start, Bucket b);
 // "2026-03-01 14时", "2026-03-01", "2026-03": the bucket as shown and exported.
 QString BucketLabel(double start, Bucket b);
 
@@ -47,7 +45,7 @@ struct Bars {
     std::vector<SeriesInfo> series;
     std::vector<double> starts;
     std::vector<std::vector<double>> sums;  // [series][bucket]
-    int dropped = 0;  // buckets left out at the old end, past kMaxBuckets
+    bool cut = false;  // the oldest buckets were left out, past kMaxBuckets
     static constexpr int kMaxBuckets = 2000;
 };
 Bars SumPerBucket(const RecordTable &table, const QList<int> &chosen, Bucket bucket);
