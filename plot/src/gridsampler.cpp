@@ -7,7 +7,7 @@ namespace plot {
 GridSampler::GridSampler(SeriesStore &store, ui::TextGrid &grid, GridColumns columns, std::function<double()> nowMs)
     : store_(store), grid_(grid), c_(columns), now_(std::move(nowMs)) {
     connect(&grid_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &) {
-        if (from.column() <= std::max(c_.name, c_.altName)) emit channelsChanged();
+        if (from.column() <= std::max(c_.name, c_.altName) || c_.filledOnly) emit channelsChanged();
     });
     connect(&grid_, &QAbstractItemModel::modelReset, this, &GridSampler::channelsChanged);
     connect(&grid_, &QAbstractItemModel::rowsInserted, this, &GridSampler::channelsChanged);
@@ -20,9 +20,16 @@ QString GridSampler::NameOf(int row) const {
     return name.isEmpty() ? tr("通道%1").arg(grid_.Cell(0, row).trimmed()) : name;
 }
 
+int GridSampler::EndRow() const {
+    int end = grid_.RowCount();
+    if (c_.filledOnly)
+        while (end > c_.firstRow && grid_.Cell(c_.value, end - 1).trimmed().isEmpty()) --end;
+    return end;
+}
+
 QStringList GridSampler::Channels() const {
     QStringList labels;
-    for (int row = c_.firstRow; row < grid_.RowCount(); ++row) {
+    for (int row = c_.firstRow, end = EndRow(); row < end; ++row) {
         const QString unit = c_.unit >= 0 ? grid_.Cell(c_.unit, row).trimmed() : QString();
         labels << (unit.isEmpty() ? NameOf(row) : NameOf(row) + QStringLiteral("(") + unit + QStringLiteral(")"));
     }

@@ -10,6 +10,7 @@ void Histogram::Add(double ms) {
     if (!(ms >= 0) || !std::isfinite(ms)) return;
     ++counts_[static_cast<int64_t>(std::floor(ms))];
     ++total_;
+    sum_ += ms;
 }
 
 std::vector<Histogram::Bin> Histogram::Bins(int maxBins) const {

@@ -87,6 +87,7 @@ void BarView::Show(const BarData &data) {
     const int step = std::max(1, (n + kMaxLabels - 1) / kMaxLabels);
     for (int k = 0; k < n; k += step) along_->append(data.categories[k], k);
     along_->setRange(-0.5, std::max(0.5, n - 0.5));
+    along_->setTitleText(data.categoryTitle);
     up_->setTitleText(data.valueTitle);
     up_->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
     up_->applyNiceNumbers();

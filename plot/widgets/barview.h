@@ -25,6 +25,7 @@ struct BarData {
     QStringList names;                       // per series
     std::vector<std::vector<double>> values;  // [series][category]; NaN: no bar
     QString valueTitle;
+    QString categoryTitle;
 };
 
 class BarView : public QWidget {

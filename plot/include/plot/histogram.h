@@ -12,8 +12,16 @@ namespace plot {
 class Histogram {
 public:
     void Add(double ms);  // negative or not a number: ignored
-    void Clear() { counts_.clear(); total_ = 0; }
+    void Clear() {
+        counts_.clear();
+        total_ = 0;
+        sum_ = 0;
+    }
     int64_t Total() const { return total_; }
+    // Of the times added; -1 when there is none.
+    double Min() const { return counts_.empty() ? -1 : static_cast<double>(counts_.begin()->first); }
+    double Max() const { return counts_.empty() ? -1 : static_cast<double>(counts_.rbegin()->first); }
+    double Mean() const { return total_ ? sum_ / static_cast<double>(total_) : -1; }
 
     struct Bin {
         int64_t from, to;  // ms, from <= t < to
@@ -29,6 +37,7 @@ public:
 private:
     std::map<int64_t, int64_t> counts_;
     int64_t total_ = 0;
+    double sum_ = 0;
 };
 
 }  // namespace plot
