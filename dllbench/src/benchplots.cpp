@@ -20,6 +20,8 @@ BenchPlots::BenchPlots(TFormTest &logic, ui::IPrompts &prompts, const ui::TimerF
     columns.filledOnly = true;
     channels_ = new plot::PlotPanel(logic.channels, columns, prompts, timers());
     channels_->setObjectName(QStringLiteral("benchChannelPlot"));
+    // The first channels until the user chooses.
+    channels_->Tick({0, 1, 2});
     addTab(channels_, tr("通道曲线"));
 
     auto *page = new QWidget;

@@ -21,10 +21,13 @@ QString GridSampler::NameOf(int row) const {
 }
 
 int GridSampler::EndRow() const {
+    if (!c_.filledOnly) return grid_.RowCount();
+    // Rows once filled stay: a grid emptied before each request would
+    // otherwise empty the list as often.
     int end = grid_.RowCount();
-    if (c_.filledOnly)
-        while (end > c_.firstRow && grid_.Cell(c_.value, end - 1).trimmed().isEmpty()) --end;
-    return end;
+    while (end > std::max(c_.firstRow, filledEnd_) && grid_.Cell(c_.value, end - 1).trimmed().isEmpty()) --end;
+    filledEnd_ = std::min(end, grid_.RowCount());
+    return filledEnd_;
 }
 
 QStringList GridSampler::Channels() const {

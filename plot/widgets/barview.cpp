@@ -82,6 +82,8 @@ void BarView::Show(const BarData &data) {
         }
         bars_->append(set);
     }
+    // One series names itself by the axis title.
+    chart_->legend()->setVisible(data.values.size() > 1);
     bars_->setBarWidth(data.values.size() > 1 ? 0.8 : 0.7);
     for (const QString &label : along_->categoriesLabels()) along_->remove(label);
     const int step = std::max(1, (n + kMaxLabels - 1) / kMaxLabels);

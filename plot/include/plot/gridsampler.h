@@ -21,8 +21,8 @@ struct GridColumns {
     int unit = -1;
     int type = -1;      // a data type text, read by KindOf
     int firstRow = 1;   // the first channel row
-    // Only rows up to the last with a value are channels (a grid of fixed
-    // length that a reply fills from the top).
+    // Only rows up to the last that had a value are channels (a grid of
+    // fixed length that a reply fills from the top).
     bool filledOnly = false;
 };
 
@@ -62,6 +62,7 @@ private:
     GridColumns c_;
     std::function<double()> now_;
     QList<int> chosen_;
+    mutable int filledEnd_ = 0;
 };
 
 }  // namespace plot
