@@ -47,6 +47,13 @@ plot::RecordTable RecordsOf(const ui::TextGrid &g) {
     QList<int> rows;
     for (int r = 1; r < g.RowCount(); ++r)
         if (!g.Cell(0, r).trimmed().isEmpty()) rows << r;
+    // A column neither named nor filled is no channel (the empty grid).
+    columns.removeIf([&](int col) {
+        if (!g.Cell(col, 0).trimmed().isEmpty()) return false;
+        for (int r : rows)
+            if (!g.Cell(col, r).trimmed().isEmpty()) return false;
+        return true;
+    });
     for (int col : columns) {
         bool states = !rows.isEmpty();
         for (int r : rows) {

@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -85,14 +86,28 @@ void BarView::Show(const BarData &data) {
     // One series names itself by the axis title.
     chart_->legend()->setVisible(data.values.size() > 1);
     bars_->setBarWidth(data.values.size() > 1 ? 0.8 : 0.7);
-    for (const QString &label : along_->categoriesLabels()) along_->remove(label);
-    const int step = std::max(1, (n + kMaxLabels - 1) / kMaxLabels);
-    for (int k = 0; k < n; k += step) along_->append(data.categories[k], k);
+    Relabel();
     along_->setRange(-0.5, std::max(0.5, n - 0.5));
     along_->setTitleText(data.categoryTitle);
     up_->setTitleText(data.valueTitle);
     up_->setRange(lo, hi > lo ? hi * 1.05 : lo + 1);
     up_->applyNiceNumbers();
+}
+
+void BarView::Relabel() {
+    const auto n = static_cast<int>(data_.categories.size());
+    // As many labels as fit the width unclipped, at most kMaxLabels.
+    const int room = std::max(2, (view_->width() - 160) / (QFontMetrics(along_->labelsFont()).horizontalAdvance(
+                                                               data_.categories.value(0)) + 16));
+    const int fit = std::min(kMaxLabels, room);
+    const int step = std::max(1, (n + fit - 1) / fit);
+    for (const QString &label : along_->categoriesLabels()) along_->remove(label);
+    for (int k = 0; k < n; k += step) along_->append(data_.categories[k], k);
+}
+
+void BarView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    Relabel();
 }
 
 QStringList BarView::AxisLabels() const { return along_->categoriesLabels(); }

@@ -53,8 +53,12 @@ public:
     // The labels along the bottom.
     QStringList AxisLabels() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     std::string ShownCsv() const;
+    void Relabel();
 
     ui::IPrompts &prompts_;
     QChart *chart_ = nullptr;

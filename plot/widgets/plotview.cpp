@@ -93,6 +93,11 @@ void PlotView::SeriesChanged() {
             delete s;
         }
     segments_.assign(static_cast<size_t>(store_.Count()), {});
+    // An axis with nothing on it would only take room.
+    bool analog = false, switches = false;
+    for (int i = 0; i < store_.Count(); ++i) (store_.Info(i).kind == Kind::Analog ? analog : switches) = true;
+    analog_->setVisible(analog || !switches);
+    switches_->setVisible(switches);
     Refresh();
 }
 
