@@ -56,3 +56,11 @@ if(TARGET devsim_core AND TARGET qelproto)
   target_link_libraries(dllbench_screens PRIVATE benchwidgets devsim_core monlink monui_testing Qt6::Network Qt6::Sql)
   target_compile_definitions(dllbench_screens PRIVATE QELPROTO_PATH="$<TARGET_FILE:qelproto>")
 endif()
+
+# The plots of the timed sends, offscreen.
+mon_add_gtest(NAME bench_plots_test SOURCES benchplots_test.cpp
+  LIBS benchwidgets monlink_testing monui_testing WIDGETS)
+if(TARGET bench_plots_test)
+  target_compile_definitions(bench_plots_test PRIVATE ${bench_defs})
+  add_dependencies(bench_plots_test fakeproto)
+endif()
