@@ -44,6 +44,7 @@ BarView::BarView(ui::IPrompts &prompts, QWidget *parent) : QWidget(parent), prom
     bars_->attachAxis(along_);
     bars_->attachAxis(up_);
     view_ = new QChartView(chart_);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { Relabel(); });
     view_->setRenderHint(QPainter::Antialiasing, false);
 
     auto *png = new QPushButton(tr("导出图片"));
@@ -65,6 +66,7 @@ BarView::BarView(ui::IPrompts &prompts, QWidget *parent) : QWidget(parent), prom
 
 void BarView::Show(const BarData &data) {
     data_ = data;
+    step_ = 0;
     bars_->clear();
     const auto n = static_cast<int>(data.categories.size());
     double hi = 0, lo = 0;
@@ -97,11 +99,13 @@ void BarView::Show(const BarData &data) {
 void BarView::Relabel() {
     const auto n = static_cast<int>(data_.categories.size());
     // As many labels as fit the width unclipped, at most kMaxLabels.
-    const int room = std::max(2, (view_->width() - 160) / (QFontMetrics(along_->labelsFont()).horizontalAdvance(
-                                                               data_.categories.value(0)) + 16));
-    const int fit = std::min(kMaxLabels, room);
+    const qreal width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : view_->width() - 200.0;
+    const int label = QFontMetrics(along_->labelsFont()).horizontalAdvance(data_.categories.value(0)) + 24;
+    const int fit = std::clamp(static_cast<int>(width) / label, 2, kMaxLabels);
     const int step = std::max(1, (n + fit - 1) / fit);
-    for (const QString &label : along_->categoriesLabels()) along_->remove(label);
+    if (step == step_ && along_->count() == (n + step - 1) / step) return;
+    step_ = step;
+    for (const QString &l : along_->categoriesLabels()) along_->remove(l);
     for (int k = 0; k < n; k += step) along_->append(data_.categories[k], k);
 }
 

@@ -68,6 +68,7 @@ private:
     QValueAxis *up_ = nullptr;
     QHBoxLayout *controls_ = nullptr;
     BarData data_;
+    int step_ = 0;  // labels on every step-th category
     std::function<std::string()> csv_;
 };
 
