@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <cmath>
+#include <ctime>
 
 #include "plot/histogram.h"
 
@@ -13,6 +14,13 @@ using plot::RecordTable;
 using plot::SeriesStore;
 
 namespace {
+
+// A zone with clock changes, so the hour buckets meet them.
+const bool zone = [] {
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    return true;
+}();
 
 int argc = 1;
 char name[] = "plot_records_test";
@@ -88,7 +96,8 @@ TEST(Records, SumsPerBucket) {
         {Bucket::Month, 4, {{"2028-01", 3.5}, {"2028-02", 12}, {"2028-03", kNan}, {"2028-04", 16}}, "2028-01"},
         {Bucket::Day, 62, {{"2028-01-31", 3.5}, {"2028-02-01", 4}, {"2028-02-02", kNan}, {"2028-02-29", 8},
                            {"2028-03-01", kNan}, {"2028-04-01", 16}}, "2028-01-31"},
-        {Bucket::Hour, 60 * 24 + 2, {{"2028-01-31 23:00", 3.5}, {"2028-02-01 00:00", 4}, {"2028-02-01 01:00", kNan}},
+        // The spring clock change (26 March 2028) has one hour less.
+        {Bucket::Hour, 60 * 24 + 2 - 1, {{"2028-01-31 23:00", 3.5}, {"2028-02-01 00:00", 4}, {"2028-02-01 01:00", kNan}},
          "2028-01-31 23:00"},
     };
     for (const Case &c : cases) {
@@ -145,4 +154,25 @@ TEST(Histogram, RoundBinsKeepEmptyOnesInside) {
         EXPECT_GT(bins.back().to, 47);
     }
     EXPECT_EQ(h.Csv(4), "\xEF\xBB\xBF响应时间(ms),次数\r\n10-20,3\r\n20-30,0\r\n30-40,0\r\n40-50,1\r\n");
+}
+
+TEST(Records, HourBucketsAcrossClockChanges) {
+    // A record every real hour through the spring change (02:00 does not
+    // exist) and the autumn one (02:00 to 03:00 comes twice).
+    for (const char *from : {"2026-03-29 00:30:00", "2026-10-25 00:30:00"}) {
+        SCOPED_TRACE(from);
+        std::vector<std::pair<double, std::vector<double>>> rows;
+        for (int k = 0; k < 6; ++k) rows.push_back({At(from) + k * 3600000.0, {0, 1}});
+        const plot::Bars hours = plot::SumPerBucket(Table(rows), {1}, Bucket::Hour);
+        // An hour of the clock each: the missing one is no bucket, the
+        // repeated one two.
+        ASSERT_EQ(hours.starts.size(), 6u);
+        for (size_t k = 0; k < hours.starts.size(); ++k) {
+            if (k > 0) EXPECT_LT(hours.starts[k - 1], hours.starts[k]);
+            EXPECT_EQ(hours.sums[0][k], 1) << k;
+        }
+        const plot::Bars days = plot::SumPerBucket(Table(rows), {1}, Bucket::Day);
+        ASSERT_EQ(days.starts.size(), 1u);
+        EXPECT_EQ(days.sums[0][0], 6);
+    }
 }
