@@ -4,6 +4,7 @@
 // changes (a record at a time) is read once it settles.
 #pragma once
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <memory>
 
