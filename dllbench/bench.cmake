@@ -20,8 +20,9 @@ if(MON_WITH_WIDGETS)
   add_library(benchwidgets STATIC
     src/formtestwindow.h src/formtestwindow.cpp
     src/controltestwindow.h src/controltestwindow.cpp
+    src/benchplots.h src/benchplots.cpp
   )
-  target_link_libraries(benchwidgets PUBLIC benchcore monui_widgets Qt6::Widgets)
+  target_link_libraries(benchwidgets PUBLIC benchcore monui_widgets monplot_widgets Qt6::Widgets)
 
   add_executable(dllbench src/main.cpp)
   target_link_libraries(dllbench PRIVATE benchwidgets monlink Qt6::Network)

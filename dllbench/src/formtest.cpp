@@ -651,15 +651,16 @@ void TFormTest::OnChannelEvent(int code, const double *values, int count, int st
     }
     if (state == 0) {
         if (f) replyLength_[cycleCode_] = static_cast<int>(f->bytes.size());
-        Answer(Outcome::Good, f);
-        Note(tr("命令编码为%1").arg(code));
-        Note(tr("通信正常！！！"));
-        Note(tr("通道数为%1").arg(count));
+        // The values stand before the cycle ends: its watchers read them.
         channels.BeginUpdate();
         // The list has 1000 rows; values past it are counted, not shown.
         for (int i = 0; values && i < count && i < 1000; ++i)
             channels.SetCell(1, i, QString::number(values[i], 'f', 4));
         channels.EndUpdate();
+        Answer(Outcome::Good, f);
+        Note(tr("命令编码为%1").arg(code));
+        Note(tr("通信正常！！！"));
+        Note(tr("通道数为%1").arg(count));
         WarnShortInterval();
     } else {
         Answer(state == MONPROTO_STATE_CHECKSUM ? Outcome::BadChecksum

@@ -1,4 +1,5 @@
 #include "formtestwindow.h"
+#include "benchplots.h"
 #include "ui/memobinder.h"
 
 #include <QAction>
@@ -90,9 +91,17 @@ TFormTestWindow::TFormTestWindow(TFormTest *logic, ui::IPrompts *prompts, QWidge
     statusMemo->setWordWrapMode(QTextOption::WrapAnywhere);
     statusMemo->setReadOnly(true);
     new ui::MemoBinder(&logic_->memo, statusMemo);
+    // Beside the memo, the channel values and response times of the sends.
+    auto *bottom = new QSplitter(Qt::Horizontal);
+    bottom->addWidget(statusMemo);
+    auto *plots = new BenchPlots(*logic_, *prompts_, ui::QtTimerFactory());
+    plots->setObjectName(QStringLiteral("benchPlots"));
+    bottom->addWidget(plots);
+    bottom->setStretchFactor(0, 1);
+    bottom->setStretchFactor(1, 1);
     split = new QSplitter(Qt::Vertical);
     split->addWidget(top);
-    split->addWidget(statusMemo);
+    split->addWidget(bottom);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setChildrenCollapsible(false);

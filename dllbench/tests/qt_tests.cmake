@@ -63,3 +63,11 @@ if(TARGET bench_english_test)
   target_compile_definitions(bench_english_test PRIVATE ${bench_defs})
   add_dependencies(bench_english_test fakeproto translations)
 endif()
+
+# The plots of the timed sends, offscreen.
+mon_add_gtest(NAME bench_plots_test SOURCES benchplots_test.cpp
+  LIBS benchwidgets monlink_testing monui_testing WIDGETS)
+if(TARGET bench_plots_test)
+  target_compile_definitions(bench_plots_test PRIVATE ${bench_defs})
+  add_dependencies(bench_plots_test fakeproto)
+endif()

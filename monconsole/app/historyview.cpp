@@ -14,11 +14,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "history.h"
+#include "historyplot.h"
 #include "progressview.h"
+#include "recordspanel.h"
 
 namespace console {
 
@@ -168,7 +171,16 @@ QWidget *MakeHistoryView(HistoryPage &page, ConsoleCore &core) {
     grids->addWidget(layoutView, 2);
     grids->addWidget(RecordTable(page.records, QStringLiteral("rzstrngrdHistory"), w), 5);
     v->addWidget(views::ProgressStrip(core.state.progress, HistoryPage::kRecordsOwner));
-    v->addLayout(grids, 1);
+    // The kept records against their own time, below the grids.
+    auto *gridsBox = new QWidget;
+    gridsBox->setLayout(grids);
+    grids->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(gridsBox);
+    split->addWidget(MakeHistoryPlot(*page.records, core.Prompts()));
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    v->addWidget(split, 1);
 
     QObject::connect(device, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.cbbEquipmentList = t; });
     QObject::connect(save, &QCheckBox::toggled, w, [&page](bool on) { page.SetSaveHistory(on); });
@@ -225,9 +237,25 @@ QWidget *MakePowerHistoryView(HistoryPage &page, ConsoleCore &core) {
     top->addWidget(Button(views::Text::tr("清除"), QStringLiteral("btnHistoryYDLClear"), w, [&page] { page.ClearPower(); }));
     v->addLayout(top);
     v->addWidget(views::ProgressStrip(core.state.progress, HistoryPage::kPowerOwner));
-    v->addWidget(RecordTable(page.power, QStringLiteral("rzstrngrdHistoryYDL"), w), 1);
-    QObject::connect(spans, &QButtonGroup::idClicked, w,
-                     [&page](int id) { page.SetPowerSpan(static_cast<HistoryPage::PowerSpan>(id)); });
+    // The records summed per hour, day or month, below them; a span read
+    // is summed one step finer than itself at first.
+    auto *split = new QSplitter(Qt::Vertical);
+    split->addWidget(RecordTable(page.power, QStringLiteral("rzstrngrdHistoryYDL"), w));
+    plot::RecordsPanel *bars = MakePowerPlot(*page.power, core.Prompts());
+    auto finer = [bars](int span) {
+        bars->SetBucket(span == HistoryPage::PowerYear    ? plot::Bucket::Month
+                        : span == HistoryPage::PowerMonth ? plot::Bucket::Day
+                                                          : plot::Bucket::Hour);
+    };
+    finer(page.powerSpan);
+    split->addWidget(bars);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    v->addWidget(split, 1);
+    QObject::connect(spans, &QButtonGroup::idClicked, w, [&page, finer](int id) {
+        page.SetPowerSpan(static_cast<HistoryPage::PowerSpan>(id));
+        finer(id);
+    });
     auto show = [=, &page] {
         const QSignalBlocker b(date);
         date->setDate(page.dtpHistoryYDL);

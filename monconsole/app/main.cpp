@@ -43,6 +43,7 @@
 #include "launcher.h"
 #include "pageviews.h"
 #include "plotpanel.h"
+#include "recordspanel.h"
 #include "streamfileview.h"
 #include "consoleconfig.h"
 #include "consolecore.h"
@@ -371,6 +372,7 @@ int main(int argc, char **argv) {
         QList<int> channels;
         for (const QString &n : p.value(plotChannels).split(QLatin1Char(','), Qt::SkipEmptyParts)) channels << n.toInt();
         for (auto *panel : window.findChildren<plot::PlotPanel *>()) panel->Tick(channels);
+        for (auto *panel : window.findChildren<plot::RecordsPanel *>()) panel->Tick(channels);
     }
     if (p.isSet(commConnect)) {
         if (p.isSet(steps))

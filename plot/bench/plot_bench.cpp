@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "plot/histogram.h"
+#include "plot/records.h"
 #include "plotview.h"
 #include "ui/timer.h"
 
@@ -86,6 +88,45 @@ void BM_Redraw(benchmark::State &state) {
     state.counters["rssMiB"] = RssMiB();
 }
 BENCHMARK(BM_Redraw)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(604800)->Unit(benchmark::kMillisecond);
+
+// Records read back (history, power): a table of hourly records in the
+// order a device hands them (newest first), placed by their time for the
+// lines and summed per day for the bars. Redone whole after each read.
+plot::RecordTable Hourly(int64_t rows) {
+    plot::RecordTable t;
+    for (const char *n : {"A相电压", "B相电压", "电量"}) t.channels.push_back({n, "", plot::Kind::Analog});
+    for (int64_t k = rows - 1; k >= 0; --k) {
+        t.times.push_back(1.7e12 + static_cast<double>(k) * 3600 * 1000);
+        t.values.push_back({220 + std::sin(static_cast<double>(k)), 221, static_cast<double>(k % 7)});
+    }
+    return t;
+}
+
+void BM_RecordsByTime(benchmark::State &state) {
+    const plot::RecordTable t = Hourly(state.range(0));
+    plot::SeriesStore store(plot::StoreLimits{100000, INFINITY});
+    for (auto _ : state) plot::FillByTime(store, t, {0, 1, 2});
+    state.counters["points"] = static_cast<double>(store.PointsHeld());
+    state.counters["MiB"] = static_cast<double>(store.MemoryBytes()) / (1 << 20);
+}
+BENCHMARK(BM_RecordsByTime)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SumPerDay(benchmark::State &state) {
+    const plot::RecordTable t = Hourly(state.range(0));
+    size_t buckets = 0;
+    for (auto _ : state) buckets = plot::SumPerBucket(t, {0, 1, 2}, plot::Bucket::Day).starts.size();
+    state.counters["buckets"] = static_cast<double>(buckets);
+}
+BENCHMARK(BM_SumPerDay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A week of sends at 10 ms: the histogram's memory is its spread, not its count.
+void BM_HistogramAdd(benchmark::State &state) {
+    plot::Histogram h;
+    int64_t k = 0;
+    for (auto _ : state) h.Add(static_cast<double>(k++ % state.range(0)));
+    state.counters["bins"] = static_cast<double>(h.Bins().size());
+}
+BENCHMARK(BM_HistogramAdd)->Arg(100)->Arg(10000);
 
 }  // namespace
 

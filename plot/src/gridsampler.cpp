@@ -7,7 +7,7 @@ namespace plot {
 GridSampler::GridSampler(SeriesStore &store, ui::TextGrid &grid, GridColumns columns, std::function<double()> nowMs)
     : store_(store), grid_(grid), c_(columns), now_(std::move(nowMs)) {
     connect(&grid_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &) {
-        if (from.column() <= std::max(c_.name, c_.altName)) emit channelsChanged();
+        if (from.column() <= std::max(c_.name, c_.altName) || c_.filledOnly) emit channelsChanged();
     });
     connect(&grid_, &QAbstractItemModel::modelReset, this, &GridSampler::channelsChanged);
     connect(&grid_, &QAbstractItemModel::rowsInserted, this, &GridSampler::channelsChanged);
@@ -17,12 +17,22 @@ GridSampler::GridSampler(SeriesStore &store, ui::TextGrid &grid, GridColumns col
 QString GridSampler::NameOf(int row) const {
     const QString alt = c_.altName >= 0 ? grid_.Cell(c_.altName, row).trimmed() : QString();
     const QString name = alt.isEmpty() ? grid_.Cell(c_.name, row).trimmed() : alt;
-    return name.isEmpty() ? QStringLiteral("通道%1").arg(grid_.Cell(0, row).trimmed()) : name;
+    return name.isEmpty() ? tr("通道%1").arg(grid_.Cell(0, row).trimmed()) : name;
+}
+
+int GridSampler::EndRow() const {
+    if (!c_.filledOnly) return grid_.RowCount();
+    // Rows once filled stay: a grid emptied before each request would
+    // otherwise empty the list as often.
+    int end = grid_.RowCount();
+    while (end > std::max(c_.firstRow, filledEnd_) && grid_.Cell(c_.value, end - 1).trimmed().isEmpty()) --end;
+    filledEnd_ = std::min(end, grid_.RowCount());
+    return filledEnd_;
 }
 
 QStringList GridSampler::Channels() const {
     QStringList labels;
-    for (int row = c_.firstRow; row < grid_.RowCount(); ++row) {
+    for (int row = c_.firstRow, end = EndRow(); row < end; ++row) {
         const QString unit = c_.unit >= 0 ? grid_.Cell(c_.unit, row).trimmed() : QString();
         labels << (unit.isEmpty() ? NameOf(row) : NameOf(row) + QStringLiteral("(") + unit + QStringLiteral(")"));
     }

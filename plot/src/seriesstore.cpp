@@ -97,35 +97,42 @@ std::string Stamp(double ms) {
     return b;
 }
 
-std::string Cell(std::string text) {
+}  // namespace
+
+std::string CsvCell(const std::string &text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string q = "\"";
     for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return q + "\"";
 }
 
-std::string Number(double v) {
+std::string CsvNumber(double v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.10g", v);
     return b;
 }
 
-}  // namespace
-
 std::string SeriesStore::Csv() const {
     std::string out = "\xEF\xBB\xBF";  // spreadsheets read UTF-8 only with it
     out += "时间";
-    for (const Series &s : series_) out += "," + Cell(s.info.unit.empty() ? s.info.name : s.info.name + "(" + s.info.unit + ")");
+    for (const Series &s : series_) out += "," + CsvCell(s.info.unit.empty() ? s.info.name : s.info.name + "(" + s.info.unit + ")");
     out += "\r\n";
-    std::map<double, std::vector<std::string>> rows;
-    for (size_t i = 0; i < series_.size(); ++i)
+    // Rows by time; a series with two points of one time (records stamped
+    // alike) fills a second row of that time rather than overwriting.
+    std::map<std::pair<double, int>, std::vector<std::string>> rows;
+    for (size_t i = 0; i < series_.size(); ++i) {
+        double last = std::nan("");
+        int repeat = 0;
         for (const Point &p : series_[i].points) {
-            std::vector<std::string> &row = rows[p.t];
+            repeat = p.t == last ? repeat + 1 : 0;
+            last = p.t;
+            std::vector<std::string> &row = rows[{p.t, repeat}];
             row.resize(series_.size());
-            if (!p.Gap()) row[i] = Number(p.v);
+            if (!p.Gap()) row[i] = CsvNumber(p.v);
         }
-    for (auto &[t, row] : rows) {
-        out += Stamp(t);
+    }
+    for (auto &[at, row] : rows) {
+        out += Stamp(at.first);
         row.resize(series_.size());
         for (const std::string &c : row) out += "," + c;
         out += "\r\n";

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QLegend>
 #include <QLegendMarker>
@@ -14,6 +18,7 @@
 #include <cmath>
 
 #include "plotpanel.h"
+#include "recordspanel.h"
 #include "ui/manualtimer.h"
 #include "ui/scriptedprompts.h"
 
@@ -166,4 +171,113 @@ TEST(PlotPanel, TicksFollowTheUserNotTheGridsRows) {
 
     panel.ChannelList()->item(1)->setCheckState(Qt::Checked);  // the user ticks another
     EXPECT_EQ(panel.Sampler().Chosen(), (QList<int>{0, 1, 2}));
+}
+
+namespace {
+
+// Timers made for a panel, in the order it asks for them.
+struct Timers {
+    std::vector<ui::ManualTimer *> made;
+    ui::TimerFactory Factory() {
+        return [this] {
+            auto t = std::make_unique<ui::ManualTimer>();
+            made.push_back(t.get());
+            return std::unique_ptr<ui::ITimer>(std::move(t));
+        };
+    }
+};
+
+plot::RecordTable Records(std::vector<std::pair<double, std::vector<double>>> rows) {
+    plot::RecordTable t;
+    t.channels = {{"A相电压", "", Kind::Analog}, {"门磁开关", "", Kind::Switch}};
+    for (auto &[time, values] : rows) {
+        t.times.push_back(time);
+        t.values.push_back(values);
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(RecordsPanel, LinesByRecordTimeReadOnceTheChangesSettle) {
+    Gui();
+    ui::ScriptedPrompts prompts;
+    Timers timers;
+    plot::RecordTable table;
+    int reads = 0;
+    plot::RecordsPanel panel(plot::RecordsPanel::Style::Lines, [&] {
+        ++reads;
+        return table;
+    }, prompts,
+                             timers.Factory());
+    panel.resize(800, 300);
+    ASSERT_EQ(timers.made.size(), 2u);  // the settle timer, the view's redraws
+    ui::ManualTimer *settle = timers.made[0];
+    EXPECT_EQ(panel.ChannelList()->count(), 0);
+
+    // Records come one at a time, newest first, one without a time.
+    table = Records({{t0 + 7200000, {222, 1}}, {t0, {220, 0}}, {NAN, {1, 1}}, {t0 + 3600000, {221, 0}}});
+    const int before = reads;
+    for (int k = 0; k < 4; ++k) panel.Changed();
+    EXPECT_EQ(reads, before);
+    ASSERT_TRUE(settle->Fire());
+    EXPECT_EQ(reads, before + 1);
+    EXPECT_FALSE(settle->IsActive());
+    // The first channel until the user chooses.
+    ASSERT_EQ(panel.ChannelList()->count(), 2);
+    EXPECT_EQ(panel.ChannelList()->item(0)->checkState(), Qt::Checked);
+    ASSERT_EQ(panel.Store().Count(), 1);
+    const auto drawn = panel.Lines()->Segments(0);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]->points(), (QList<QPointF>{{t0, 220}, {t0 + 3600000, 221}, {t0 + 7200000, 222}}));
+    EXPECT_EQ(panel.Lines()->ShownSpan(), std::make_pair(t0, t0 + 7200000));
+    EXPECT_TRUE(panel.Note()->text().contains(QStringLiteral("1条记录没有可读的时间")));
+
+    panel.ChannelList()->item(1)->setCheckState(Qt::Checked);  // the user adds the switch
+    EXPECT_EQ(panel.Ticked(), (QList<int>{0, 1}));
+    ASSERT_EQ(panel.Store().Count(), 2);
+    EXPECT_EQ(panel.Store().Info(1).kind, Kind::Switch);
+    // A clear empties the list; the choice outlives it.
+    table = {};
+    panel.Reload();
+    EXPECT_EQ(panel.ChannelList()->count(), 0);
+    EXPECT_EQ(panel.Ticked(), (QList<int>{0, 1}));
+    EXPECT_EQ(panel.Store().PointsHeld(), 0u);
+}
+
+TEST(RecordsPanel, BarsPerChosenBucketExportTheirSums) {
+    Gui();
+    ui::ScriptedPrompts prompts;
+    Timers timers;
+    const double day = 24 * 3600000.0;
+    const plot::RecordTable table = Records({{t0, {1.5, 0}}, {t0 + 3600000, {2, 0}}, {t0 + 2 * day, {4, 0}}});
+    plot::RecordsPanel panel(plot::RecordsPanel::Style::Bars, [&] { return table; }, prompts, timers.Factory());
+    panel.resize(800, 300);
+    panel.show();
+    ASSERT_EQ(panel.BucketBox()->count(), 3);
+    panel.BucketBox()->setCurrentIndex(1);  // per day, as the user picks it
+    EXPECT_EQ(panel.CurrentBucket(), plot::Bucket::Day);
+    const plot::BarData &shown = panel.BarChart()->Shown();
+    ASSERT_EQ(shown.categories.size(), 3);
+    ASSERT_EQ(shown.values.size(), 1u);
+    EXPECT_DOUBLE_EQ(shown.values[0][0], 3.5);
+    EXPECT_TRUE(std::isnan(shown.values[0][1]));  // a day without a record: no bar
+    EXPECT_DOUBLE_EQ(shown.values[0][2], 4);
+    ASSERT_EQ(panel.BarChart()->Series()->count(), 1);
+    EXPECT_EQ(panel.BarChart()->Series()->barSets()[0]->at(1), 0.0);
+    EXPECT_FALSE(panel.BarChart()->AxisLabels().isEmpty());
+
+    QTemporaryDir dir;
+    prompts.files.push_back(dir.filePath("bars.csv"));
+    panel.BarChart()->ExportCsv();
+    QFile csv(dir.filePath("bars.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().toStdString(), plot::BarsCsv(panel.Sums()));
+    EXPECT_EQ(panel.Sums().bucket, plot::Bucket::Day);
+    QString error;
+    ASSERT_TRUE(panel.BarChart()->SavePng(dir.filePath("bars.png"), &error)) << error.toStdString();
+
+    panel.SetBucket(plot::Bucket::Hour);
+    EXPECT_EQ(panel.BucketBox()->currentIndex(), 0);
+    EXPECT_EQ(panel.BarChart()->Shown().categories.size(), 49);
 }

@@ -19,7 +19,7 @@ PlotPanel::PlotPanel(ui::TextGrid &grid, GridColumns columns, ui::IPrompts &prom
     setMinimumHeight(260);
     view_ = new PlotView(store_, prompts, std::move(timer));
     auto *side = new QVBoxLayout;
-    side->addWidget(new QLabel(QStringLiteral("曲线通道（勾选）：")));
+    side->addWidget(new QLabel(tr("曲线通道（勾选）：")));
     side->addWidget(list_, 1);
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "plotview.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
@@ -41,9 +42,9 @@ PlotView::PlotView(SeriesStore &store, ui::IPrompts &prompts, std::unique_ptr<ui
     time_ = new QDateTimeAxis;
     time_->setFormat(QStringLiteral("HH:mm:ss"));
     analog_ = new QValueAxis;
-    analog_->setTitleText(QStringLiteral("模拟量"));
+    analog_->setTitleText(tr("模拟量"));
     switches_ = new QValueAxis;
-    switches_->setTitleText(QStringLiteral("开关量"));
+    switches_->setTitleText(tr("开关量"));
     switches_->setRange(-0.2, 1.2);
     switches_->setTickCount(2);
     switches_->setLabelFormat(QStringLiteral("%d"));
@@ -61,11 +62,11 @@ PlotView::PlotView(SeriesStore &store, ui::IPrompts &prompts, std::unique_ptr<ui
     chartView_->setRubberBand(QChartView::HorizontalRubberBand);
     chartView_->setRenderHint(QPainter::Antialiasing, false);
 
-    pause_ = new QPushButton(QStringLiteral("暂停"));
+    pause_ = new QPushButton(tr("暂停"));
     pause_->setObjectName(QStringLiteral("btnPlotPause"));
-    auto *reset = new QPushButton(QStringLiteral("复位"));
-    auto *png = new QPushButton(QStringLiteral("导出图片"));
-    auto *csv = new QPushButton(QStringLiteral("导出数据"));
+    auto *reset = new QPushButton(tr("复位"));
+    auto *png = new QPushButton(tr("导出图片"));
+    auto *csv = new QPushButton(tr("导出数据"));
     connect(pause_, &QPushButton::clicked, this, [this] { SetPaused(!paused_); });
     connect(reset, &QPushButton::clicked, this, &PlotView::ResetZoom);
     connect(png, &QPushButton::clicked, this, &PlotView::ExportPng);
@@ -92,6 +93,11 @@ void PlotView::SeriesChanged() {
             delete s;
         }
     segments_.assign(static_cast<size_t>(store_.Count()), {});
+    // An axis with nothing on it would only take room.
+    bool analog = false, switches = false;
+    for (int i = 0; i < store_.Count(); ++i) (store_.Info(i).kind == Kind::Analog ? analog : switches) = true;
+    analog_->setVisible(analog || !switches);
+    switches_->setVisible(switches);
     Refresh();
 }
 
@@ -172,7 +178,7 @@ void PlotView::Draw(int i, double t0, double t1) {
 
 void PlotView::SetPaused(bool paused) {
     paused_ = paused;
-    pause_->setText(paused ? QStringLiteral("继续") : QStringLiteral("暂停"));
+    pause_->setText(paused ? tr("继续") : tr("暂停"));
     if (paused) {
         timer_->Stop();
     } else {
@@ -193,16 +199,26 @@ void PlotView::ResetZoom() {
     Refresh();
 }
 
-bool PlotView::SavePng(const QString &path, QString *error) {
+bool SaveWidgetPng(QWidget *widget, const QString &path, QString *error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!chartView_->grab().save(&buffer, "PNG")) {
-        if (error) *error = QStringLiteral("无法生成图片");
+    if (!widget->grab().save(&buffer, "PNG")) {
+        if (error) *error = QCoreApplication::translate("plot::PlotView", "无法生成图片");
         return false;
     }
     return ui::SaveFileSafely(path, bytes, error);
 }
+
+void ExportTo(ui::IPrompts &prompts, const QString &extension,
+              const std::function<bool(const QString &, QString *)> &save) {
+    const QString path = prompts.SaveFile(extension + QStringLiteral("|*.") + extension, QString(), extension);
+    QString error;
+    if (!path.isEmpty() && !save(path, &error))
+        prompts.Message(QCoreApplication::translate("plot::PlotView", "保存失败：") + error);
+}
+
+bool PlotView::SavePng(const QString &path, QString *error) { return SaveWidgetPng(chartView_, path, error); }
 
 bool PlotView::SaveCsv(const QString &path, QString *error) {
     const std::string csv = store_.Csv();
@@ -210,15 +226,13 @@ bool PlotView::SaveCsv(const QString &path, QString *error) {
 }
 
 void PlotView::ExportPng() {
-    const QString path = prompts_.SaveFile(QStringLiteral("png|*.png"), QString(), QStringLiteral("png"));
-    QString error;
-    if (!path.isEmpty() && !SavePng(path, &error)) prompts_.Message(QStringLiteral("保存失败：") + error);
+    ExportTo(prompts_, QStringLiteral("png"), [this](const QString &p, QString *e) { return SavePng(p, e); });
 }
 
 void PlotView::ExportCsv() {
-    const QString path = prompts_.SaveFile(QStringLiteral("csv|*.csv"), QString(), QStringLiteral("csv"));
-    QString error;
-    if (!path.isEmpty() && !SaveCsv(path, &error)) prompts_.Message(QStringLiteral("保存失败：") + error);
+    ExportTo(prompts_, QStringLiteral("csv"), [this](const QString &p, QString *e) { return SaveCsv(p, e); });
 }
+
+void PlotView::SetTimeFormat(const QString &format) { time_->setFormat(format); }
 
 }  // namespace plot

@@ -6,6 +6,7 @@
 // store's points (CSV) through the safe writer.
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,13 @@ class QPushButton;
 class QValueAxis;
 
 namespace plot {
+
+// A picture of a widget as PNG, through the safe writer.
+bool SaveWidgetPng(QWidget *widget, const QString &path, QString *error = nullptr);
+// Asks for a file with the extension (png, csv) and saves into it; a
+// failure is told.
+void ExportTo(ui::IPrompts &prompts, const QString &extension,
+              const std::function<bool(const QString &, QString *)> &save);
 
 class PlotView : public QWidget {
     Q_OBJECT
@@ -49,6 +57,7 @@ public:
 
     // What is drawn, for tests and the benchmark.
     QChart *Chart() const { return chart_; }
+    void SetTimeFormat(const QString &format);
     // The drawn segments of store series i: one per stretch between gaps.
     std::vector<QLineSeries *> Segments(int i) const;
     std::pair<double, double> ShownSpan() const { return shown_; }

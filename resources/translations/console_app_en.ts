@@ -815,6 +815,13 @@
     </message>
 </context>
 <context>
+    <name>console::HistoryPlot</name>
+    <message>
+        <source>第%1列</source>
+        <translation>Column %1</translation>
+    </message>
+</context>
+<context>
     <name>console::TForm1</name>
     <message>
         <source>基本信息</source>
@@ -1149,7 +1156,7 @@
     </message>
     <message>
         <source>会话日志文件夹：%1（今天的文件：%2）</source>
-        <translation>Session log folder: %1 (today's file: %2)</translation>
+        <translation>Session log folder: %1 (today&apos;s file: %2)</translation>
     </message>
     <message>
         <source>无法打开文件管理器。会话日志在：

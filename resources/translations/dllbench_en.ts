@@ -2,10 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>bench::BenchPlots</name>
+    <message>
+        <source>通道曲线</source>
+        <translation>Channel plot</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>响应时间</source>
+        <translation>Response times</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>响应时间（毫秒）</source>
+        <translation>Response time (ms)</translation>
+    </message>
+    <message>
+        <source>响应时间（毫秒）：尚无正常应答</source>
+        <translation>Response time (ms): no good reply yet</translation>
+    </message>
+    <message>
+        <source>响应时间（毫秒）：%1次，最短%2，平均%3，最长%4</source>
+        <translation>Response time (ms): %1 replies, shortest %2, average %3, longest %4</translation>
+    </message>
+</context>
+<context>
     <name>bench::DvrLink</name>
     <message>
-        <source>端口号"%1"不合法</source>
-        <translation>Invalid port number "%1"</translation>
+        <source>端口号&quot;%1&quot;不合法</source>
+        <translation>Invalid port number &quot;%1&quot;</translation>
     </message>
     <message>
         <source>%1: 登录或打开透明通道失败</source>
@@ -27,16 +58,16 @@
         <translation>give one of --port and --tcp</translation>
     </message>
     <message>
-        <source>命令编码"%1"不合法</source>
-        <translation>Invalid command code "%1"</translation>
+        <source>命令编码&quot;%1&quot;不合法</source>
+        <translation>Invalid command code &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>--count "%1" 须为正整数</source>
-        <translation>--count "%1" must be a positive integer</translation>
+        <source>--count &quot;%1&quot; 须为正整数</source>
+        <translation>--count &quot;%1&quot; must be a positive integer</translation>
     </message>
     <message>
-        <source>--interval "%1" 须为正整数</source>
-        <translation>--interval "%1" must be a positive integer</translation>
+        <source>--interval &quot;%1&quot; 须为正整数</source>
+        <translation>--interval &quot;%1&quot; must be a positive integer</translation>
     </message>
     <message>
         <source>协议库 %1 不能使用</source>
@@ -51,12 +82,12 @@
         <translation>Command %1 has only %2 parameters</translation>
     </message>
     <message>
-        <source>串口参数"%1"不合法</source>
-        <translation>Invalid serial settings "%1"</translation>
+        <source>串口参数&quot;%1&quot;不合法</source>
+        <translation>Invalid serial settings &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>--tcp "%1" 须为 HOST:PORT</source>
-        <translation>--tcp "%1" must be HOST:PORT</translation>
+        <source>--tcp &quot;%1&quot; 须为 HOST:PORT</source>
+        <translation>--tcp &quot;%1&quot; must be HOST:PORT</translation>
     </message>
     <message>
         <source>连接 %1 失败：%2</source>
@@ -215,7 +246,7 @@
     </message>
     <message>
         <source>%1 不是协议库：没有协议库的导出函数</source>
-        <translation>%1 is not a protocol library: it has none of the protocol library's exports</translation>
+        <translation>%1 is not a protocol library: it has none of the protocol library&apos;s exports</translation>
     </message>
     <message>
         <source>没有命令</source>
@@ -586,7 +617,7 @@
     </message>
     <message>
         <source>显示命令的中文名</source>
-        <translation>Shows the commands' names</translation>
+        <translation>Shows the commands&apos; names</translation>
     </message>
     <message>
         <source>参数：</source>
@@ -594,7 +625,7 @@
     </message>
     <message>
         <source>显示命令的参数</source>
-        <translation>Shows the command's parameters</translation>
+        <translation>Shows the command&apos;s parameters</translation>
     </message>
     <message>
         <source>发送命令</source>

@@ -21,6 +21,9 @@ struct GridColumns {
     int unit = -1;
     int type = -1;      // a data type text, read by KindOf
     int firstRow = 1;   // the first channel row
+    // Only rows up to the last that had a value are channels (a grid of
+    // fixed length that a reply fills from the top).
+    bool filledOnly = false;
 };
 
 class GridSampler : public QObject {
@@ -51,6 +54,7 @@ signals:
 private:
     void Take(bool accepted);
     QString NameOf(int row) const;
+    int EndRow() const;
     SeriesInfo InfoOf(int row) const;
 
     SeriesStore &store_;
@@ -58,6 +62,7 @@ private:
     GridColumns c_;
     std::function<double()> now_;
     QList<int> chosen_;
+    mutable int filledEnd_ = 0;
 };
 
 }  // namespace plot

@@ -31,6 +31,10 @@ struct StoreLimits {
     double maxAgeMs = 24 * 3600 * 1000.0;  // behind the newest point of the series
 };
 
+// A CSV cell, quoted where it must be; a number as the exports write it.
+std::string CsvCell(const std::string &text);
+std::string CsvNumber(double v);
+
 class SeriesStore {
 public:
     using Limits = StoreLimits;
