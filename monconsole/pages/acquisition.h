@@ -53,7 +53,7 @@ public:
     QString edtGetDataValue;
     // The three basic buttons and the caption of the button that shows them.
     bool basicButtonsVisible = false;
-    QString professionalCaption = QStringLiteral("专业功能");
+    QString professionalCaption = tr("专业功能");
 
     HostLayouts host;
 

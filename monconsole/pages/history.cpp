@@ -119,7 +119,7 @@ QString HistoryPage::RecordSteps() {
     case FixupNote: {
         QString code;
         if (!history::PositionCode(edtNotePosition, code)) {
-            core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数值").arg(edtNotePosition));
+            core_->Prompts().Message(tr("'%1' 不是有效的整数值").arg(edtNotePosition));
             return QString();
         }
         return Step(1, 0x4000, DeviceAndPosition(code) + flags + now);
@@ -148,8 +148,8 @@ void HistoryPage::ReadRecords() {
 void HistoryPage::BeginProgress(bool power) {
     ProgressModel::Job j;
     j.owner = power ? kPowerOwner : kRecordsOwner;
-    j.title = power ? QStringLiteral("读取用电量记录") : QStringLiteral("读取历史记录");
-    j.unit = QStringLiteral("条");
+    j.title = power ? tr("读取用电量记录") : tr("读取历史记录");
+    j.unit = tr("条");
     j.driver = power ? ProgressModel::Driver::Queue : ProgressModel::Driver::Runner;
     if (power) j.stop = [q = core_->queue.get()] { q->Clear(); };
     else j.stop = [r = core_->runner.get()] { r->Terminate(); };
@@ -198,8 +198,8 @@ void HistoryPage::ClientRead() {
 }
 
 void HistoryPage::ToggleAdvanced() {
-    const bool open = btnHistoryHCCaption == QStringLiteral("高级项");
-    btnHistoryHCCaption = open ? QStringLiteral("关闭高级项") : QStringLiteral("高级项");
+    const bool open = btnHistoryHCCaption == tr("高级项");
+    btnHistoryHCCaption = open ? tr("关闭高级项") : tr("高级项");
     advancedVisible = open;
     simpleVisible = false;
     emit changed();
@@ -215,7 +215,7 @@ void HistoryPage::EndPickerClosed(bool client) {
     QDate &start = client ? dtpclientNoteStart : dtpfixupTimeNoteStart;
     QDate &end = client ? dtpclientNoteEnd : dtpfixupTimeNoteEnd;
     if (start <= end) return;
-    core_->Prompts().Message(QStringLiteral("请正确填写时间！"));
+    core_->Prompts().Message(tr("请正确填写时间！"));
     end = start;
     emit changed();
 }
@@ -369,7 +369,7 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
     if (n < 1) return 1;
     const ChannelNameLookup lookup(programDir_);
     const bool haveNames = lookup.ConfigExists();
-    if (!haveNames) core_->Prompts().Message(ChannelNameLookup::kMissingConfig);
+    if (!haveNames) core_->Prompts().Message(ChannelNameLookup::MissingConfig());
     ui::TextGrid &l = *powerLayout_;
     l.BeginUpdate();
     l.SetRowCount(std::max(l.RowCount(), n + 1));
@@ -396,11 +396,11 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
 PageDescriptor HistoryPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("获取历史数据");
-    d.tabs = {{22, kCollectionGroup, QStringLiteral("获取历史数据  "), {kLayoutGrid}},
-              {23, kCollectionGroup, QStringLiteral("用电量专用取历史数据"), {}}};
+    d.tabs = {{22, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "获取历史数据  "), {kLayoutGrid}},
+              {23, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "用电量专用取历史数据"), {}}};
     d.grids = {{kLayoutGrid,
-                {QStringLiteral("通道号"), QStringLiteral("名称"), QStringLiteral("数值"), QStringLiteral("单位"),
-                 QStringLiteral("实际名称")},
+                {QT_TRANSLATE_NOOP("console::PageText", "通道号"), QT_TRANSLATE_NOOP("console::PageText", "名称"), QT_TRANSLATE_NOOP("console::PageText", "数值"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                 QT_TRANSLATE_NOOP("console::PageText", "实际名称")},
                 {50, 130, 90, 50, 130},
                 2}};
     d.make = [](const PageEnv &e) { return std::make_unique<HistoryPage>(e.programDir, &e.store); };
