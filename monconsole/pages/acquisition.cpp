@@ -19,7 +19,8 @@ const QStringList AcquisitionPage::kSubCommands = [] {
     for (int s = 0x81; s <= 0x8F; ++s) l << QStringLiteral("0x") + Hex2(s);
     return l;
 }();
-const QStringList AcquisitionPage::kSpecialKinds{QT_TRANSLATE_NOOP("console::PageText", "1-温度 DS18B20 序列号"), QT_TRANSLATE_NOOP("console::PageText", "2-备用")};
+const QStringList AcquisitionPage::kSpecialKinds{QT_TRANSLATE_NOOP("console::PageText", "1-温度 DS18B20 序列号"),
+                                                 QT_TRANSLATE_NOOP("console::PageText", "2-备用")};
 
 AcquisitionPage::AcquisitionPage(QString programDir, TFileOperate *store)
     : programDir_(std::move(programDir)), store_(store) {}
@@ -241,8 +242,11 @@ PageDescriptor AcquisitionPage::Descriptor() {
     d.tabs = {{21, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "基本命令 "), {kGrid}},
               {24, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "获取专用数据  "), {}}};
     d.grids = {{kGrid,
-                {QT_TRANSLATE_NOOP("console::PageText", "通道号"), QT_TRANSLATE_NOOP("console::PageText", "原始名称"), QT_TRANSLATE_NOOP("console::PageText", "数值"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
-                 QT_TRANSLATE_NOOP("console::PageText", "实际名称"), QT_TRANSLATE_NOOP("console::PageText", "数据类型")},
+                {QT_TRANSLATE_NOOP("console::PageText", "通道号"),
+                 QT_TRANSLATE_NOOP("console::PageText", "原始名称"), QT_TRANSLATE_NOOP("console::PageText", "数值"),
+                 QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                 QT_TRANSLATE_NOOP("console::PageText", "实际名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "数据类型")},
                 {50, 130, 90, 90, 130, 60},
                 2}};
     d.make = [](const PageEnv &e) { return std::make_unique<AcquisitionPage>(e.programDir, &e.store); };

@@ -46,7 +46,7 @@ public:
     void GetSpecialValue();
 
     static const QStringList kSubCommands;   // suiComboBox1
-    static const QStringList kSpecialKinds;  // cbbGetDataType
+    static const QStringList kSpecialKinds;  // cbbGetDataType; shown through PageText
     QString suiComboBox1 = QStringLiteral("0x81");
     QString cbbGetDataType = kSpecialKinds.value(0);
     QString edtGetDataChannel = QStringLiteral("1");

@@ -46,11 +46,12 @@ int BasicInfoPage::BoundedCount(const kit::IniFile &ini, const std::string &sect
 
 bool BasicInfoPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    lvCvDevice = core.state.AddGrid(QStringLiteral("lvCvDevice"), 5, 1,
-                                    {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "标志"),
+    lvCvDevice = WithPageTitles(core.state.AddGrid(QStringLiteral("lvCvDevice"), 5, 1,
+                                    {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                                     QT_TRANSLATE_NOOP("console::PageText", "标志"),
                                      QT_TRANSLATE_NOOP("console::PageText", "时间"),
                                      QT_TRANSLATE_NOOP("console::PageText", "操作"),
-                                     QT_TRANSLATE_NOOP("console::PageText", "日志信息")});
+                                     QT_TRANSLATE_NOOP("console::PageText", "日志信息")}));
     if (!lvCvDevice) return false;
     lvCvDevice->SetRowCount(1);
     bool ok = true;

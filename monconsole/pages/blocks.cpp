@@ -25,7 +25,8 @@ bool IsHexText(const QString &text) {
 
 // ---- data blocks -----------------------------------------------------------
 
-const QStringList DataBlockPage::kTypes{QT_TRANSLATE_NOOP("console::PageText", "历史数据"), QT_TRANSLATE_NOOP("console::PageText", "历史通道ID表")};
+const QStringList DataBlockPage::kTypes{QT_TRANSLATE_NOOP("console::PageText", "历史数据"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "历史通道ID表")};
 
 bool DataBlockPage::Attach(ConsoleCore &core) {
     core_ = &core;

@@ -63,7 +63,8 @@ QString FirstExisting(const QStringList &paths) {
 std::unique_ptr<wb::Workbook> OpenWorkbook(const QString &path, QString *error) {
     std::string why;
     auto book = wb::Workbook::Open(S(path), &why);
-    if (!book && error) *error = QCoreApplication::translate("console::ChannelTableFiles", "无法读取工作簿：%1（%2）").arg(QDir::toNativeSeparators(path), Q(why));
+    if (!book && error) *error = QCoreApplication::translate("console::ChannelTableFiles", "无法读取工作簿：%1（%2）")
+            .arg(QDir::toNativeSeparators(path), Q(why));
     return book;
 }
 
@@ -83,7 +84,8 @@ bool LoadSheetIntoGrid(const QString &path, int sheet, int firstRow, const QVect
     if (!book) return false;
     const wb::Sheet *s = book->SheetAt(sheet - 1);
     if (!s) {
-        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "工作簿没有第%1张表：%2").arg(sheet).arg(QDir::toNativeSeparators(path));
+        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "工作簿没有第%1张表：%2")
+                .arg(sheet).arg(QDir::toNativeSeparators(path));
         return false;
     }
     const int last = s->UsedRows();
@@ -105,7 +107,8 @@ bool SaveWorkbookReplacing(const wb::Workbook &book, const QString &path, QStrin
     // old file or the new one.
     std::string why;
     if (!book.Save(S(path), &why)) {
-        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "保存失败：%1（%2）").arg(QDir::toNativeSeparators(path), Q(why));
+        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "保存失败：%1（%2）")
+                .arg(QDir::toNativeSeparators(path), Q(why));
         return false;
     }
     return true;

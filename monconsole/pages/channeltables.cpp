@@ -272,8 +272,10 @@ PageDescriptor ChannelTablesPage::Descriptor() {
     d.tabs = {{92, kToolsGroup, QT_TRANSLATE_NOOP("console::PageText", "通道号与通道名"), {kSourceGrid, kTargetGrid}}};
     for (const QString &name : {kSourceGrid, kTargetGrid})
         d.grids.push_back({name,
-                           {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "通道名"),
-                            QT_TRANSLATE_NOOP("console::PageText", "通道ID"), QT_TRANSLATE_NOOP("console::PageText", "单位")},
+                           {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                            QT_TRANSLATE_NOOP("console::PageText", "通道名"),
+                            QT_TRANSLATE_NOOP("console::PageText", "通道ID"),
+                            QT_TRANSLATE_NOOP("console::PageText", "单位")},
                            {50, 150, 80, 50},
                            1000,
                            0});

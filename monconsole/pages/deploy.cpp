@@ -39,8 +39,9 @@ DeployPage::DeployPage(QString programDir, std::function<QDateTime()> now)
 
 bool DeployPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    rzstrngrdDeploy = core.state.AddGrid(QStringLiteral("rzstrngrdDeploy"), 2, 1,
-                                         {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "命令")});
+    rzstrngrdDeploy = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdDeploy"), 2, 1,
+                                         {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "命令")}));
     Load();
     return rzstrngrdDeploy != nullptr;
 }

@@ -164,7 +164,8 @@ bool Edit(const QString &path, QString &error, Fn change) {
     }
     if (!change(f)) return error.isEmpty();
     if (!f.Save()) {
-        error = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1").arg(QString::fromStdString(f.Error()));
+        error = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     return true;
@@ -292,7 +293,8 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
         }
     f.Write("ProductType", std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1").arg(QString::fromStdString(f.Error()));
+        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     for (const QString &v : oldVersions)
@@ -321,12 +323,14 @@ bool DeployList::RenameVersion(const QString &equipment, int index, const QStrin
         return false;
     }
     if (!SectionFree(f, Section(equipment, newName))) {
-        error_ = QCoreApplication::translate("console::DeployList", "已有同名的段：[%1]").arg(Section(equipment, newName));
+        error_ = QCoreApplication::translate("console::DeployList", "已有同名的段：[%1]")
+                .arg(Section(equipment, newName));
         return false;
     }
     f.Write(S(equipment), std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1").arg(QString::fromStdString(f.Error()));
+        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     return ReplaceHeader(Section(equipment, old), Section(equipment, newName));
@@ -443,7 +447,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
         qint64 interval = 0, word = 0;
         for (const auto &[text, value] : {std::pair<QString, qint64 *>{d.interval, &interval}, {d.word, &word}}) {
             if (!ReadNumber(text, *value) || *value < 0 || *value > INT_MAX - 2) {
-                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：“%2”不是有效的数字").arg(i + 1).arg(text);
+                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：“%2”不是有效的数字")
+                        .arg(i + 1).arg(text);
                 return out;
             }
         }
@@ -460,7 +465,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
             int adr = d.params.value(0).trimmed().toInt(&ok);
             if (!ok) adr = 110;
             if (adr < 0 || adr > 255) {
-                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：地址%2超出0～255").arg(i + 1).arg(adr);
+                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：地址%2超出0～255")
+                        .arg(i + 1).arg(adr);
                 return out;
             }
             steps += head + QStringLiteral("0xE300-") + name + QLatin1Char('-') + Hex2(adr) + QStringLiteral("-;");

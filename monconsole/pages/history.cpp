@@ -65,8 +65,8 @@ QDate HistoryPage::Today() const { return today_ ? today_() : QDate::currentDate
 bool HistoryPage::Attach(ConsoleCore &core) {
     core_ = &core;
     layout = core.state.Grid(kLayoutGrid);
-    records = core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {});
-    power = core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {});
+    records = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {}));
+    power = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {}));
     if (!layout || !records || !power) return false;
     bool ok = true;
     for (int w : {0x4000, 0x40F0, 0x40F1, 0xF700})
@@ -399,7 +399,8 @@ PageDescriptor HistoryPage::Descriptor() {
     d.tabs = {{22, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "获取历史数据  "), {kLayoutGrid}},
               {23, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "用电量专用取历史数据"), {}}};
     d.grids = {{kLayoutGrid,
-                {QT_TRANSLATE_NOOP("console::PageText", "通道号"), QT_TRANSLATE_NOOP("console::PageText", "名称"), QT_TRANSLATE_NOOP("console::PageText", "数值"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                {QT_TRANSLATE_NOOP("console::PageText", "通道号"), QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "数值"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
                  QT_TRANSLATE_NOOP("console::PageText", "实际名称")},
                 {50, 130, 90, 50, 130},
                 2}};

@@ -46,9 +46,13 @@ const QStringList LinkagePage::kStateTexts{
     QT_TRANSLATE_NOOP("console::PageText", "107:常开正常，常闭撤防"),
     QT_TRANSLATE_NOOP("console::PageText", "109:常开正常的烟感特殊处理"),
 };
-const QStringList LinkagePage::kRelationTexts{QT_TRANSLATE_NOOP("console::PageText", "0:无关联"), QT_TRANSLATE_NOOP("console::PageText", "1:一般撤布防关联"),
-                                              QT_TRANSLATE_NOOP("console::PageText", "2:密码撤布防关联"), QT_TRANSLATE_NOOP("console::PageText", "3:红外撤布防关联")};
-const QStringList LinkagePage::kOutStates{QT_TRANSLATE_NOOP("console::PageText", "低电平"), QT_TRANSLATE_NOOP("console::PageText", "高电平"), QT_TRANSLATE_NOOP("console::PageText", "动作")};
+const QStringList LinkagePage::kRelationTexts{QT_TRANSLATE_NOOP("console::PageText", "0:无关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "1:一般撤布防关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "2:密码撤布防关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "3:红外撤布防关联")};
+const QStringList LinkagePage::kOutStates{QT_TRANSLATE_NOOP("console::PageText", "低电平"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "高电平"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "动作")};
 const QStringList LinkagePage::kDatabaseNames = [] {
     QStringList n{QStringLiteral("表号"), QStringLiteral("输入开关量的状态属性ID"),
                   QStringLiteral("输入开关量告警的延时时间"), QStringLiteral("输入撤布防关联状态"),
@@ -61,13 +65,18 @@ LinkagePage::LinkagePage(TFileOperate *store) : store_(store) {}
 
 bool LinkagePage::Attach(ConsoleCore &core) {
     core_ = &core;
-    lvListViewIn = core.state.AddGrid(QStringLiteral("lvListViewIn"), 4, 25,
-                                      {QT_TRANSLATE_NOOP("console::PageText", "输入路号"), QT_TRANSLATE_NOOP("console::PageText", "状态属性ID"),
-                                       QT_TRANSLATE_NOOP("console::PageText", "告警延时时间(秒)"), QT_TRANSLATE_NOOP("console::PageText", "关联方式")});
-    lvListViewOut = core.state.AddGrid(QStringLiteral("lvListViewOut"), 6, 25,
-                                       {QT_TRANSLATE_NOOP("console::PageText", "输出路号"), QT_TRANSLATE_NOOP("console::PageText", "输出状态"),
-                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路数"), QT_TRANSLATE_NOOP("console::PageText", "逻辑关系"),
-                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路号"), QT_TRANSLATE_NOOP("console::PageText", "合成输出的表达式")});
+    lvListViewIn = WithPageTitles(core.state.AddGrid(QStringLiteral("lvListViewIn"), 4, 25,
+                                      {QT_TRANSLATE_NOOP("console::PageText", "输入路号"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "状态属性ID"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "告警延时时间(秒)"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "关联方式")}));
+    lvListViewOut = WithPageTitles(core.state.AddGrid(QStringLiteral("lvListViewOut"), 6, 25,
+                                       {QT_TRANSLATE_NOOP("console::PageText", "输出路号"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "输出状态"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路数"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "逻辑关系"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路号"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "合成输出的表达式")}));
     if (!lvListViewIn || !lvListViewOut) return false;
     lvListViewIn->SetEditableColumns({1, 2, 3});
     for (int r = 1; r <= 24; ++r) {

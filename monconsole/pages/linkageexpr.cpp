@@ -7,11 +7,16 @@
 namespace console {
 
 const QStringList ExpressionEditor::kDerived{
-    QT_TRANSLATE_NOOP("console::PageText", "101--温度过高告警"),     QT_TRANSLATE_NOOP("console::PageText", "102--温度过低告警"),
-    QT_TRANSLATE_NOOP("console::PageText", "103--湿度过高告警"),     QT_TRANSLATE_NOOP("console::PageText", "104--湿度过低告警"),
-    QT_TRANSLATE_NOOP("console::PageText", "105--直流电压过压告警"), QT_TRANSLATE_NOOP("console::PageText", "106--直流电压欠压告警"),
-    QT_TRANSLATE_NOOP("console::PageText", "107--交流断电告警告警"), QT_TRANSLATE_NOOP("console::PageText", "108--交流缺相告警告警"),
-    QT_TRANSLATE_NOOP("console::PageText", "109--交流过压告警"),     QT_TRANSLATE_NOOP("console::PageText", "110--交流欠压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "101--温度过高告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "102--温度过低告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "103--湿度过高告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "104--湿度过低告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "105--直流电压过压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "106--直流电压欠压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "107--交流断电告警告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "108--交流缺相告警告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "109--交流过压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "110--交流欠压告警"),
     QT_TRANSLATE_NOOP("console::PageText", "111--空调故障"),
 };
 const QStringList ExpressionEditor::kOperators{QStringLiteral("&"), QStringLiteral("|"), QStringLiteral("^")};

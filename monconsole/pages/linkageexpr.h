@@ -25,7 +25,7 @@ public:
     // 3 operator, 4 inputs, 5 expression.
     explicit ExpressionEditor(ui::TextGrid &outputs);
 
-    static const QStringList kDerived;    // cbbChooseIn
+    static const QStringList kDerived;    // cbbChooseIn; shown through PageText
     static const QStringList kOperators;  // cbbOutConnection
     static QString InputName(int number);  // "输入开关N路"
 

@@ -33,6 +33,13 @@ inline QStringList PageTexts(const QStringList &keys) {
     return shown;
 }
 
+// A grid a page makes: its column titles are shown through PageText while
+// its cells (what exports write) keep the Chinese ones.
+inline ui::TextGrid *WithPageTitles(ui::TextGrid *grid) {
+    if (grid) grid->SetHeaderContext("console::PageText");
+    return grid;
+}
+
 // Tabs that hold other tabs.
 inline const QString kCollectionGroup = QStringLiteral(QT_TRANSLATE_NOOP("console::PageText", "采集信息"));
 inline const QString kToolsGroup = QStringLiteral(QT_TRANSLATE_NOOP("console::PageText", "辅助工具"));

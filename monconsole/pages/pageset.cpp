@@ -14,15 +14,10 @@ const std::vector<PageDescriptor> &ConsolePageTable() {
     return table;
 }
 
-void ShowGridHeadersTranslated(ConsoleState &state) {
-    for (const QString &name : state.GridNames()) state.Grid(name)->SetHeaderContext("console::PageText");
-}
-
 bool AddPageGrids(ConsoleState &state) {
     bool ok = true;
     for (const PageDescriptor &d : ConsolePageTable())
-        for (const GridDescriptor &g : d.grids) ok = state.AddGrid(g) && ok;
-    ShowGridHeadersTranslated(state);
+        for (const GridDescriptor &g : d.grids) ok = WithPageTitles(state.AddGrid(g)) && ok;
     return ok;
 }
 
@@ -42,8 +37,6 @@ void PageSet::MakeAll(ConsoleCore &core, const QString &programDir, TFileOperate
     }
     for (Entry &e : entries_)
         if (e.descriptor->join) e.descriptor->join(*e.page, *this);
-    // Grids the pages made themselves.
-    ShowGridHeadersTranslated(core.state);
 }
 
 }  // namespace console

@@ -19,9 +19,6 @@ const std::vector<PageDescriptor> &ConsolePageTable();
 // Every page's grids, made before any page attaches; false when a name was
 // taken (a name given twice in the table).
 bool AddPageGrids(ConsoleState &state);
-// Column titles of every grid so far shown through PageText; the cells (and
-// so the exports) keep the Chinese ones.
-void ShowGridHeadersTranslated(ConsoleState &state);
 
 class PageSet {
 public:

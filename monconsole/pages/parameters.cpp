@@ -413,7 +413,8 @@ PageDescriptor ParameterPage::Descriptor() {
     d.name = QStringLiteral("参数配置");
     d.tabs = {{30, {}, QT_TRANSLATE_NOOP("console::PageText", "参数配置"), {kGrid}}};
     d.grids = {{kGrid,
-                {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "原始名称"), QT_TRANSLATE_NOOP("console::PageText", "字符串"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "原始名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "字符串"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
                  QT_TRANSLATE_NOOP("console::PageText", "实际名称")},
                 {70, 130, 130, 70, 130},
                 1000,

@@ -130,16 +130,23 @@ void SpecialPage::Choose(int item) {
     rgSpecialConfigure = -1;
     ui::TextGrid &g = *grid_;
     if (item == kInt || item == kUlong) {
-        SetUpGrid(2, {QT_TRANSLATE_NOOP("console::PageText", "名称"), item == kInt ? QT_TRANSLATE_NOOP("console::PageText", "INT型参数") : QT_TRANSLATE_NOOP("console::PageText", "Ulong型参数")},
+        SetUpGrid(2,
+                  {QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                   item == kInt ? QT_TRANSLATE_NOOP("console::PageText", "INT型参数")
+                                : QT_TRANSLATE_NOOP("console::PageText", "Ulong型参数")},
                   {100, 120}, QStringLiteral("设置数据 "));
         g.ClearColumn(1, 1);
     } else if (item == kUnified) {
-        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "名称"), QT_TRANSLATE_NOOP("console::PageText", "参数")}, {60, 120, 80},
+        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                      QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                      QT_TRANSLATE_NOOP("console::PageText", "参数")}, {60, 120, 80},
                   QStringLiteral("数据 "));
         g.ClearColumn(1, 1);
         g.ClearColumn(2, 1);
     } else if (GridVisible()) {
-        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "名称"), QT_TRANSLATE_NOOP("console::PageText", "数据")}, {60, 120, 80},
+        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                      QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                      QT_TRANSLATE_NOOP("console::PageText", "数据")}, {60, 120, 80},
                   QStringLiteral("序号 "));
         g.ClearColumn(2, 1);
     }
