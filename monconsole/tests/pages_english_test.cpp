@@ -3,6 +3,7 @@
 // and what the pages write to files stays as the Chinese run writes it.
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTranslator>
 
 #include "pagelist.h"
@@ -92,8 +93,14 @@ TEST(PagesInEnglish, TitlesListsAndGridHeadersHaveEnglish) {
         for (const QString &k : keys)
             if (HasChinese(console::PageText(k))) left << k;
     };
+    QSet<QString> titles{console::PageText(console::kCollectionGroup), console::PageText(console::kToolsGroup)};
     for (const console::PageDescriptor &d : console::ConsolePageTable())
-        for (const console::PageTab &t : d.tabs) check({t.caption, t.group});
+        for (const console::PageTab &t : d.tabs) {
+            check({t.caption, t.group});
+            // Tabs stay told apart in English.
+            EXPECT_FALSE(titles.contains(console::PageText(t.caption))) << t.caption.toStdString();
+            titles.insert(console::PageText(t.caption));
+        }
     // The lists the views offer, and the time column of the record views.
     check(console::AcquisitionPage::kSpecialKinds);
     check(console::DataBlockPage::kTypes);
