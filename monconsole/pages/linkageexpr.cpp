@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "linkage.h"
 #include "replyreader.h"
 
 namespace console {
@@ -140,7 +141,11 @@ void ExpressionEditor::SetOperator(const QString &op) {
     emit changed();
 }
 
-void ExpressionEditor::SetOutState(const QString &state) {
+void ExpressionEditor::SetOutState(const QString &shown) {
+    // The list may show the states translated; the cell keeps the state itself.
+    QString state = shown;
+    for (const QString &s : LinkagePage::kOutStates)
+        if (shown == PageText(s)) state = s;
     cbbOutStat = state;
     if (!loading_ && selected >= 1) out_.SetCell(1, selected, state);
     emit changed();

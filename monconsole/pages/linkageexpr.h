@@ -39,8 +39,8 @@ public:
     void SetChecked(int index, bool on);
     void CheckAll(bool on);
     void SetOperator(const QString &op);
-    // cbbOutStat: into the chosen output's column 1.
-    void SetOutState(const QString &state);
+    // cbbOutStat, as shown or as kept: into the chosen output's column 1.
+    void SetOutState(const QString &shown);
     // "增加": an entry "N--text" inserted in number order; false when it is
     // not of that form or the number is there already.
     bool Add(const QString &entry);

@@ -153,6 +153,10 @@ TEST(PagesInEnglish, MessagesAndMemoLinesOfPageActions) {
     linkage.cbbTableNo = QStringLiteral("1");
     linkage.Write();
     EXPECT_EQ(w.prompts.Messages().last(), QStringLiteral("Input 3 Alarm delay (s) invalid: -5"));
+    // An output state picked as shown is kept as the state the write sends.
+    linkage.editor->Select(2);
+    linkage.editor->SetOutState(QStringLiteral("High"));
+    EXPECT_EQ(linkage.lvListViewOut->Cell(1, 2), console::LinkagePage::kOutStates[1]);
 }
 
 TEST(PagesInEnglish, DeviceInformationLabelsTakeTheirValues) {
