@@ -175,24 +175,43 @@ TEST(PagesInEnglish, DeviceInformationLabelsTakeTheirValues) {
     EXPECT_EQ(c.basic->lblAddress, QStringLiteral("Address: 8"));
 }
 
-// The log list is shown with English titles but saved as the Chinese run saves it.
+// Lists shown with English titles are saved as the Chinese run saves them:
+// the operation log and the integrated host's records.
 TEST(PagesInEnglish, SavedFilesAreTheChineseOnes) {
-    QByteArray saved[2];
+    QByteArray log[2], records[2];
     for (ui::Language lang : {ui::Language::Chinese, ui::Language::English}) {
         UseLanguage(lang);
+        const bool english = lang == ui::Language::English;
         PagesConsole c;
         c.basic->AddLogRow(QByteArray::fromHex("00"), QStringLiteral("000100"));
         c.basic->AddLogRow(QByteArray::fromHex("01"), QStringLiteral("000200"));
-        const QString file = c.Path(QStringLiteral("log.txt"));
-        c.prompts.files.push_back(file);
+        c.prompts.files.push_back(c.Path(QStringLiteral("log.txt")));
         c.basic->SaveLog();
-        saved[lang == ui::Language::English] = ReadAll(file);
-        if (lang == ui::Language::English)
+        log[english] = ReadAll(c.Path(QStringLiteral("log.txt")));
+        if (english)
             EXPECT_EQ(c.basic->lvCvDevice->headerData(4, Qt::Horizontal, Qt::DisplayRole), QStringLiteral("Log information"));
+
+        WholeConsole w;
+        console::ConsoleState &st = w.a->core.state;
+        ui::TextGrid &special = *console::HostLayouts::SpecialGrid(st);
+        std::string floats;
+        for (int i = 0; i < 12; ++i) floats += "3F800000";  // 1.0: one circuit of each kind
+        console::HostLayouts::DecodeAc(special, ReplyFrame(0, floats));
+        console::HostLayouts::Record(special, *console::HostLayouts::SpecialRecordGrid(st));
+        const QString file = QDir(w.dir.path()).filePath(QStringLiteral("records.txt"));
+        w.prompts.files.push_back(file);
+        w.Get<console::SpecialPage>().SaveRecordText();
+        records[english] = ReadAll(file);
+        if (english)
+            EXPECT_EQ(console::HostLayouts::SpecialRecordGrid(st)->headerData(0, Qt::Horizontal, Qt::DisplayRole),
+                      QStringLiteral("No."));
     }
-    EXPECT_FALSE(saved[0].isEmpty());
-    EXPECT_EQ(saved[1], saved[0]);
-    EXPECT_TRUE(ui::FromGbk(saved[1]).contains(QStringLiteral("序号\t标志\t时间\t操作\t日志信息")));
+    EXPECT_FALSE(log[0].isEmpty());
+    EXPECT_EQ(log[1], log[0]);
+    EXPECT_TRUE(ui::FromGbk(log[1]).contains(QStringLiteral("序号\t标志\t时间\t操作\t日志信息")));
+    EXPECT_FALSE(records[0].isEmpty());
+    EXPECT_EQ(records[1], records[0]);
+    EXPECT_TRUE(ui::FromGbk(records[1]).startsWith(QStringLiteral("序号\t版本号\t年\t"))) << ui::FromGbk(records[1]).toStdString();
 }
 
 }  // namespace
