@@ -143,11 +143,11 @@ std::optional<QString> RemoteControlPage::Script() const {
             }
         }
         return QStringLiteral("1-1-2-0x4500-设置Char型命令-") + Hex(static_cast<quint64>(ch) & 0xFF, 2) +
-               Hex(static_cast<quint64>(v) & 0xFF, 2) + QStringLiteral("-;5-遥控成功-;");
+               Hex(static_cast<quint64>(v) & 0xFF, 2) + QStringLiteral("-;5-") + tr("遥控成功") + QStringLiteral("-;");
     }
     if (srdgrpControl == kStringCommand)
         return QStringLiteral("1-1-2-0x3000-设置字符串命令-") + CharsHex(channel) + QStringLiteral("2C") +
-               CharsHex(value) + QStringLiteral("00-;5-遥控成功-;");
+               CharsHex(value) + QStringLiteral("00-;5-") + tr("遥控成功") + QStringLiteral("-;");
     core_->Prompts().Message(tr("请选择遥控命令！"));
     return std::nullopt;
 }

@@ -499,7 +499,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
             break;  // not a command a run knows
         }
     }
-    out.steps = steps + QStringLiteral("5-一键配置成功-;");
+    out.steps = steps + QStringLiteral("5-") + QCoreApplication::translate("console::DeployList", "一键配置成功") +
+                QStringLiteral("-;");
     return out;
 }
 

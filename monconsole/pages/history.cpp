@@ -16,7 +16,11 @@ namespace console {
 namespace {
 
 const QString kFetch = QStringLiteral("获历史数据");
-const QString kDone = QStringLiteral("5-获取历史完成-;");
+// The closing message of a loop: text shown to the user, in the user's language.
+QString DoneStep() {
+    return QStringLiteral("5-") + QCoreApplication::translate("console::HistoryPage", "获取历史完成") +
+           QStringLiteral("-;");
+}
 const QString kLayoutSteps = QStringLiteral(
     "1-2-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-2-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
 const QString kTable40Steps = QStringLiteral(
@@ -126,13 +130,13 @@ QString HistoryPage::RecordSteps() {
     }
     case AllNote:
         return Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kNext) + flags) +
-               kDone;
+               DoneStep();
     case FixupTimeNote:
         return Layout() +
                Step(3, 0x4000,
                     DeviceAndPosition(history::kSetSpan) + flags +
                         history::SpanField(dtpfixupTimeNoteStart, dtpfixupTimeNoteEnd)) +
-               QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kInSpan) + flags) + kDone;
+               QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kInSpan) + flags) + DoneStep();
     }
     return QString();
 }
@@ -178,12 +182,12 @@ void HistoryPage::ClientRead() {
     switch (clientMode) {
     case ClientNoReadNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, dd + QStringLiteral("000000")) +
-                               kDone);
+                               DoneStep());
         BeginProgress(false);
         return;
     case ClientAllNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(2, 0x4000, dd + QStringLiteral("FFF100")) +
-                               Step(255, 0x40F0, dd + QStringLiteral("000000")) + kDone);
+                               Step(255, 0x40F0, dd + QStringLiteral("000000")) + DoneStep());
         BeginProgress(false);
         return;
     case ClientNoteTime:

@@ -126,7 +126,8 @@ void ParameterPage::ReadBlocks() {
 }
 
 void ParameterPage::WriteBlocks() {
-    const QString script = QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-块下载配置表成功-;");
+    const QString script =
+        QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-") + tr("块下载配置表成功") + QStringLiteral("-;");
     // The blocks join the script once the first step is sent: the total grows then.
     BeginBlockProgress(tr("块配置参数"), ProgressModel::Count::Steps, ProgressModel::StepsIn(script));
     core_->runner->Replace(script);

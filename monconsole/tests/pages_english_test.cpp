@@ -140,6 +140,9 @@ TEST(PagesInEnglish, MessagesAndMemoLinesOfPageActions) {
                                     "State (parameter): 1\nSend it?"));
     EXPECT_TRUE(w.a->core.state.memo.Lines().last().endsWith(QStringLiteral("Remote control cancelled")))
         << w.a->core.state.memo.Text().toStdString();
+    // The script's command name is the device's word; the message it ends with is the user's.
+    EXPECT_EQ(remote.Script().value_or(QString()),
+              QStringLiteral("1-1-2-0x4500-设置Char型命令-0101-;5-Remote control done-;"));
 
     auto &blocks = w.Get<console::DataBlockPage>();
     blocks.cbbPieceDataTypeText = QStringLiteral("x");

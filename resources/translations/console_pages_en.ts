@@ -42,8 +42,8 @@
 <context>
     <name>console::BasicInfoPage</name>
     <message>
-        <source>&apos;%1&apos; 不是有效的整数</source>
-        <translation>&apos;%1&apos; is not a valid integer</translation>
+        <source>'%1' 不是有效的整数</source>
+        <translation>'%1' is not a valid integer</translation>
     </message>
     <message>
         <source>请正确选择波特率！</source>
@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>第%1行的通道ID“%2”不是十六进制数，未保存</source>
-        <translation>Channel ID &quot;%2&quot; in row %1 is not a hex number; nothing saved</translation>
+        <translation>Channel ID "%2" in row %1 is not a hex number; nothing saved</translation>
     </message>
     <message>
         <source>信息</source>
@@ -238,11 +238,15 @@
     </message>
     <message>
         <source>第%1条命令：“%2”不是有效的数字</source>
-        <translation>Command %1: &quot;%2&quot; is not a valid number</translation>
+        <translation>Command %1: "%2" is not a valid number</translation>
     </message>
     <message>
         <source>第%1条命令：地址%2超出0～255</source>
         <translation>Command %1: address %2 is outside 0-255</translation>
+    </message>
+    <message>
+        <source>一键配置成功</source>
+        <translation>One-key configuration done</translation>
     </message>
 </context>
 <context>
@@ -370,8 +374,8 @@
 <context>
     <name>console::HistoryPage</name>
     <message>
-        <source>&apos;%1&apos; 不是有效的整数值</source>
-        <translation>&apos;%1&apos; is not a valid integer value</translation>
+        <source>'%1' 不是有效的整数值</source>
+        <translation>'%1' is not a valid integer value</translation>
     </message>
     <message>
         <source>读取用电量记录</source>
@@ -396,6 +400,10 @@
     <message>
         <source>请正确填写时间！</source>
         <translation>Please fill in a valid time!</translation>
+    </message>
+    <message>
+        <source>获取历史完成</source>
+        <translation>History read done</translation>
     </message>
 </context>
 <context>
@@ -855,12 +863,12 @@
         <translation>items</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; 不是有效的数值</source>
-        <translation>&apos;%1&apos; is not a valid number</translation>
+        <source>'%1' 不是有效的数值</source>
+        <translation>'%1' is not a valid number</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; 超出范围</source>
-        <translation>&apos;%1&apos; is out of range</translation>
+        <source>'%1' 超出范围</source>
+        <translation>'%1' is out of range</translation>
     </message>
     <message>
         <source>%1行参数不正确！</source>
@@ -869,6 +877,10 @@
     <message>
         <source>保存成功</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>块下载配置表成功</source>
+        <translation>Table blocks written</translation>
     </message>
 </context>
 <context>
@@ -890,8 +902,8 @@
         <translation>Parameter (string)</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; 不是有效的整数</source>
-        <translation>&apos;%1&apos; is not a valid integer</translation>
+        <source>'%1' 不是有效的整数</source>
+        <translation>'%1' is not a valid integer</translation>
     </message>
     <message>
         <source>请选择遥控命令！</source>
@@ -923,6 +935,10 @@ Send it?</translation>
         <source>遥控已取消</source>
         <translation>Remote control cancelled</translation>
     </message>
+    <message>
+        <source>遥控成功</source>
+        <translation>Remote control done</translation>
+    </message>
 </context>
 <context>
     <name>console::SpecialPage</name>
@@ -951,12 +967,12 @@ Send it?</translation>
         <translation>CDMA to both PC and controller serial ports</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; 不是有效的整数</source>
-        <translation>&apos;%1&apos; is not a valid integer</translation>
+        <source>'%1' 不是有效的整数</source>
+        <translation>'%1' is not a valid integer</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; 超出Ulong型参数的范围</source>
-        <translation>&apos;%1&apos; is out of the Ulong parameter range</translation>
+        <source>'%1' 超出Ulong型参数的范围</source>
+        <translation>'%1' is out of the Ulong parameter range</translation>
     </message>
     <message>
         <source>模拟量不正确！</source>
