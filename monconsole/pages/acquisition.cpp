@@ -19,7 +19,8 @@ const QStringList AcquisitionPage::kSubCommands = [] {
     for (int s = 0x81; s <= 0x8F; ++s) l << QStringLiteral("0x") + Hex2(s);
     return l;
 }();
-const QStringList AcquisitionPage::kSpecialKinds{QStringLiteral("1-温度 DS18B20 序列号"), QStringLiteral("2-备用")};
+const QStringList AcquisitionPage::kSpecialKinds{QT_TRANSLATE_NOOP("console::PageText", "1-温度 DS18B20 序列号"),
+                                                 QT_TRANSLATE_NOOP("console::PageText", "2-备用")};
 
 AcquisitionPage::AcquisitionPage(QString programDir, TFileOperate *store)
     : programDir_(std::move(programDir)), store_(store) {}
@@ -168,11 +169,11 @@ void AcquisitionPage::PollIntegrated() {
 int AcquisitionPage::SubCommand() {
     qint64 v = 0;
     if (!ReadNumber(suiComboBox1.trimmed(), v)) {
-        core_->Prompts().Message(QStringLiteral("请正确填写"));
+        core_->Prompts().Message(tr("请正确填写"));
         return 0;
     }
     if (v < 0x81 || v > 0x8F) {
-        core_->Prompts().Message(QStringLiteral("请正确选择"));
+        core_->Prompts().Message(tr("请正确选择"));
         return 0;
     }
     return static_cast<int>(v);
@@ -197,7 +198,7 @@ void AcquisitionPage::GetSubData() {
 
 void AcquisitionPage::ToggleProfessional() {
     basicButtonsVisible = !basicButtonsVisible;
-    professionalCaption = basicButtonsVisible ? QStringLiteral("返回") : QStringLiteral("专业功能");
+    professionalCaption = basicButtonsVisible ? tr("返回") : tr("专业功能");
     emit changed();
 }
 
@@ -216,7 +217,7 @@ void AcquisitionPage::GetSpecialValue() {
     bool ok = false;
     const int number = kind.toInt(&ok, 10);
     if (!ok || number < 0 || number > 255) {
-        core_->Prompts().Message(QStringLiteral("请正确选择"));
+        core_->Prompts().Message(tr("请正确选择"));
         return;
     }
     // A value left from an earlier read would pass for this one's answer.
@@ -238,11 +239,14 @@ void AcquisitionPage::GetSpecialValue() {
 PageDescriptor AcquisitionPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("采集信息");
-    d.tabs = {{21, kCollectionGroup, QStringLiteral("基本命令 "), {kGrid}},
-              {24, kCollectionGroup, QStringLiteral("获取专用数据  "), {}}};
+    d.tabs = {{21, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "基本命令 "), {kGrid}},
+              {24, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "获取专用数据  "), {}}};
     d.grids = {{kGrid,
-                {QStringLiteral("通道号"), QStringLiteral("原始名称"), QStringLiteral("数值"), QStringLiteral("单位"),
-                 QStringLiteral("实际名称"), QStringLiteral("数据类型")},
+                {QT_TRANSLATE_NOOP("console::PageText", "通道号"),
+                 QT_TRANSLATE_NOOP("console::PageText", "原始名称"), QT_TRANSLATE_NOOP("console::PageText", "数值"),
+                 QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                 QT_TRANSLATE_NOOP("console::PageText", "实际名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "数据类型")},
                 {50, 130, 90, 90, 130, 60},
                 2}};
     d.make = [](const PageEnv &e) { return std::make_unique<AcquisitionPage>(e.programDir, &e.store); };

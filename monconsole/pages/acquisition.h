@@ -46,14 +46,14 @@ public:
     void GetSpecialValue();
 
     static const QStringList kSubCommands;   // suiComboBox1
-    static const QStringList kSpecialKinds;  // cbbGetDataType
+    static const QStringList kSpecialKinds;  // cbbGetDataType; shown through PageText
     QString suiComboBox1 = QStringLiteral("0x81");
     QString cbbGetDataType = kSpecialKinds.value(0);
     QString edtGetDataChannel = QStringLiteral("1");
     QString edtGetDataValue;
     // The three basic buttons and the caption of the button that shows them.
     bool basicButtonsVisible = false;
-    QString professionalCaption = QStringLiteral("专业功能");
+    QString professionalCaption = tr("专业功能");
 
     HostLayouts host;
 

@@ -69,7 +69,7 @@ QString ArmingPage::WeekText(const std::array<bool, 7> &days) {
 void ArmingPage::AddPeriod() {
     ArmingPeriod p;
     p.number = QString::number(lvTimeList.size() + 1);
-    p.name = QStringLiteral("时段") + p.number;
+    p.name = tr("时段%1").arg(p.number);
     lvTimeList.push_back(p);
     emit changed();
 }
@@ -266,15 +266,15 @@ QString ArmingPage::PasswordInfo(QString &why) const {
         for (size_t k = 0; k < 10; ++k) {
             if (!checks[k] || edits[k].isEmpty()) continue;
             if (edits[k].size() > 8 || !Digits(edits[k])) {
-                why = name + QStringLiteral("密码%1不是1到8位数字").arg(k + 1);
+                why = tr("%1密码%2不是1到8位数字").arg(name).arg(k + 1);
                 return false;
             }
             for (QChar d : edits[k].rightJustified(8, QLatin1Char('0'))) text += QLatin1Char('0') + d;
         }
         return true;
     };
-    if (!group(edtFixDownPassword, chkFixDownPassword, QStringLiteral("撤防密码组")) ||
-        !group(edtFixUpPassword, chkFixUpPassword, QStringLiteral("布防密码组")))
+    if (!group(edtFixDownPassword, chkFixDownPassword, tr("撤防密码组")) ||
+        !group(edtFixUpPassword, chkFixUpPassword, tr("布防密码组")))
         return QString();
     return Hex2(static_cast<int>(text.size() / 16)) + text;
 }
@@ -304,7 +304,7 @@ ArmingPage::KeyVerdict ArmingPage::PasswordKey(const QString &text, QChar key) {
 PageDescriptor ArmingPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("布防操作");
-    d.tabs = {{80, {}, QStringLiteral("布防操作"), {}}};
+    d.tabs = {{80, {}, QT_TRANSLATE_NOOP("console::PageText", "布防操作"), {}}};
     d.make = [](const PageEnv &) { return std::make_unique<ArmingPage>(); };
     return d;
 }

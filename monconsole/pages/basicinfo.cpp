@@ -15,7 +15,9 @@ namespace console {
 namespace {
 
 QString Caption(const QString &label) {
-    const qsizetype at = label.indexOf(QStringLiteral("："));
+    qsizetype at = label.indexOf(QStringLiteral("："));
+    // English captions end in ": ".
+    if (at < 0 && (at = label.indexOf(QLatin1String(": "))) >= 0) ++at;
     return at < 0 ? label : label.left(at + 1);
 }
 QString DateTimeText(int y, int mo, int d, int h, int mi, int s) {
@@ -44,9 +46,12 @@ int BasicInfoPage::BoundedCount(const kit::IniFile &ini, const std::string &sect
 
 bool BasicInfoPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    lvCvDevice = core.state.AddGrid(QStringLiteral("lvCvDevice"), 5, 1,
-                                    {QStringLiteral("序号"), QStringLiteral("标志"), QStringLiteral("时间"),
-                                     QStringLiteral("操作"), QStringLiteral("日志信息")});
+    lvCvDevice = WithPageTitles(core.state.AddGrid(QStringLiteral("lvCvDevice"), 5, 1,
+                                    {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                                     QT_TRANSLATE_NOOP("console::PageText", "标志"),
+                                     QT_TRANSLATE_NOOP("console::PageText", "时间"),
+                                     QT_TRANSLATE_NOOP("console::PageText", "操作"),
+                                     QT_TRANSLATE_NOOP("console::PageText", "日志信息")}));
     if (!lvCvDevice) return false;
     lvCvDevice->SetRowCount(1);
     bool ok = true;
@@ -82,7 +87,7 @@ void BasicInfoPage::SetAddress() {
     bool ok = false;
     const qint64 v = EdtAddressNew.trimmed().toLongLong(&ok, 10);
     if (!ok) {
-        core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数").arg(EdtAddressNew));
+        core_->Prompts().Message(tr("'%1' 不是有效的整数").arg(EdtAddressNew));
         return;
     }
     Queue(0xE3, Hex2(static_cast<int>(v & 0xFF)), 1, 0);
@@ -106,7 +111,7 @@ void BasicInfoPage::SetSystemTime() {
 
 void BasicInfoPage::SetBaud() {
     if (cbbSetBPS < 0 || cbbSetBPS >= kBauds.size()) {
-        core_->Prompts().Message(QStringLiteral("请正确选择波特率！"));
+        core_->Prompts().Message(tr("请正确选择波特率！"));
         return;
     }
     Queue(0xA1, Hex2(cbbSetBPS + 1), 1, 0);
@@ -114,7 +119,7 @@ void BasicInfoPage::SetBaud() {
 
 void BasicInfoPage::SetCheckMode() {
     if (cbbSetCheckNum < 0 || cbbSetCheckNum >= kCheckModes.size()) {
-        core_->Prompts().Message(QStringLiteral("请正确选择！"));
+        core_->Prompts().Message(tr("请正确选择！"));
         return;
     }
     Queue(0xA2, Hex2(cbbSetCheckNum + 1), 1, 1000);
@@ -154,7 +159,7 @@ QString QueryInfo(int device, int op, int common) {
 
 void BasicInfoPage::Query() {
     if (cbbCvDeviceOp < 0 || cbbCvDeviceOp >= operations.size()) {
-        core_->Prompts().Message(QStringLiteral("请选择操作！"));
+        core_->Prompts().Message(tr("请选择操作！"));
         return;
     }
     Queue(0xE2, QueryInfo(cbbCvDevice, cbbCvDeviceOp, commonCount), 2, 10);
@@ -163,7 +168,7 @@ void BasicInfoPage::Query() {
 void BasicInfoPage::QueryAll() {
     ClearLog();
     if (operations.isEmpty()) {
-        core_->Prompts().Message(QStringLiteral("请选择操作！"));
+        core_->Prompts().Message(tr("请选择操作！"));
         return;
     }
     TCommonDebug &q = *core_->queue;
@@ -194,7 +199,7 @@ bool BasicInfoPage::FollowBaud() {
     if (cbbSetBPS < 0 || cbbSetBPS >= kBauds.size()) return false;
     core_->state.boxes.baud = kBauds[cbbSetBPS];
     core_->state.NotifyBoxes();
-    core_->Prompts().Message(QStringLiteral("设置成功！"));
+    core_->Prompts().Message(tr("设置成功！"));
     return true;
 }
 
@@ -208,7 +213,7 @@ bool BasicInfoPage::FollowCheckMode() {
     b.dataBits = mode.mid(2, 1);
     b.stopBits = mode.mid(4, 1);
     core_->state.NotifyBoxes();
-    core_->Prompts().Message(QStringLiteral("设置成功！"));
+    core_->Prompts().Message(tr("设置成功！"));
     return true;
 }
 
@@ -220,7 +225,7 @@ int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
         st.boxes.address = EdtAddressNew;
         st.NotifyBoxes();
         core_->AddressChanged();
-        st.AppendQueueLine(QStringLiteral("设置地址成功"));
+        st.AppendQueueLine(tr("设置地址成功"));
         return 1;
     case 0x12: {
         if (r.Adr() < 0) return 0;
@@ -235,7 +240,7 @@ int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
         lblAddress = Caption(lblAddress) + adr;
         lblSoftware = Caption(lblSoftware) + chars(4, 6);
         lblHardware = Caption(lblHardware) + chars(10, 6);
-        lblFactory = QStringLiteral("厂家信息：") + chars(16, 20);
+        lblFactory = tr("厂家信息：") + chars(16, 20);
         lblDeviceName = Caption(lblDeviceName) + chars(36, 20);
         lblSerial = Caption(lblSerial) + chars(56, 24);
         lblRemark = Caption(lblRemark) + chars(80, 20);
@@ -251,7 +256,7 @@ int BasicInfoPage::DecodeQueue(uint8_t cid2, const QByteArray &b) {
         return 1;
     }
     case 0x4E:
-        st.AppendQueueLine(QStringLiteral("设置成功"));
+        st.AppendQueueLine(tr("设置成功"));
         return 1;
     case 0xA1: return FollowBaud() ? 1 : 0;
     case 0xA2: return FollowCheckMode() ? 1 : 0;
@@ -376,7 +381,7 @@ bool BasicInfoPage::DecodeClockText(const QByteArray &frame) {
 PageDescriptor BasicInfoPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("基本信息");
-    d.tabs = {{10, {}, QStringLiteral("基本信息"), {}}};
+    d.tabs = {{10, {}, QT_TRANSLATE_NOOP("console::PageText", "基本信息"), {}}};
     d.make = [](const PageEnv &e) { return std::make_unique<BasicInfoPage>(e.programDir, &e.store); };
     return d;
 }

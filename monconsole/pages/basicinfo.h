@@ -36,13 +36,13 @@ public:
     QString EdtAddressNew;
     QDateTime DateTimePDate, DateTimePTime;
     // Labels of "设备信息", caption and value.
-    QString lblAddress = QStringLiteral("本机地址：");
-    QString lblSoftware = QStringLiteral("软件版本号：");
-    QString lblHardware = QStringLiteral("硬件版本号：");
-    QString lblDeviceName = QStringLiteral("设备名称：");
-    QString lblFactory = QStringLiteral("厂家名称：");
-    QString lblSerial = QStringLiteral("序列号：");
-    QString lblRemark = QStringLiteral("备注：");
+    QString lblAddress = tr("本机地址：");
+    QString lblSoftware = tr("软件版本号：");
+    QString lblHardware = tr("硬件版本号：");
+    QString lblDeviceName = tr("设备名称：");
+    QString lblFactory = tr("厂家名称：");
+    QString lblSerial = tr("序列号：");
+    QString lblRemark = tr("备注：");
     static const QStringList kBauds;       // cbbSetBPS
     static const QStringList kCheckModes;  // cbbSetCheckNum
     int cbbSetBPS = 3;       // "9600"

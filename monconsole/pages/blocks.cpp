@@ -25,7 +25,8 @@ bool IsHexText(const QString &text) {
 
 // ---- data blocks -----------------------------------------------------------
 
-const QStringList DataBlockPage::kTypes{QStringLiteral("历史数据"), QStringLiteral("历史通道ID表")};
+const QStringList DataBlockPage::kTypes{QT_TRANSLATE_NOOP("console::PageText", "历史数据"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "历史通道ID表")};
 
 bool DataBlockPage::Attach(ConsoleCore &core) {
     core_ = &core;
@@ -37,7 +38,7 @@ std::optional<int> DataBlockPage::Type() const {
     qint64 t = 0;
     // The type travels as one byte: a number that does not fit is no type.
     if (!ReadNumber(cbbPieceDataTypeText, t) || t < 0 || t > 0xFF) {
-        core_->Prompts().Message(QStringLiteral("请选择数据类型！"));
+        core_->Prompts().Message(tr("请选择数据类型！"));
         return std::nullopt;
     }
     return static_cast<int>(t);
@@ -61,7 +62,7 @@ std::optional<QString> DataBlockPage::WriteInfo() const {
     // Anything but hex digits would go into the frame as it stands (a "~"
     // would even start a new frame at the device).
     if (!IsHexText(data)) {
-        core_->Prompts().Message(QStringLiteral("发送数据只能是十六进制数字！"));
+        core_->Prompts().Message(tr("发送数据只能是十六进制数字！"));
         return std::nullopt;
     }
     const int n = std::min<int>(Size(), static_cast<int>(data.size()));
@@ -100,8 +101,8 @@ bool DataBlockPage::DecodeBlock(const QByteArray &frame) {
 
 // ---- remote control --------------------------------------------------------
 
-const QStringList RemoteControlPage::kModes{QStringLiteral("遥控(设置Char型命令) "),
-                                            QStringLiteral("遥控(设置字符串命令) ")};
+const QStringList RemoteControlPage::kModes{QT_TRANSLATE_NOOP("console::PageText", "遥控(设置Char型命令) "),
+                                            QT_TRANSLATE_NOOP("console::PageText", "遥控(设置字符串命令) ")};
 
 RemoteControlPage::RemoteControlPage(const QString &configIni) : picker(configIni) {}
 
@@ -117,8 +118,8 @@ void RemoteControlPage::Choose(int mode) {
     if (mode != kCharCommand && mode != kStringCommand) return;
     srdgrpControl = mode;
     const QStringList names = mode == kCharCommand
-                                  ? QStringList{QStringLiteral("开关量输出通道号"), QStringLiteral("参数")}
-                                  : QStringList{QStringLiteral("通道号(字符串)"), QStringLiteral("参数(字符串)")};
+                                  ? QStringList{tr("开关量输出通道号"), tr("参数")}
+                                  : QStringList{tr("通道号(字符串)"), tr("参数(字符串)")};
     ui::TextGrid &g = *grid_;
     g.BeginUpdate();
     g.SetRowCount(3);
@@ -137,25 +138,25 @@ std::optional<QString> RemoteControlPage::Script() const {
         qint64 ch = 0, v = 0;
         for (const QString *t : {&channel, &value}) {
             if (!ReadNumber(*t, t == &channel ? ch : v)) {
-                core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数").arg(*t));
+                core_->Prompts().Message(tr("'%1' 不是有效的整数").arg(*t));
                 return std::nullopt;
             }
         }
         return QStringLiteral("1-1-2-0x4500-设置Char型命令-") + Hex(static_cast<quint64>(ch) & 0xFF, 2) +
-               Hex(static_cast<quint64>(v) & 0xFF, 2) + QStringLiteral("-;5-遥控成功-;");
+               Hex(static_cast<quint64>(v) & 0xFF, 2) + QStringLiteral("-;5-") + tr("遥控成功") + QStringLiteral("-;");
     }
     if (srdgrpControl == kStringCommand)
         return QStringLiteral("1-1-2-0x3000-设置字符串命令-") + CharsHex(channel) + QStringLiteral("2C") +
-               CharsHex(value) + QStringLiteral("00-;5-遥控成功-;");
-    core_->Prompts().Message(QStringLiteral("请选择遥控命令！"));
+               CharsHex(value) + QStringLiteral("00-;5-") + tr("遥控成功") + QStringLiteral("-;");
+    core_->Prompts().Message(tr("请选择遥控命令！"));
     return std::nullopt;
 }
 
 QString RemoteControlPage::ConfirmText() const {
     const QString channel = grid_->Cell(2, 1).trimmed(), value = grid_->Cell(2, 2).trimmed();
-    const QString output = srdgrpControl == kCharCommand ? QStringLiteral("开关量输出通道 %1").arg(channel)
-                                                         : QStringLiteral("通道 %1").arg(channel);
-    return QStringLiteral("遥控将切换设备的输出：\n输出：%1\n状态（参数）：%2\n确定发送吗？").arg(output, value);
+    const QString output = srdgrpControl == kCharCommand ? tr("开关量输出通道 %1").arg(channel)
+                                                         : tr("通道 %1").arg(channel);
+    return tr("遥控将切换设备的输出：\n输出：%1\n状态（参数）：%2\n确定发送吗？").arg(output, value);
 }
 
 void RemoteControlPage::Send() {
@@ -163,9 +164,9 @@ void RemoteControlPage::Send() {
     if (!script) return;
     // A remote-control command acts on equipment: nothing goes out unasked.
     const QString text = ConfirmText();
-    const bool yes = confirm ? confirm(text) : core_->Prompts().Confirm(text, QStringLiteral("遥控"));
+    const bool yes = confirm ? confirm(text) : core_->Prompts().Confirm(text, tr("遥控"));
     if (!yes) {
-        core_->state.AppendInfoLine(QStringLiteral("遥控已取消"));
+        core_->state.AppendInfoLine(tr("遥控已取消"));
         return;
     }
     core_->runner->Replace(*script);
@@ -183,7 +184,7 @@ void RemoteControlPage::CellDoubleClicked(int col, int row, int mainLeft, int ma
 PageDescriptor DataBlockPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("数据块处理");
-    d.tabs = {{100, {}, QStringLiteral("数据块处理"), {}}};
+    d.tabs = {{100, {}, QT_TRANSLATE_NOOP("console::PageText", "数据块处理"), {}}};
     d.make = [](const PageEnv &) { return std::make_unique<DataBlockPage>(); };
     return d;
 }
@@ -191,8 +192,8 @@ PageDescriptor DataBlockPage::Descriptor() {
 PageDescriptor RemoteControlPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("遥控");
-    d.tabs = {{40, {}, QStringLiteral("遥控"), {kGrid}}};
-    d.grids = {{kGrid, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("参数")}, {40, 120, 80}, 2}};
+    d.tabs = {{40, {}, QT_TRANSLATE_NOOP("console::PageText", "遥控"), {kGrid}}};
+    d.grids = {{kGrid, {QStringLiteral("序号"), QStringLiteral("名称"), tr("参数")}, {40, 120, 80}, 2}};
     d.make = [](const PageEnv &e) {
         return std::make_unique<RemoteControlPage>(QDir(e.programDir).filePath(QStringLiteral("Config/Config.ini")));
     };

@@ -25,7 +25,7 @@ public:
     static PageDescriptor Descriptor();
     static std::vector<ViewFactory> Views();
 
-    static const QStringList kTypes;  // cbbPieceDataType: type 0 and type 1
+    static const QStringList kTypes;  // cbbPieceDataType: type 0 and type 1; shown through PageText
 
     // The controls as the user set them.
     int cbbPieceDataTypeIndex = -1;                             // no item chosen
@@ -65,7 +65,7 @@ public:
     static inline const QString kGrid = QStringLiteral("rzstrngrdControl");
     static std::vector<ViewFactory> Views();
 
-    static const QStringList kModes;  // srdgrpControl
+    static const QStringList kModes;  // srdgrpControl; shown through PageText
     enum Mode { kCharCommand = 0, kStringCommand = 1 };
     int srdgrpControl = -1;
 

@@ -3,11 +3,12 @@
 // names them through this:
 //
 //   ChannelNameLookup names(programDir);
-//   if (!names.FillGrid(grid)) prompts.Message(ChannelNameLookup::kMissingConfig);
+//   if (!names.FillGrid(grid)) prompts.Message(ChannelNameLookup::MissingConfig());
 //   ChannelLabel l = names.Find("0310101");   // key "310101"
 //
 // The file is read at every call, so "写入Ini文件" is seen at once.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -38,7 +39,9 @@ public:
     // programDir holds Config/Config.ini.
     explicit ChannelNameLookup(QString programDir);
 
-    static inline const QString kMissingConfig = QStringLiteral("缺少Config.ini文件");
+    static QString MissingConfig() {
+        return QCoreApplication::translate("console::ChannelNameLookup", "缺少Config.ini文件");
+    }
 
     QString ConfigPath() const;
     bool ConfigExists() const;

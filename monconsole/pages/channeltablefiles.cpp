@@ -63,7 +63,8 @@ QString FirstExisting(const QStringList &paths) {
 std::unique_ptr<wb::Workbook> OpenWorkbook(const QString &path, QString *error) {
     std::string why;
     auto book = wb::Workbook::Open(S(path), &why);
-    if (!book && error) *error = QStringLiteral("无法读取工作簿：%1（%2）").arg(QDir::toNativeSeparators(path), Q(why));
+    if (!book && error) *error = QCoreApplication::translate("console::ChannelTableFiles", "无法读取工作簿：%1（%2）")
+            .arg(QDir::toNativeSeparators(path), Q(why));
     return book;
 }
 
@@ -83,7 +84,8 @@ bool LoadSheetIntoGrid(const QString &path, int sheet, int firstRow, const QVect
     if (!book) return false;
     const wb::Sheet *s = book->SheetAt(sheet - 1);
     if (!s) {
-        if (error) *error = QStringLiteral("工作簿没有第%1张表：%2").arg(sheet).arg(QDir::toNativeSeparators(path));
+        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "工作簿没有第%1张表：%2")
+                .arg(sheet).arg(QDir::toNativeSeparators(path));
         return false;
     }
     const int last = s->UsedRows();
@@ -105,7 +107,8 @@ bool SaveWorkbookReplacing(const wb::Workbook &book, const QString &path, QStrin
     // old file or the new one.
     std::string why;
     if (!book.Save(S(path), &why)) {
-        if (error) *error = QStringLiteral("保存失败：%1（%2）").arg(QDir::toNativeSeparators(path), Q(why));
+        if (error) *error = QCoreApplication::translate("console::ChannelTableFiles", "保存失败：%1（%2）")
+                .arg(QDir::toNativeSeparators(path), Q(why));
         return false;
     }
     return true;
@@ -126,7 +129,7 @@ ChannelTableFiles::Result ChannelTableFiles::Fail(const QString &message) {
 std::unique_ptr<wb::Workbook> ChannelTableFiles::OpenTemplate(int number) {
     const QString path = TemplatePath(number);
     if (!QFileInfo(path).isFile()) {
-        Fail(QStringLiteral("找不到模板文件：%1").arg(QDir::toNativeSeparators(path)));
+        Fail(tr("找不到模板文件：%1").arg(QDir::toNativeSeparators(path)));
         return nullptr;
     }
     QString error;
@@ -143,7 +146,7 @@ ChannelTableFiles::Result ChannelTableFiles::SaveGrid(const ui::TextGrid &grid, 
     for (int k = 1; k < n; ++k) {
         const QString key = ChannelNameKey(grid.Cell(2, k));
         if (key.isEmpty())
-            return Fail(QStringLiteral("第%1行的通道ID“%2”不是十六进制数，未保存").arg(k).arg(grid.Cell(2, k).trimmed()));
+            return Fail(tr("第%1行的通道ID“%2”不是十六进制数，未保存").arg(k).arg(grid.Cell(2, k).trimmed()));
         types << ((key.toUInt(nullptr, 16) & 0xF000u) ? QStringLiteral("char") : QStringLiteral("float"));
     }
     const QString path = prompts_.SaveFile(kSaveFilter, QString(), QStringLiteral(".xlsx"));
@@ -170,7 +173,7 @@ ChannelTableFiles::Result ChannelTableFiles::SaveGrid(const ui::TextGrid &grid, 
 bool ChannelTableFiles::AskUntilGiven(const QString &prompt, const QString &missing, QString &answer) {
     for (;;) {
         answer.clear();
-        if (!prompts_.Input(QStringLiteral("信息"), prompt, answer)) return false;
+        if (!prompts_.Input(tr("信息"), prompt, answer)) return false;
         answer = answer.trimmed();
         if (!answer.isEmpty()) return true;
         prompts_.Message(missing);
@@ -186,8 +189,8 @@ ChannelTableFiles::Result ChannelTableFiles::SaveAcquisitionGrid(const ui::TextG
     if (!book) return Result::Failed;
     if (wb::Sheet *info = book->SheetAt(1)) {
         QString who, site;
-        if (!AskUntilGiven(QStringLiteral("操作人员：     "), QStringLiteral("请填写：操作人员"), who) ||
-            !AskUntilGiven(QStringLiteral("基站地址：     "), QStringLiteral("请填写：基站地址"), site))
+        if (!AskUntilGiven(tr("操作人员：     "), tr("请填写：操作人员"), who) ||
+            !AskUntilGiven(tr("基站地址：     "), tr("请填写：基站地址"), site))
             return Result::Cancelled;
         info->SetCell(1, 1, "操作人员");
         info->SetCell(1, 2, S(who));
@@ -210,7 +213,7 @@ ChannelTableFiles::Result ChannelTableFiles::SaveAcquisitionGrid(const ui::TextG
     }
     QString error;
     if (!SaveWorkbookReplacing(*book, path, &error)) return Fail(error);
-    prompts_.Message(QStringLiteral("保存成功"));
+    prompts_.Message(tr("保存成功"));
     return Result::Saved;
 }
 
@@ -230,7 +233,7 @@ ChannelTableFiles::Result ChannelTableFiles::LoadGrid(ui::TextGrid &grid,
         any = any || cols[i] > 0;
     }
     if (!any)
-        return Fail(QStringLiteral("不是通道表：%1 的第1行没有 HardwareChannelName、HardwareID、Unit、ChannelName")
+        return Fail(tr("不是通道表：%1 的第1行没有 HardwareChannelName、HardwareID、Unit、ChannelName")
                         .arg(QDir::toNativeSeparators(path)));
     const int last = s->UsedRows();
     grid.BeginUpdate();

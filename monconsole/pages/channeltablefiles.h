@@ -6,6 +6,7 @@
 // chosen file once, through a file beside it that is renamed over it: a
 // cancel or a failure at any point leaves the chosen file as it was.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,6 +52,8 @@ bool LoadSheetIntoGrid(const QString &path, int sheet, int firstRow, const QVect
 bool SaveWorkbookReplacing(const wb::Workbook &book, const QString &path, QString *error);
 
 class ChannelTableFiles {
+    Q_DECLARE_TR_FUNCTIONS(console::ChannelTableFiles)
+
 public:
     // programDir holds Templet/Templet<N>.xlsx.
     ChannelTableFiles(QString programDir, ui::IPrompts &prompts);

@@ -51,7 +51,7 @@ void ChannelTablesPage::LoadChannelWorkbook(bool byUser) {
 
     const QString path = ChannelWorkbookPath();
     if (path.isEmpty()) {
-        const QString missing = QStringLiteral("找不到通道ID配置表：Config/通道号ID配置表.xls(x)");
+        const QString missing = tr("找不到通道ID配置表：%1").arg(QStringLiteral("Config/通道号ID配置表.xls(x)"));
         if (byUser) Say(missing);
         else state_->AppendInfoLine(missing);
         return;
@@ -77,7 +77,7 @@ void ChannelTablesPage::LoadSheet(int sheet) {
     QString error;
     // Sheet columns A, C, B, E: sequence, name, ID, unit.
     if (path.isEmpty() || !LoadSheetIntoGrid(path, sheet, 4, {1, 3, 2, 5}, *in_, &error))
-        Say(error.isEmpty() ? QStringLiteral("找不到通道ID配置表") : error);
+        Say(error.isEmpty() ? tr("找不到通道ID配置表") : error);
 }
 
 void ChannelTablesPage::SourceClicked(int row) {
@@ -115,7 +115,7 @@ bool ChannelTablesPage::InsertIntoTarget(const QString &name, const QString &id,
     if (name.trimmed().isEmpty() || id.trimmed().isEmpty()) return false;
     const std::optional<QString> full = FullChannelId(subDevice, id);
     if (!full) {
-        if (!badBoxSaid_) Say(QStringLiteral("添加子设备编号应为0～255的十进制数：%1").arg(subDevice.trimmed()));
+        if (!badBoxSaid_) Say(tr("添加子设备编号应为0～255的十进制数：%1").arg(subDevice.trimmed()));
         badBoxSaid_ = true;
         return false;
     }
@@ -183,11 +183,11 @@ void ChannelTablesPage::WriteIni() {
     ChannelNameLookup names(programDir_);
     kit::IniFile ini(names.ConfigPath().toStdString());
     if (!ini.Exists()) {
-        Say(ChannelNameLookup::kMissingConfig);
+        Say(ChannelNameLookup::MissingConfig());
         return;
     }
     if (QString::fromStdString(ini.Read("ChannelName", "Enabled")).trimmed() != QLatin1String("1")) {
-        Say(QStringLiteral("没有开启"));
+        Say(tr("没有开启"));
         return;
     }
     for (int r = 1; r < in_->RowCount(); ++r) {
@@ -202,10 +202,10 @@ void ChannelTablesPage::WriteIni() {
                   JoinChannelValue(name, in_->Cell(3, r).trimmed()).toStdString());
     }
     if (!ini.Save()) {
-        Say(QStringLiteral("写入失败：%1").arg(QString::fromStdString(ini.Error())));
+        Say(tr("写入失败：%1").arg(QString::fromStdString(ini.Error())));
         return;
     }
-    Say(QStringLiteral("完成"));
+    Say(tr("完成"));
 }
 
 void ChannelTablesPage::LoadDatabase() {
@@ -235,7 +235,7 @@ void ChannelTablesPage::SaveDatabase() {
         p.Parameter2 = out_->Cell(2, r);
         p.Parameter3 = out_->Cell(3, r);
     }
-    if (store_.SaveParameterFileAs()) Say(QStringLiteral("保存成功！"));
+    if (store_.SaveParameterFileAs()) Say(tr("保存成功！"));
 }
 
 void ChannelTablesPage::LoadWorkbook() {
@@ -269,10 +269,13 @@ void ChannelTablesPage::DeleteTargetRow() {
 PageDescriptor ChannelTablesPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("通道号与通道名");
-    d.tabs = {{92, kToolsGroup, QStringLiteral("通道号与通道名"), {kSourceGrid, kTargetGrid}}};
+    d.tabs = {{92, kToolsGroup, QT_TRANSLATE_NOOP("console::PageText", "通道号与通道名"), {kSourceGrid, kTargetGrid}}};
     for (const QString &name : {kSourceGrid, kTargetGrid})
         d.grids.push_back({name,
-                           {QStringLiteral("序号"), QStringLiteral("通道名"), QStringLiteral("通道ID"), QStringLiteral("单位")},
+                           {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                            QT_TRANSLATE_NOOP("console::PageText", "通道名"),
+                            QT_TRANSLATE_NOOP("console::PageText", "通道ID"),
+                            QT_TRANSLATE_NOOP("console::PageText", "单位")},
                            {50, 150, 80, 50},
                            1000,
                            0});

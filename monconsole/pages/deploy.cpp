@@ -39,8 +39,9 @@ DeployPage::DeployPage(QString programDir, std::function<QDateTime()> now)
 
 bool DeployPage::Attach(ConsoleCore &core) {
     core_ = &core;
-    rzstrngrdDeploy = core.state.AddGrid(QStringLiteral("rzstrngrdDeploy"), 2, 1,
-                                         {QStringLiteral("序号"), QStringLiteral("命令")});
+    rzstrngrdDeploy = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdDeploy"), 2, 1,
+                                         {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "命令")}));
     Load();
     return rzstrngrdDeploy != nullptr;
 }
@@ -91,7 +92,7 @@ void DeployPage::EquipmentChosen(int index) {
 void DeployPage::VersionChosen(int index) {
     cbbDeployVersion = index;
     if (Missing()) {
-        Message(QStringLiteral("缺少DeployConfig.ini文件"));
+        Message(tr("缺少DeployConfig.ini文件"));
         return;
     }
     const QString s = RunSection();
@@ -102,13 +103,13 @@ void DeployPage::VersionChosen(int index) {
 
 void DeployPage::Run() {
     if (Missing()) {
-        Message(QStringLiteral("缺少DeployConfig.ini文件"));
+        Message(tr("缺少DeployConfig.ini文件"));
         core_->runner->Timer().Start();
         return;
     }
     if (cbbDeployEquipment < 0 || cbbDeployVersion < 0 || Equipment(cbbDeployEquipment).isEmpty() ||
         versions.value(cbbDeployVersion).isEmpty()) {
-        Message(QStringLiteral("请正确选择！"));
+        Message(tr("请正确选择！"));
         return;
     }
     const QString s = RunSection();
@@ -127,8 +128,8 @@ void DeployPage::Run() {
     }
     ProgressModel::Job j;
     j.owner = QStringLiteral("下载配置表");
-    j.title = QStringLiteral("一键操作");
-    j.unit = QStringLiteral("步");
+    j.title = tr("一键操作");
+    j.unit = tr("步");
     j.count = ProgressModel::Count::Steps;
     j.total = ProgressModel::StepsIn(script.steps);
     j.stop = [this] { Stop(); };
@@ -231,7 +232,7 @@ void DeployPage::ChooseFile() {
     const QString marker = QStringLiteral("Config");
     const qsizetype at = path.indexOf(marker);
     if (at < 2) {
-        Message(QStringLiteral("请将文件放在Config下，便于管理"));
+        Message(tr("请将文件放在Config下，便于管理"));
         return;
     }
     // Stored the Windows way: the file is shared with the tools there.
@@ -241,19 +242,19 @@ void DeployPage::ChooseFile() {
 
 QString DeployPage::EditedLine() {
     if (cbbDeployEquipment1 < 0 || cbbDeployVersion1 < 0) {
-        Message(QStringLiteral("请先选择设备和版本"));
+        Message(tr("请先选择设备和版本"));
         return {};
     }
     if (cbbDeployNextTime < 0 || cbbDeployNextTime >= kNextTimes.size()) {
-        Message(QStringLiteral("请填写时间"));
+        Message(tr("请填写时间"));
         return {};
     }
     if (cbbDeployOrder < 0 || cbbDeployOrder >= orders.size()) {
-        Message(QStringLiteral("请选择命令"));
+        Message(tr("请选择命令"));
         return {};
     }
     if (edtDeployName.isEmpty()) {
-        Message(QStringLiteral("请填名称"));
+        Message(tr("请填名称"));
         return {};
     }
     const QString sep = QStringLiteral("--");
@@ -281,10 +282,10 @@ void DeployPage::AlterLine() {
 
 void DeployPage::DeleteLine() {
     if (Missing()) {
-        Message(QStringLiteral("缺少DeployConfig.ini文件"));
+        Message(tr("缺少DeployConfig.ini文件"));
         return;
     }
-    if (!core_->Prompts().Confirm(QStringLiteral("确定删除？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定删除？"))) return;
     if (cbbDeployEquipment1 < 0 || cbbDeployVersion1 < 0) return;
     if (!list_.RemoveLine(EditSection(), selectedKey)) ReportFailure();
     LoadEditList();
@@ -298,9 +299,9 @@ void DeployPage::AddEquipment() {
         emit changed();
         return;
     }
-    if (!core_->Prompts().Confirm(QStringLiteral("确定增加设备？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定增加设备？"))) return;
     if (name.isEmpty()) {
-        Message(QStringLiteral("请填写增加设备名称！"));
+        Message(tr("请填写增加设备名称！"));
         return;
     }
     if (!list_.AddEquipment(name)) ReportFailure();
@@ -312,13 +313,13 @@ void DeployPage::AddEquipment() {
 }
 
 void DeployPage::AlterEquipment() {
-    if (!core_->Prompts().Confirm(QStringLiteral("确定修改设备？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定修改设备？"))) return;
     if (cbbDeployEquipment1 < 0) {
-        Message(QStringLiteral("请选择要修改的设备！"));
+        Message(tr("请选择要修改的设备！"));
         return;
     }
     if (edtDeployEquipment2.isEmpty()) {
-        Message(QStringLiteral("请填写增加设备名称！"));
+        Message(tr("请填写增加设备名称！"));
         return;
     }
     if (!list_.RenameEquipment(cbbDeployEquipment1, edtDeployEquipment2)) ReportFailure();
@@ -330,13 +331,13 @@ void DeployPage::AlterEquipment() {
 }
 
 void DeployPage::AddVersion() {
-    if (!core_->Prompts().Confirm(QStringLiteral("确定增加版本？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定增加版本？"))) return;
     if (edtDeployVersion2.isEmpty()) {
-        Message(QStringLiteral("请填写增加设备名称！"));
+        Message(tr("请填写增加设备名称！"));
         return;
     }
     if (cbbDeployEquipment1 < 0) {
-        Message(QStringLiteral("请先选择设备"));
+        Message(tr("请先选择设备"));
         return;
     }
     if (!list_.AddVersion(Equipment(cbbDeployEquipment1), edtDeployVersion2)) ReportFailure();
@@ -346,17 +347,17 @@ void DeployPage::AddVersion() {
 }
 
 void DeployPage::AlterVersion() {
-    if (!core_->Prompts().Confirm(QStringLiteral("确定修改版本？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定修改版本？"))) return;
     if (cbbDeployVersion1 < 0) {
-        Message(QStringLiteral("请选择要修改的设备名称！"));
+        Message(tr("请选择要修改的设备名称！"));
         return;
     }
     if (edtDeployVersion2.isEmpty()) {
-        Message(QStringLiteral("请填写增加设备名称！"));
+        Message(tr("请填写增加设备名称！"));
         return;
     }
     if (cbbDeployEquipment1 < 0) {
-        Message(QStringLiteral("请先选择设备"));
+        Message(tr("请先选择设备"));
         return;
     }
     if (!list_.RenameVersion(Equipment(cbbDeployEquipment1), cbbDeployVersion1, edtDeployVersion2)) ReportFailure();
@@ -367,10 +368,10 @@ void DeployPage::AlterVersion() {
 
 void DeployPage::DeleteVersion() {
     if (Missing()) {
-        Message(QStringLiteral("缺少DeployConfig.ini文件"));
+        Message(tr("缺少DeployConfig.ini文件"));
         return;
     }
-    if (!core_->Prompts().Confirm(QStringLiteral("确定删除版本？"))) return;
+    if (!core_->Prompts().Confirm(tr("确定删除版本？"))) return;
     if (cbbDeployEquipment1 < 0 || cbbDeployVersion1 < 0) return;
     if (!list_.RemoveVersion(Equipment(cbbDeployEquipment1), cbbDeployVersion1)) ReportFailure();
     LoadEditVersions();
@@ -383,18 +384,18 @@ void DeployPage::DeleteVersion() {
 void DeployPage::WriteSettings() {
     if (Missing()) return;
     if (cbbDeployEquipment1 < 0 || cbbDeployVersion1 < 0) {
-        Message(QStringLiteral("请先选择设备和版本"));
+        Message(tr("请先选择设备和版本"));
         return;
     }
     if (cbbDeployTime < 0 || cbbDeployTime >= kRepeatTimes.size()) {
-        Message(QStringLiteral("请填写失败重发间隔时间"));
+        Message(tr("请填写失败重发间隔时间"));
         return;
     }
     if (!list_.WriteSettings(EditSection(), kRepeatTimes[cbbDeployTime], DeployList::NoteToStored(mmoDeployNote1))) {
         ReportFailure();
         return;
     }
-    Message(QStringLiteral("成功写入库中"));
+    Message(tr("成功写入库中"));
     LoadEditList();
     emit changed();
 }
@@ -403,16 +404,16 @@ void DeployPage::BackupIni() {
     const QString target = core_->Prompts().SaveFile(QStringLiteral("ini|*.ini|*|*.*"), QString(), QStringLiteral("Ini"));
     if (target.isEmpty()) return;
     switch (list_.Backup(target)) {
-    case DeployList::CopyResult::Done: Message(QStringLiteral("保存完成")); break;
-    case DeployList::CopyResult::TargetExists: Message(QStringLiteral("有同名文件存在")); break;
-    case DeployList::CopyResult::SourceMissing: Message(QStringLiteral("DeployConfig.ini文件不存在")); break;
-    case DeployList::CopyResult::Failed: Message(QStringLiteral("复制失败：") + target); break;
+    case DeployList::CopyResult::Done: Message(tr("保存完成")); break;
+    case DeployList::CopyResult::TargetExists: Message(tr("有同名文件存在")); break;
+    case DeployList::CopyResult::SourceMissing: Message(tr("DeployConfig.ini文件不存在")); break;
+    case DeployList::CopyResult::Failed: Message(tr("复制失败：%1").arg(target)); break;
     }
 }
 
 void DeployPage::ExportList() {
     if (cbbDeployEquipment1 < 0 || cbbDeployVersion1 < 0) {
-        Message(QStringLiteral("请先选择设备和版本"));
+        Message(tr("请先选择设备和版本"));
         return;
     }
     const QString name = Equipment(cbbDeployEquipment1) + QLatin1Char('_') + versions1.value(cbbDeployVersion1);
@@ -421,10 +422,10 @@ void DeployPage::ExportList() {
     if (target.isEmpty()) return;
     const QString templ = ui::ShippedFile(programDir_, QStringLiteral("Templet/Templet1.ini"));
     switch (list_.Export(EditSection(), templ, target)) {
-    case DeployList::CopyResult::Done: Message(QStringLiteral("完成！")); break;
-    case DeployList::CopyResult::TargetExists: Message(QStringLiteral("失败！文件名重复")); break;
+    case DeployList::CopyResult::Done: Message(tr("完成！")); break;
+    case DeployList::CopyResult::TargetExists: Message(tr("失败！文件名重复")); break;
     case DeployList::CopyResult::SourceMissing: break;  // no template, nothing to export into
-    case DeployList::CopyResult::Failed: Message(QStringLiteral("写入失败：") + target); break;
+    case DeployList::CopyResult::Failed: Message(tr("写入失败：%1").arg(target)); break;
     }
     ReportNotes();
 }
@@ -448,7 +449,7 @@ void DeployPage::ImportIni() {
 PageDescriptor DeployPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("下载配置表");
-    d.tabs = {{70, {}, QStringLiteral("下载配置表"), {}}};
+    d.tabs = {{70, {}, QT_TRANSLATE_NOOP("console::PageText", "下载配置表"), {}}};
     d.make = [](const PageEnv &e) { return std::make_unique<DeployPage>(e.programDir); };
     return d;
 }

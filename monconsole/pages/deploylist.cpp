@@ -1,5 +1,6 @@
 #include "deploylist.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,7 +46,7 @@ QStringList ListOf(const kit::IniFile &f, const QString &file, const QString &se
 bool Editable(const kit::IniFile &f, const QString &file, const QString &section, QString &error, int *count = nullptr) {
     const kit::IniCount c = CountOf(f, file, section, nullptr);
     if (!c.error.empty()) {
-        error = Q(c.error) + QStringLiteral("，列表未改动");
+        error = QCoreApplication::translate("console::DeployList", "%1，列表未改动").arg(Q(c.error));
         return false;
     }
     if (count) *count = c.value;
@@ -158,12 +159,13 @@ template <class Fn>
 bool Edit(const QString &path, QString &error, Fn change) {
     kit::IniFile f(S(path));
     if (!f.Exists()) {
-        error = QStringLiteral("缺少DeployConfig.ini文件");
+        error = QCoreApplication::translate("console::DeployList", "缺少DeployConfig.ini文件");
         return false;
     }
     if (!change(f)) return error.isEmpty();
     if (!f.Save()) {
-        error = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
+        error = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     return true;
@@ -204,7 +206,7 @@ bool DeployList::RemoveLine(const QString &section, int key) {
 bool DeployList::AddEquipment(const QString &name) {
     error_.clear();
     if (BadName(name)) {
-        error_ = QStringLiteral("名称不能含有方括号或换行");
+        error_ = QCoreApplication::translate("console::DeployList", "名称不能含有方括号或换行");
         return false;
     }
     return Edit(path_, error_, [&](kit::IniFile &f) {
@@ -216,7 +218,7 @@ bool DeployList::AddEquipment(const QString &name) {
 bool DeployList::AddVersion(const QString &equipment, const QString &version) {
     error_.clear();
     if (BadName(version)) {
-        error_ = QStringLiteral("名称不能含有方括号或换行");
+        error_ = QCoreApplication::translate("console::DeployList", "名称不能含有方括号或换行");
         return false;
     }
     return Edit(path_, error_, [&](kit::IniFile &f) {
@@ -261,12 +263,12 @@ bool DeployList::WriteSettings(const QString &section, const QString &repeatTime
 bool DeployList::RenameEquipment(int index, const QString &newName) {
     error_.clear();
     if (BadName(newName)) {
-        error_ = QStringLiteral("名称不能含有方括号或换行");
+        error_ = QCoreApplication::translate("console::DeployList", "名称不能含有方括号或换行");
         return false;
     }
     kit::IniFile f(S(path_));
     if (!f.Exists()) {
-        error_ = QStringLiteral("缺少DeployConfig.ini文件");
+        error_ = QCoreApplication::translate("console::DeployList", "缺少DeployConfig.ini文件");
         return false;
     }
     const QString types = QStringLiteral("ProductType");
@@ -278,7 +280,7 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
     if (!Editable(f, path_, old, error_)) return false;
     if (old == newName) return true;
     if (all.contains(newName)) {
-        error_ = QStringLiteral("设备已存在");
+        error_ = QCoreApplication::translate("console::DeployList", "设备已存在");
         return false;
     }
     QStringList targets{newName};
@@ -286,12 +288,13 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
     for (const QString &v : oldVersions) targets << Section(newName, v);
     for (const QString &t : targets)
         if (!SectionFree(f, t)) {
-            error_ = QStringLiteral("已有同名的段：[") + t + QLatin1Char(']');
+            error_ = QCoreApplication::translate("console::DeployList", "已有同名的段：[%1]").arg(t);
             return false;
         }
     f.Write("ProductType", std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
+        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     for (const QString &v : oldVersions)
@@ -302,12 +305,12 @@ bool DeployList::RenameEquipment(int index, const QString &newName) {
 bool DeployList::RenameVersion(const QString &equipment, int index, const QString &newName) {
     error_.clear();
     if (BadName(newName)) {
-        error_ = QStringLiteral("名称不能含有方括号或换行");
+        error_ = QCoreApplication::translate("console::DeployList", "名称不能含有方括号或换行");
         return false;
     }
     kit::IniFile f(S(path_));
     if (!f.Exists()) {
-        error_ = QStringLiteral("缺少DeployConfig.ini文件");
+        error_ = QCoreApplication::translate("console::DeployList", "缺少DeployConfig.ini文件");
         return false;
     }
     if (!Editable(f, path_, equipment, error_)) return false;
@@ -316,16 +319,18 @@ bool DeployList::RenameVersion(const QString &equipment, int index, const QStrin
     const QString old = versions[index];
     if (old == newName) return true;
     if (versions.contains(newName)) {
-        error_ = QStringLiteral("版本已存在");
+        error_ = QCoreApplication::translate("console::DeployList", "版本已存在");
         return false;
     }
     if (!SectionFree(f, Section(equipment, newName))) {
-        error_ = QStringLiteral("已有同名的段：[") + Section(equipment, newName) + QLatin1Char(']');
+        error_ = QCoreApplication::translate("console::DeployList", "已有同名的段：[%1]")
+                .arg(Section(equipment, newName));
         return false;
     }
     f.Write(S(equipment), std::to_string(index + 1), S(newName));
     if (!f.Save()) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + QString::fromStdString(f.Error());
+        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1")
+                .arg(QString::fromStdString(f.Error()));
         return false;
     }
     return ReplaceHeader(Section(equipment, old), Section(equipment, newName));
@@ -351,7 +356,7 @@ bool DeployList::ReplaceHeader(const QString &oldName, const QString &newName) {
     text.replace(at, oldHeader.size(), newHeader);
     QString why;
     if (!ui::SaveFileSafely(path_, gbk ? ui::ToGbk(text) : text.toUtf8(), &why)) {
-        error_ = QStringLiteral("写入失败，文件未改动：") + why;
+        error_ = QCoreApplication::translate("console::DeployList", "写入失败，文件未改动：%1").arg(why);
         return false;
     }
     return true;
@@ -396,7 +401,7 @@ bool DeployList::Import(const QString &other) {
     error_.clear();
     const kit::IniFile theirs(S(other));
     if (!theirs.Exists()) {
-        error_ = QStringLiteral("文件不存在：") + other;
+        error_ = QCoreApplication::translate("console::DeployList", "文件不存在：%1").arg(other);
         return false;
     }
     return Edit(path_, error_, [&](kit::IniFile &mine) {
@@ -442,7 +447,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
         qint64 interval = 0, word = 0;
         for (const auto &[text, value] : {std::pair<QString, qint64 *>{d.interval, &interval}, {d.word, &word}}) {
             if (!ReadNumber(text, *value) || *value < 0 || *value > INT_MAX - 2) {
-                out.error = QStringLiteral("第%1条命令：“%2”不是有效的数字").arg(i + 1).arg(text);
+                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：“%2”不是有效的数字")
+                        .arg(i + 1).arg(text);
                 return out;
             }
         }
@@ -459,7 +465,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
             int adr = d.params.value(0).trimmed().toInt(&ok);
             if (!ok) adr = 110;
             if (adr < 0 || adr > 255) {
-                out.error = QStringLiteral("第%1条命令：地址%2超出0～255").arg(i + 1).arg(adr);
+                out.error = QCoreApplication::translate("console::DeployList", "第%1条命令：地址%2超出0～255")
+                        .arg(i + 1).arg(adr);
                 return out;
             }
             steps += head + QStringLiteral("0xE300-") + name + QLatin1Char('-') + Hex2(adr) + QStringLiteral("-;");
@@ -492,7 +499,8 @@ DeployScript BuildDeployScript(const QStringList &lines, const QString &configDi
             break;  // not a command a run knows
         }
     }
-    out.steps = steps + QStringLiteral("5-一键配置成功-;");
+    out.steps = steps + QStringLiteral("5-") + QCoreApplication::translate("console::DeployList", "一键配置成功") +
+                QStringLiteral("-;");
     return out;
 }
 

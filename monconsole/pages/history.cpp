@@ -16,7 +16,11 @@ namespace console {
 namespace {
 
 const QString kFetch = QStringLiteral("获历史数据");
-const QString kDone = QStringLiteral("5-获取历史完成-;");
+// The closing message of a loop: text shown to the user, in the user's language.
+QString DoneStep() {
+    return QStringLiteral("5-") + QCoreApplication::translate("console::HistoryPage", "获取历史完成") +
+           QStringLiteral("-;");
+}
 const QString kLayoutSteps = QStringLiteral(
     "1-2-2-0xFC00-获取配置表-0x40-34302C-;2-1-1-;1-2-2-0xFD10-块获取配置表-0x40-28FF-;3-1-;4-1-;");
 const QString kTable40Steps = QStringLiteral(
@@ -65,8 +69,8 @@ QDate HistoryPage::Today() const { return today_ ? today_() : QDate::currentDate
 bool HistoryPage::Attach(ConsoleCore &core) {
     core_ = &core;
     layout = core.state.Grid(kLayoutGrid);
-    records = core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {});
-    power = core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {});
+    records = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdHistory"), 2, 2, {}));
+    power = WithPageTitles(core.state.AddGrid(QStringLiteral("rzstrngrdHistoryYDL"), 2, 2, {}));
     if (!layout || !records || !power) return false;
     bool ok = true;
     for (int w : {0x4000, 0x40F0, 0x40F1, 0xF700})
@@ -119,20 +123,20 @@ QString HistoryPage::RecordSteps() {
     case FixupNote: {
         QString code;
         if (!history::PositionCode(edtNotePosition, code)) {
-            core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数值").arg(edtNotePosition));
+            core_->Prompts().Message(tr("'%1' 不是有效的整数值").arg(edtNotePosition));
             return QString();
         }
         return Step(1, 0x4000, DeviceAndPosition(code) + flags + now);
     }
     case AllNote:
         return Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kNext) + flags) +
-               kDone;
+               DoneStep();
     case FixupTimeNote:
         return Layout() +
                Step(3, 0x4000,
                     DeviceAndPosition(history::kSetSpan) + flags +
                         history::SpanField(dtpfixupTimeNoteStart, dtpfixupTimeNoteEnd)) +
-               QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kInSpan) + flags) + kDone;
+               QStringLiteral("3-2-;") + Step(255, 0x40F0, DeviceAndPosition(history::kInSpan) + flags) + DoneStep();
     }
     return QString();
 }
@@ -148,8 +152,8 @@ void HistoryPage::ReadRecords() {
 void HistoryPage::BeginProgress(bool power) {
     ProgressModel::Job j;
     j.owner = power ? kPowerOwner : kRecordsOwner;
-    j.title = power ? QStringLiteral("读取用电量记录") : QStringLiteral("读取历史记录");
-    j.unit = QStringLiteral("条");
+    j.title = power ? tr("读取用电量记录") : tr("读取历史记录");
+    j.unit = tr("条");
     j.driver = power ? ProgressModel::Driver::Queue : ProgressModel::Driver::Runner;
     if (power) j.stop = [q = core_->queue.get()] { q->Clear(); };
     else j.stop = [r = core_->runner.get()] { r->Terminate(); };
@@ -178,12 +182,12 @@ void HistoryPage::ClientRead() {
     switch (clientMode) {
     case ClientNoReadNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(255, 0x40F0, dd + QStringLiteral("000000")) +
-                               kDone);
+                               DoneStep());
         BeginProgress(false);
         return;
     case ClientAllNote:
         core_->runner->Replace(Layout() + QStringLiteral("3-2-;") + Step(2, 0x4000, dd + QStringLiteral("FFF100")) +
-                               Step(255, 0x40F0, dd + QStringLiteral("000000")) + kDone);
+                               Step(255, 0x40F0, dd + QStringLiteral("000000")) + DoneStep());
         BeginProgress(false);
         return;
     case ClientNoteTime:
@@ -198,8 +202,8 @@ void HistoryPage::ClientRead() {
 }
 
 void HistoryPage::ToggleAdvanced() {
-    const bool open = btnHistoryHCCaption == QStringLiteral("高级项");
-    btnHistoryHCCaption = open ? QStringLiteral("关闭高级项") : QStringLiteral("高级项");
+    const bool open = btnHistoryHCCaption == tr("高级项");
+    btnHistoryHCCaption = open ? tr("关闭高级项") : tr("高级项");
     advancedVisible = open;
     simpleVisible = false;
     emit changed();
@@ -215,7 +219,7 @@ void HistoryPage::EndPickerClosed(bool client) {
     QDate &start = client ? dtpclientNoteStart : dtpfixupTimeNoteStart;
     QDate &end = client ? dtpclientNoteEnd : dtpfixupTimeNoteEnd;
     if (start <= end) return;
-    core_->Prompts().Message(QStringLiteral("请正确填写时间！"));
+    core_->Prompts().Message(tr("请正确填写时间！"));
     end = start;
     emit changed();
 }
@@ -369,7 +373,7 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
     if (n < 1) return 1;
     const ChannelNameLookup lookup(programDir_);
     const bool haveNames = lookup.ConfigExists();
-    if (!haveNames) core_->Prompts().Message(ChannelNameLookup::kMissingConfig);
+    if (!haveNames) core_->Prompts().Message(ChannelNameLookup::MissingConfig());
     ui::TextGrid &l = *powerLayout_;
     l.BeginUpdate();
     l.SetRowCount(std::max(l.RowCount(), n + 1));
@@ -396,11 +400,12 @@ int HistoryPage::DecodePowerNames(const QByteArray &bytes) {
 PageDescriptor HistoryPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("获取历史数据");
-    d.tabs = {{22, kCollectionGroup, QStringLiteral("获取历史数据  "), {kLayoutGrid}},
-              {23, kCollectionGroup, QStringLiteral("用电量专用取历史数据"), {}}};
+    d.tabs = {{22, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "获取历史数据  "), {kLayoutGrid}},
+              {23, kCollectionGroup, QT_TRANSLATE_NOOP("console::PageText", "用电量专用取历史数据"), {}}};
     d.grids = {{kLayoutGrid,
-                {QStringLiteral("通道号"), QStringLiteral("名称"), QStringLiteral("数值"), QStringLiteral("单位"),
-                 QStringLiteral("实际名称")},
+                {QT_TRANSLATE_NOOP("console::PageText", "通道号"), QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "数值"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                 QT_TRANSLATE_NOOP("console::PageText", "实际名称")},
                 {50, 130, 90, 50, 130},
                 2}};
     d.make = [](const PageEnv &e) { return std::make_unique<HistoryPage>(e.programDir, &e.store); };

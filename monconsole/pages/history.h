@@ -50,7 +50,7 @@ public:
     QDate dtpclientNoteStart, dtpclientNoteEnd;
     bool schckbxSaveHistory = false;  // "保存数据"
     // The advanced panel.
-    QString btnHistoryHCCaption = QStringLiteral("高级项");
+    QString btnHistoryHCCaption = tr("高级项");
     bool advancedVisible = false;  // "高级操作" and the layout grid
     bool simpleVisible = false;    // "获取记录方式"
     // The power tab.

@@ -3,6 +3,7 @@
 // from them.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -67,7 +68,8 @@ struct ReadableColumns {
     int timeCount = 0;    // 3 to 6
 };
 ReadableColumns FindReadableColumns(const QStringList &header);
-inline const QString kTimeCaption = QStringLiteral("时间");
+// Shown through PageText.
+inline const QString kTimeCaption = QStringLiteral(QT_TRANSLATE_NOOP("console::PageText", "时间"));
 // "YYYY-MM-DD hh:mm:ss" from the time columns of a row (missing parts 00);
 // the cells as they stand, joined by " ", when one is not a number.
 QString RecordTime(const ui::TextGrid &grid, int row, const ReadableColumns &columns);

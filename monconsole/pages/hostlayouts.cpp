@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "consolecore.h"
+#include "pagedescriptor.h"
 #include "kit/datachange.h"
 #include "kit/frame.h"
 #include "replyreader.h"
@@ -163,12 +164,14 @@ QString FloatText(double v) { return QString::number(v, 'f', 3); }
 
 ui::TextGrid *HostLayouts::SpecialGrid(ConsoleState &state) {
     if (ui::TextGrid *g = state.Grid(kSpecialGrid)) return g;
-    return state.AddGrid(kSpecialGrid, 3, 2, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("数据")});
+    return WithPageTitles(state.AddGrid(kSpecialGrid, 3, 2, {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                                                             QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                                            QT_TRANSLATE_NOOP("console::PageText", "数据")}));
 }
 
 ui::TextGrid *HostLayouts::SpecialRecordGrid(ConsoleState &state) {
     if (ui::TextGrid *g = state.Grid(kRecordGrid)) return g;
-    return state.AddGrid(kRecordGrid, 2, 2, {});
+    return WithPageTitles(state.AddGrid(kRecordGrid, 2, 2, {}));
 }
 
 bool HostLayouts::Attach(ConsoleCore &core) {

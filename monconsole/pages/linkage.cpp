@@ -27,28 +27,32 @@ bool CodeOf(const QString &cell, int max, int &out) {
 
 const QStringList LinkagePage::kTables{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
 const QStringList LinkagePage::kStateTexts{
-    QStringLiteral("0:无"),
-    QStringLiteral("1:开关量故障"),
-    QStringLiteral("2:无关"),
-    QStringLiteral("3:常闭正常"),
-    QStringLiteral("4:常闭正常"),
-    QStringLiteral("5:常闭正常"),
-    QStringLiteral("6:常闭正常"),
-    QStringLiteral("7:常闭布防，常开撤防(撤布防状态)"),
-    QStringLiteral("8:脉冲式输入(为正常)，常开告警"),
-    QStringLiteral("9:常闭正常的烟感特殊处理"),
-    QStringLiteral("101:常开正常"),
-    QStringLiteral("102:常开正常"),
-    QStringLiteral("103:常开正常"),
-    QStringLiteral("104:常开正常，常闭触发(撤布防按键)"),
-    QStringLiteral("105:常开布防，常闭撤防(撤布防状态)"),
-    QStringLiteral("106:常开正常，常闭布防"),
-    QStringLiteral("107:常开正常，常闭撤防"),
-    QStringLiteral("109:常开正常的烟感特殊处理"),
+    QT_TRANSLATE_NOOP("console::PageText", "0:无"),
+    QT_TRANSLATE_NOOP("console::PageText", "1:开关量故障"),
+    QT_TRANSLATE_NOOP("console::PageText", "2:无关"),
+    QT_TRANSLATE_NOOP("console::PageText", "3:常闭正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "4:常闭正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "5:常闭正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "6:常闭正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "7:常闭布防，常开撤防(撤布防状态)"),
+    QT_TRANSLATE_NOOP("console::PageText", "8:脉冲式输入(为正常)，常开告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "9:常闭正常的烟感特殊处理"),
+    QT_TRANSLATE_NOOP("console::PageText", "101:常开正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "102:常开正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "103:常开正常"),
+    QT_TRANSLATE_NOOP("console::PageText", "104:常开正常，常闭触发(撤布防按键)"),
+    QT_TRANSLATE_NOOP("console::PageText", "105:常开布防，常闭撤防(撤布防状态)"),
+    QT_TRANSLATE_NOOP("console::PageText", "106:常开正常，常闭布防"),
+    QT_TRANSLATE_NOOP("console::PageText", "107:常开正常，常闭撤防"),
+    QT_TRANSLATE_NOOP("console::PageText", "109:常开正常的烟感特殊处理"),
 };
-const QStringList LinkagePage::kRelationTexts{QStringLiteral("0:无关联"), QStringLiteral("1:一般撤布防关联"),
-                                              QStringLiteral("2:密码撤布防关联"), QStringLiteral("3:红外撤布防关联")};
-const QStringList LinkagePage::kOutStates{QStringLiteral("低电平"), QStringLiteral("高电平"), QStringLiteral("动作")};
+const QStringList LinkagePage::kRelationTexts{QT_TRANSLATE_NOOP("console::PageText", "0:无关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "1:一般撤布防关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "2:密码撤布防关联"),
+                                              QT_TRANSLATE_NOOP("console::PageText", "3:红外撤布防关联")};
+const QStringList LinkagePage::kOutStates{QT_TRANSLATE_NOOP("console::PageText", "低电平"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "高电平"),
+                                          QT_TRANSLATE_NOOP("console::PageText", "动作")};
 const QStringList LinkagePage::kDatabaseNames = [] {
     QStringList n{QStringLiteral("表号"), QStringLiteral("输入开关量的状态属性ID"),
                   QStringLiteral("输入开关量告警的延时时间"), QStringLiteral("输入撤布防关联状态"),
@@ -61,21 +65,26 @@ LinkagePage::LinkagePage(TFileOperate *store) : store_(store) {}
 
 bool LinkagePage::Attach(ConsoleCore &core) {
     core_ = &core;
-    lvListViewIn = core.state.AddGrid(QStringLiteral("lvListViewIn"), 4, 25,
-                                      {QStringLiteral("输入路号"), QStringLiteral("状态属性ID"),
-                                       QStringLiteral("告警延时时间(秒)"), QStringLiteral("关联方式")});
-    lvListViewOut = core.state.AddGrid(QStringLiteral("lvListViewOut"), 6, 25,
-                                       {QStringLiteral("输出路号"), QStringLiteral("输出状态"),
-                                        QStringLiteral("关联输入路数"), QStringLiteral("逻辑关系"),
-                                        QStringLiteral("关联输入路号"), QStringLiteral("合成输出的表达式")});
+    lvListViewIn = WithPageTitles(core.state.AddGrid(QStringLiteral("lvListViewIn"), 4, 25,
+                                      {QT_TRANSLATE_NOOP("console::PageText", "输入路号"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "状态属性ID"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "告警延时时间(秒)"),
+                                       QT_TRANSLATE_NOOP("console::PageText", "关联方式")}));
+    lvListViewOut = WithPageTitles(core.state.AddGrid(QStringLiteral("lvListViewOut"), 6, 25,
+                                       {QT_TRANSLATE_NOOP("console::PageText", "输出路号"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "输出状态"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路数"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "逻辑关系"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "关联输入路号"),
+                                        QT_TRANSLATE_NOOP("console::PageText", "合成输出的表达式")}));
     if (!lvListViewIn || !lvListViewOut) return false;
     lvListViewIn->SetEditableColumns({1, 2, 3});
     for (int r = 1; r <= 24; ++r) {
-        lvListViewIn->SetCell(0, r, QStringLiteral("输入%1路").arg(r));
+        lvListViewIn->SetCell(0, r, tr("输入%1路").arg(r));
         lvListViewIn->SetCell(1, r, QStringLiteral("00"));
         lvListViewIn->SetCell(2, r, QStringLiteral("0000"));
         lvListViewIn->SetCell(3, r, QStringLiteral("0"));
-        lvListViewOut->SetCell(0, r, QStringLiteral("输出%1路").arg(r));
+        lvListViewOut->SetCell(0, r, tr("输出%1路").arg(r));
         lvListViewOut->SetCell(1, r, kOutStates[0]);
     }
     // The form's design data for output 1.
@@ -125,11 +134,11 @@ bool LinkagePage::BuildItems(QStringList &items, QString &why) const {
     const ui::TextGrid &in = *lvListViewIn;
     const ui::TextGrid &out = *lvListViewOut;
     auto refuse = [&](const ui::TextGrid &g, int col, int row) {
-        why = g.Cell(0, row) + g.Cell(col, 0) + QStringLiteral("无效：") + g.Cell(col, row);
+        why = tr("%1%2无效：%3").arg(g.Cell(0, row), PageText(g.Cell(col, 0)), g.Cell(col, row));
         return false;
     };
     if (TableNumber() == 0) {
-        why = QStringLiteral("请正确选择表号！");
+        why = tr("请正确选择表号！");
         return false;
     }
     items << QString::number(TableNumber());
@@ -200,7 +209,7 @@ bool LinkagePage::CommitInCell(int row, int col, const QString &text) {
         const int v = text.trimmed().toInt(&ok, 10);
         // A negative delay would wrap into a long one on the wire.
         if (!ok || v < 0 || v > 0xFFFF) {
-            core_->Prompts().Message(QStringLiteral("数据无效"));
+            core_->Prompts().Message(tr("数据无效"));
             lvListViewIn->SetCell(col, row, QStringLiteral("0"));
             return false;
         }
@@ -259,7 +268,7 @@ bool LinkagePage::Decode(const QByteArray &frame) {
     ReplyReader r(frame);
     const int count = r.Word(0);
     if (r.Ok() && count != 29) {
-        core_->Prompts().Message(QStringLiteral("数据项不符！"));
+        core_->Prompts().Message(tr("数据项不符！"));
         return true;
     }
     // After the count and its comma: the linkage text as hex. Text that
@@ -267,7 +276,7 @@ bool LinkagePage::Decode(const QByteArray &frame) {
     // fit the page is.
     const QByteArray chars = r.AllBytes().mid(3);
     if (r.Failed()) {
-        core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+        core_->state.AppendInfoLine(tr("解析失败"));
         return false;
     }
     QStringList items = QString::fromLatin1(chars).split(QLatin1Char(','));
@@ -276,7 +285,7 @@ bool LinkagePage::Decode(const QByteArray &frame) {
         cbbTableNo = items[0];
         good = FillItems(items, 1);
     }
-    if (!good) core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+    if (!good) core_->state.AppendInfoLine(tr("解析失败"));
     core_->state.SetMark(kMark, DataMark::Device);
     emit changed();
     return true;
@@ -305,14 +314,14 @@ void LinkagePage::Load() {
     if (!store_ || !store_->LoadParameterFile()) return;
     const TParameterDataList &list = store_->Parameters();
     if (list.Count() < kDatabaseNames.size()) {
-        core_->Prompts().Message(QStringLiteral("数据项不符！"));
+        core_->Prompts().Message(tr("数据项不符！"));
         return;
     }
     QStringList items;
     for (int i = 0; i < list.Count(); ++i) items << list.Item(i)->Parameter2.trimmed();
     int table = 0;
     if (ExpressionEditor::HexValue(items[0], table) && table >= 1 && table <= kTables.size()) cbbTableNo = kTables[table - 1];
-    if (!FillItems(items, 1)) core_->state.AppendInfoLine(QStringLiteral("解析失败"));
+    if (!FillItems(items, 1)) core_->state.AppendInfoLine(tr("解析失败"));
     core_->state.SetMark(kMark, DataMark::None);
     emit changed();
 }
@@ -320,7 +329,7 @@ void LinkagePage::Load() {
 PageDescriptor LinkagePage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("开关量输入输出连动");
-    d.tabs = {{60, {}, QStringLiteral("开关量输入输出连动"), {}}};
+    d.tabs = {{60, {}, QT_TRANSLATE_NOOP("console::PageText", "开关量输入输出连动"), {}}};
     d.make = [](const PageEnv &e) { return std::make_unique<LinkagePage>(&e.store); };
     return d;
 }

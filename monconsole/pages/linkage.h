@@ -29,6 +29,7 @@ public:
     static std::vector<ViewFactory> Views();
 
     static const QStringList kTables;          // cbbTableNo
+    // Shown through PageText; the cells keep these texts.
     static const QStringList kStateTexts;      // column 1 choices
     static const QStringList kRelationTexts;   // column 3 choices
     static const QStringList kOutStates;       // cbbOutStat

@@ -2,21 +2,27 @@
 
 #include <algorithm>
 
+#include "linkage.h"
 #include "replyreader.h"
 
 namespace console {
 
 const QStringList ExpressionEditor::kDerived{
-    QStringLiteral("101--温度过高告警"),     QStringLiteral("102--温度过低告警"),
-    QStringLiteral("103--湿度过高告警"),     QStringLiteral("104--湿度过低告警"),
-    QStringLiteral("105--直流电压过压告警"), QStringLiteral("106--直流电压欠压告警"),
-    QStringLiteral("107--交流断电告警告警"), QStringLiteral("108--交流缺相告警告警"),
-    QStringLiteral("109--交流过压告警"),     QStringLiteral("110--交流欠压告警"),
-    QStringLiteral("111--空调故障"),
+    QT_TRANSLATE_NOOP("console::PageText", "101--温度过高告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "102--温度过低告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "103--湿度过高告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "104--湿度过低告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "105--直流电压过压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "106--直流电压欠压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "107--交流断电告警告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "108--交流缺相告警告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "109--交流过压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "110--交流欠压告警"),
+    QT_TRANSLATE_NOOP("console::PageText", "111--空调故障"),
 };
 const QStringList ExpressionEditor::kOperators{QStringLiteral("&"), QStringLiteral("|"), QStringLiteral("^")};
 
-QString ExpressionEditor::InputName(int number) { return QStringLiteral("输入开关%1路").arg(number); }
+QString ExpressionEditor::InputName(int number) { return tr("输入开关%1路").arg(number); }
 
 ExpressionEditor::ExpressionEditor(ui::TextGrid &outputs) : out_(outputs) {
     for (int n = 1; n <= 24; ++n) lvChooseIn.push_back({n, InputName(n), false});
@@ -135,7 +141,11 @@ void ExpressionEditor::SetOperator(const QString &op) {
     emit changed();
 }
 
-void ExpressionEditor::SetOutState(const QString &state) {
+void ExpressionEditor::SetOutState(const QString &shown) {
+    // The list may show the states translated; the cell keeps the state itself.
+    QString state = shown;
+    for (const QString &s : LinkagePage::kOutStates)
+        if (shown == PageText(s)) state = s;
     cbbOutStat = state;
     if (!loading_ && selected >= 1) out_.SetCell(1, selected, state);
     emit changed();

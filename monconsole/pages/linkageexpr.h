@@ -25,7 +25,7 @@ public:
     // 3 operator, 4 inputs, 5 expression.
     explicit ExpressionEditor(ui::TextGrid &outputs);
 
-    static const QStringList kDerived;    // cbbChooseIn
+    static const QStringList kDerived;    // cbbChooseIn; shown through PageText
     static const QStringList kOperators;  // cbbOutConnection
     static QString InputName(int number);  // "输入开关N路"
 
@@ -39,8 +39,8 @@ public:
     void SetChecked(int index, bool on);
     void CheckAll(bool on);
     void SetOperator(const QString &op);
-    // cbbOutStat: into the chosen output's column 1.
-    void SetOutState(const QString &state);
+    // cbbOutStat, as shown or as kept: into the chosen output's column 1.
+    void SetOutState(const QString &shown);
     // "增加": an entry "N--text" inserted in number order; false when it is
     // not of that form or the number is there already.
     bool Add(const QString &entry);

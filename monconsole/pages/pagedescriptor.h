@@ -3,6 +3,7 @@
 // gives its descriptor from Descriptor() and, beside its view, one view
 // factory per tab from Views(); pageset.h lists the page classes.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,15 +21,34 @@ class IPage;
 class PageSet;
 class TFileOperate;
 
+// Texts a page hands to its view as keys (tab captions, list items the
+// page compares) stay Chinese; the view shows them through PageText. Such
+// texts are marked QT_TRANSLATE_NOOP("console::PageText", ...) where defined.
+inline QString PageText(const QString &key) {
+    return QCoreApplication::translate("console::PageText", key.toUtf8().constData());
+}
+inline QStringList PageTexts(const QStringList &keys) {
+    QStringList shown;
+    for (const QString &k : keys) shown << PageText(k);
+    return shown;
+}
+
+// A grid a page makes: its column titles are shown through PageText while
+// its cells (what exports write) keep the Chinese ones.
+inline ui::TextGrid *WithPageTitles(ui::TextGrid *grid) {
+    if (grid) grid->SetHeaderContext("console::PageText");
+    return grid;
+}
+
 // Tabs that hold other tabs.
-inline const QString kCollectionGroup = QStringLiteral("采集信息");
-inline const QString kToolsGroup = QStringLiteral("辅助工具");
+inline const QString kCollectionGroup = QStringLiteral(QT_TRANSLATE_NOOP("console::PageText", "采集信息"));
+inline const QString kToolsGroup = QStringLiteral(QT_TRANSLATE_NOOP("console::PageText", "辅助工具"));
 
 // One tab of the window showing a view of a page.
 struct PageTab {
     int place = 0;    // order among all tabs; a group stands where its first tab does
     QString group;    // the tab holding this one; empty for a tab of its own
-    QString caption;  // unique among all tabs
+    QString caption;  // unique among all tabs; a key, shown through PageText
     QStringList grids;  // shown side by side when the window has no page behind the tab
 };
 

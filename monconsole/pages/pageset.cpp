@@ -17,7 +17,7 @@ const std::vector<PageDescriptor> &ConsolePageTable() {
 bool AddPageGrids(ConsoleState &state) {
     bool ok = true;
     for (const PageDescriptor &d : ConsolePageTable())
-        for (const GridDescriptor &g : d.grids) ok = state.AddGrid(g) && ok;
+        for (const GridDescriptor &g : d.grids) ok = WithPageTitles(state.AddGrid(g)) && ok;
     return ok;
 }
 

@@ -74,7 +74,7 @@ bool ParameterPage::Attach(ConsoleCore &core) {
     ok = core.runner->SetAction(6, [this](int f2, const QString &file) {
              if (f2 != 1 || !store_) return;
              if (!store_->OpenParameterFile(file)) {
-                 core_->Prompts().Message(QStringLiteral("找不到文件"));
+                 core_->Prompts().Message(tr("找不到文件"));
                  return;
              }
              FillFromList();
@@ -115,20 +115,21 @@ void ParameterPage::ReadBlocks() {
     const int table = t.toInt(&ok, 10);
     if (!ok || table < 0 || table > 255) {
         core_->state.StepScript.clear();
-        core_->Prompts().Message(QStringLiteral("请正确填写数据类型！"));
+        core_->Prompts().Message(tr("请正确填写数据类型！"));
         return;
     }
     QString script = QStringLiteral("1-1-2-0xFD10-块获取配置表-0x") + t + QLatin1Char('-') + Hex(table, 2) + QStringLiteral("FF-;");
     if (table == 40 || table == 41 || table == 81) script += QStringLiteral("3-1-;");
-    BeginBlockProgress(QStringLiteral("块读取参数"), ProgressModel::Count::Items, 0);
+    BeginBlockProgress(tr("块读取参数"), ProgressModel::Count::Items, 0);
     core_->fast->Begin(FastRead::kBlocks, {0xFD10, 0xFD11});
     core_->runner->Replace(script);
 }
 
 void ParameterPage::WriteBlocks() {
-    const QString script = QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-块下载配置表成功-;");
+    const QString script =
+        QStringLiteral("1-1-2-0xFE00-块下载配置表-;5-") + tr("块下载配置表成功") + QStringLiteral("-;");
     // The blocks join the script once the first step is sent: the total grows then.
-    BeginBlockProgress(QStringLiteral("块配置参数"), ProgressModel::Count::Steps, ProgressModel::StepsIn(script));
+    BeginBlockProgress(tr("块配置参数"), ProgressModel::Count::Steps, ProgressModel::StepsIn(script));
     core_->runner->Replace(script);
 }
 
@@ -136,7 +137,7 @@ void ParameterPage::BeginBlockProgress(const QString &title, ProgressModel::Coun
     ProgressModel::Job j;
     j.owner = kOwner;
     j.title = title;
-    j.unit = count == ProgressModel::Count::Steps ? QStringLiteral("步") : QStringLiteral("个");
+    j.unit = count == ProgressModel::Count::Steps ? tr("步") : tr("个");
     j.count = count;
     j.total = count == ProgressModel::Count::Steps ? total : -1;
     j.stop = [r = core_->runner.get()] { r->Terminate(); };
@@ -213,7 +214,7 @@ bool ParameterPage::DecodeBlock(const QByteArray &frame, int word) {
     ProgressModel &progress = core_->state.progress;
     // A block read a script holds (the history's preparation) counts only
     // when no other job is under way.
-    if (!progress.Active()) BeginBlockProgress(QStringLiteral("块读取参数"), ProgressModel::Count::Items, 0);
+    if (!progress.Active()) BeginBlockProgress(tr("块读取参数"), ProgressModel::Count::Items, 0);
     if (progress.Owns(kOwner)) progress.Add(got);
 
     // The step answered is still at the head of the script.
@@ -254,12 +255,12 @@ QString ParameterPage::TableWriteInfo() {
             bool num = false;
             const double d = v.trimmed().toDouble(&num);
             if (!num) {
-                core_->Prompts().Message(QStringLiteral("'%1' 不是有效的数值").arg(v));
+                core_->Prompts().Message(tr("'%1' 不是有效的数值").arg(v));
                 return QString();
             }
             // A hundred times the value must still be a whole number we can hold.
             if (!std::isfinite(d) || std::fabs(d) > kMaxScaled) {
-                core_->Prompts().Message(QStringLiteral("'%1' 超出范围").arg(v));
+                core_->Prompts().Message(tr("'%1' 超出范围").arg(v));
                 return QString();
             }
             v = QString::number(static_cast<qint64>(std::llround(d * 100)));
@@ -293,7 +294,7 @@ QStringList ParameterPage::BlockInfos(int table, const QVector<quint32> &values)
 QString ParameterPage::BlockWriteSteps(const QString &pause) {
     ui::TextGrid &g = *grid_;
     auto refuse = [this](int row) {
-        core_->Prompts().Message(QString::number(row) + QStringLiteral("行参数不正确！"));
+        core_->Prompts().Message(tr("%1行参数不正确！").arg(row));
         core_->state.exchange.Current().word = 0;
         return QString();
     };
@@ -375,7 +376,7 @@ void ParameterPage::LoadExcel() {
 
 void ParameterPage::SaveExcel() {
     if (store_ && SaveChannelTable(*store_, core_->Prompts(), *grid_, 3, 4))
-        core_->Prompts().Message(QStringLiteral("保存成功"));
+        core_->Prompts().Message(tr("保存成功"));
 }
 
 void ParameterPage::CopyChannels(int f2) {
@@ -411,10 +412,11 @@ void ParameterPage::CopyChannels(int f2) {
 PageDescriptor ParameterPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("参数配置");
-    d.tabs = {{30, {}, QStringLiteral("参数配置"), {kGrid}}};
+    d.tabs = {{30, {}, QT_TRANSLATE_NOOP("console::PageText", "参数配置"), {kGrid}}};
     d.grids = {{kGrid,
-                {QStringLiteral("序号"), QStringLiteral("原始名称"), QStringLiteral("字符串"), QStringLiteral("单位"),
-                 QStringLiteral("实际名称")},
+                {QT_TRANSLATE_NOOP("console::PageText", "序号"), QT_TRANSLATE_NOOP("console::PageText", "原始名称"),
+                 QT_TRANSLATE_NOOP("console::PageText", "字符串"), QT_TRANSLATE_NOOP("console::PageText", "单位"),
+                 QT_TRANSLATE_NOOP("console::PageText", "实际名称")},
                 {70, 130, 130, 70, 130},
                 1000,
                 1}};

@@ -39,26 +39,26 @@ void Put(ui::TextGrid &g, int col, int row, const QString &text) {
 }  // namespace
 
 const QStringList SpecialPage::kItems{
-    QStringLiteral("配置参数(INT型)  "),
-    QStringLiteral("配置参数(Ulong型)"),
-    QStringLiteral("统一配置参数命令"),
-    QStringLiteral("串口状态转换"),
-    QStringLiteral("获取综合数据(综合主机用)"),
-    QStringLiteral("获取交流数据(综合主机用)"),
-    QStringLiteral("获取直流和环境数据(综合主机用)"),
-    QStringLiteral("获取历史交流数据(综合主机用)"),
-    QStringLiteral("获取历史直流和环境数据"),
-    QStringLiteral("CDMA通信口连接方式设置"),
-    QStringLiteral("获取用电量管理单元的交流数据"),
-    QStringLiteral("获取用电量管理单元的直流和环境数据"),
+    QT_TRANSLATE_NOOP("console::PageText", "配置参数(INT型)  "),
+    QT_TRANSLATE_NOOP("console::PageText", "配置参数(Ulong型)"),
+    QT_TRANSLATE_NOOP("console::PageText", "统一配置参数命令"),
+    QT_TRANSLATE_NOOP("console::PageText", "串口状态转换"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取综合数据(综合主机用)"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取交流数据(综合主机用)"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取直流和环境数据(综合主机用)"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取历史交流数据(综合主机用)"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取历史直流和环境数据"),
+    QT_TRANSLATE_NOOP("console::PageText", "CDMA通信口连接方式设置"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取用电量管理单元的交流数据"),
+    QT_TRANSLATE_NOOP("console::PageText", "获取用电量管理单元的直流和环境数据"),
 };
 
 QStringList SpecialPage::ConfigureItems(int item) {
     if (item == kSerialState)
-        return {QStringLiteral("对PC参数设置"), QStringLiteral("对下挂智能设备采集"), QStringLiteral("测试CMDA命令")};
+        return {tr("对PC参数设置"), tr("对下挂智能设备采集"), tr("测试CMDA命令")};
     if (item == kCdma)
-        return {QStringLiteral("CDMA连接到单片机串口"), QStringLiteral("CDMA连接到PC机串口"),
-                QStringLiteral("CDMA同时连接到PC机串口和单片机串口")};
+        return {tr("CDMA连接到单片机串口"), tr("CDMA连接到PC机串口"),
+                tr("CDMA同时连接到PC机串口和单片机串口")};
     return {};
 }
 
@@ -130,16 +130,23 @@ void SpecialPage::Choose(int item) {
     rgSpecialConfigure = -1;
     ui::TextGrid &g = *grid_;
     if (item == kInt || item == kUlong) {
-        SetUpGrid(2, {QStringLiteral("名称"), item == kInt ? QStringLiteral("INT型参数") : QStringLiteral("Ulong型参数")},
+        SetUpGrid(2,
+                  {QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                   item == kInt ? QT_TRANSLATE_NOOP("console::PageText", "INT型参数")
+                                : QT_TRANSLATE_NOOP("console::PageText", "Ulong型参数")},
                   {100, 120}, QStringLiteral("设置数据 "));
         g.ClearColumn(1, 1);
     } else if (item == kUnified) {
-        SetUpGrid(3, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("参数")}, {60, 120, 80},
+        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                      QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                      QT_TRANSLATE_NOOP("console::PageText", "参数")}, {60, 120, 80},
                   QStringLiteral("数据 "));
         g.ClearColumn(1, 1);
         g.ClearColumn(2, 1);
     } else if (GridVisible()) {
-        SetUpGrid(3, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("数据")}, {60, 120, 80},
+        SetUpGrid(3, {QT_TRANSLATE_NOOP("console::PageText", "序号"),
+                      QT_TRANSLATE_NOOP("console::PageText", "名称"),
+                      QT_TRANSLATE_NOOP("console::PageText", "数据")}, {60, 120, 80},
                   QStringLiteral("序号 "));
         g.ClearColumn(2, 1);
     }
@@ -170,7 +177,7 @@ void SpecialPage::Read() {
 }
 
 void SpecialPage::NotNumber(const QString &text) const {
-    core_->Prompts().Message(QStringLiteral("'%1' 不是有效的整数").arg(text));
+    core_->Prompts().Message(tr("'%1' 不是有效的整数").arg(text));
 }
 
 std::optional<QString> SpecialPage::IntInfo() const {
@@ -195,7 +202,7 @@ std::optional<QString> SpecialPage::UlongInfo() const {
     if (!value) {
         qint64 any = 0;
         if (ReadNumber(edt2edt1SpecialValue, any))
-            core_->Prompts().Message(QStringLiteral("'%1' 超出Ulong型参数的范围").arg(edt2edt1SpecialValue));
+            core_->Prompts().Message(tr("'%1' 超出Ulong型参数的范围").arg(edt2edt1SpecialValue));
         else
             NotNumber(edt2edt1SpecialValue);
         return std::nullopt;
@@ -217,7 +224,7 @@ std::optional<QString> SpecialPage::UnifiedInfo() const {
         NotNumber(text);
         return false;
     };
-    const QString analogBad = QStringLiteral("模拟量不正确！"), switchBad = QStringLiteral("开关量不正确！");
+    const QString analogBad = tr("模拟量不正确！"), switchBad = tr("开关量不正确！");
     // Counts are bounded by the grid's 999 rows.
     const int lastRow = kRows - 1;
     qint64 n = 0, m = 0, v = 0;
@@ -429,7 +436,7 @@ void SpecialPage::ClearRecord() {
 PageDescriptor SpecialPage::Descriptor() {
     PageDescriptor d;
     d.name = QStringLiteral("专用或特殊型命令");
-    d.tabs = {{50, {}, QStringLiteral("专用或特殊型命令"), {}}};
+    d.tabs = {{50, {}, QT_TRANSLATE_NOOP("console::PageText", "专用或特殊型命令"), {}}};
     d.make = [](const PageEnv &e) { return std::make_unique<SpecialPage>(e.programDir, &e.store); };
     // One "保存数据" tick for the special grid, read by the decoders that keep its records.
     d.join = [](IPage &self, PageSet &all) {

@@ -29,7 +29,7 @@ public:
     static std::vector<ViewFactory> Views();
 
     // The items of "选择" (srdgrpSpecial), by index.
-    static const QStringList kItems;
+    static const QStringList kItems;  // shown through PageText
     enum Item {
         kInt = 0, kUlong = 1, kUnified = 2, kSerialState = 3, kHostData = 4, kHostAc = 5, kHostDc = 6,
         kHostHistoryAc = 7, kHostHistoryDc = 8, kCdma = 9, kMeterAc = 10, kMeterDc = 11,

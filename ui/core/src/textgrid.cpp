@@ -1,5 +1,7 @@
 #include "ui/textgrid.h"
 
+#include <QCoreApplication>
+
 namespace ui {
 
 TextGrid::TextGrid(int colCount, int rowCount, int fixedRows, QObject *parent)
@@ -70,6 +72,11 @@ void TextGrid::SetHeaderLabels(const QStringList &labels) {
     if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
 }
 
+void TextGrid::SetHeaderContext(const char *context) {
+    headerContext_ = context;
+    if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
 void TextGrid::BeginUpdate() { ++updating_; }
 
 void TextGrid::EndUpdate() {
@@ -113,7 +120,11 @@ bool TextGrid::setData(const QModelIndex &index, const QVariant &value, int role
 QVariant TextGrid::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Vertical) return section + fixed_;
-    if (fixed_ > 0) return Cell(section, 0);
+    if (fixed_ > 0) {
+        const QString text = Cell(section, 0);
+        if (!headerContext_ || text.isEmpty()) return text;
+        return QCoreApplication::translate(headerContext_, text.toUtf8().constData());
+    }
     return section < labels_.size() ? labels_[section] : QString();
 }
 

@@ -27,6 +27,9 @@ public:
 
     // Column titles when the grid has no fixed row.
     void SetHeaderLabels(const QStringList &labels);
+    // The fixed row is shown translated in this translation context; its
+    // cells keep the source texts (what exports write). Null: shown as is.
+    void SetHeaderContext(const char *context);
     void SetEditableColumns(QVector<int> cols) { editable_ = std::move(cols); }
 
     // Groups many writes into one repaint.
@@ -47,6 +50,7 @@ private:
     int fixed_;
     QVector<QStringList> cells_;
     QStringList labels_;
+    const char *headerContext_ = nullptr;
     QVector<int> editable_;
     int updating_ = 0;
     bool dirty_ = false;
