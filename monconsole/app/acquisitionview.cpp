@@ -138,8 +138,8 @@ QWidget *MakeSpecialValueView(AcquisitionPage &page) {
     auto *l = new QHBoxLayout(box);
     auto *kind = new QComboBox;
     kind->setObjectName(QStringLiteral("cbbGetDataType"));
-    kind->addItems(AcquisitionPage::kSpecialKinds);
-    kind->setCurrentText(page.cbbGetDataType);
+    kind->addItems(PageTexts(AcquisitionPage::kSpecialKinds));
+    kind->setCurrentIndex(std::max<qsizetype>(0, AcquisitionPage::kSpecialKinds.indexOf(page.cbbGetDataType)));
     auto *channel = new QLineEdit(page.edtGetDataChannel);
     channel->setObjectName(QStringLiteral("edtGetDataChannel"));
     channel->setMaximumWidth(80);
@@ -157,7 +157,9 @@ QWidget *MakeSpecialValueView(AcquisitionPage &page) {
     l->addStretch();
     v->addWidget(box);
     v->addStretch();
-    QObject::connect(kind, &QComboBox::currentTextChanged, w, [&page](const QString &t) { page.cbbGetDataType = t; });
+    // Shown in the user's language; the page keeps the kind itself.
+    QObject::connect(kind, &QComboBox::currentIndexChanged, w,
+                     [&page](int i) { page.cbbGetDataType = AcquisitionPage::kSpecialKinds.value(i); });
     QObject::connect(channel, &QLineEdit::textChanged, w, [&page](const QString &t) { page.edtGetDataChannel = t; });
     auto show = [&page, value] { value->setText(page.edtGetDataValue); };
     QObject::connect(&page, &AcquisitionPage::changed, w, show);

@@ -66,7 +66,7 @@ QWidget *MakeDataBlockView(DataBlockPage &page, ConsoleCore &core) {
     auto *type = new QComboBox;
     type->setObjectName(QStringLiteral("cbbPieceDataType"));
     type->setEditable(true);
-    type->addItems(DataBlockPage::kTypes);
+    type->addItems(PageTexts(DataBlockPage::kTypes));
     type->setCurrentIndex(-1);
     type->setEditText(page.cbbPieceDataTypeText);
     type->setMinimumWidth(120);
@@ -120,7 +120,7 @@ QWidget *MakeRemoteControlView(RemoteControlPage &page, ConsoleCore &core) {
     auto *cl = new QVBoxLayout(choice);
     auto *modes = new QButtonGroup(w);
     for (int i = 0; i < RemoteControlPage::kModes.size(); ++i) {
-        auto *r = new QRadioButton(RemoteControlPage::kModes[i]);
+        auto *r = new QRadioButton(PageText(RemoteControlPage::kModes[i]));
         modes->addButton(r, i);
         cl->addWidget(r);
     }

@@ -51,6 +51,7 @@ public:
         auto *box = new QComboBox(parent);
         box->setObjectName(QStringLiteral("cbblvListViewInPublic"));
         box->setEditable(true);
+        // The cells hold the device's own words; their choices read the same.
         box->addItems(LinkagePage::CellChoices(index.column()));
         return box;
     }
@@ -121,7 +122,7 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     outNo->setReadOnly(true);
     auto *outStat = new QComboBox;
     outStat->setObjectName(QStringLiteral("cbbOutStat"));
-    outStat->addItems(LinkagePage::kOutStates);
+    outStat->addItems(PageTexts(LinkagePage::kOutStates));
     auto *op = new QComboBox;
     op->setObjectName(QStringLiteral("cbbOutConnection"));
     op->addItems(ExpressionEditor::kOperators);
@@ -147,10 +148,10 @@ QWidget *MakeLinkageView(LinkagePage &page, ConsoleCore &core) {
     cl->addWidget(Button(views::Text::tr("清空"), w, [&ed] { ed.CheckAll(false); }), 1, 1);
     auto *derived = new QComboBox;
     derived->setObjectName(QStringLiteral("cbbChooseIn"));
-    derived->addItems(ExpressionEditor::kDerived);
+    derived->addItems(PageTexts(ExpressionEditor::kDerived));
     el->addWidget(new QLabel(views::Text::tr("增加关联输入")), 3, 0);
     el->addWidget(derived, 3, 1);
-    el->addWidget(Button(views::Text::tr("增加"), w, [&ed, derived] { ed.Add(derived->currentText()); }), 4, 1);
+    el->addWidget(Button(views::Text::tr("增加"), w, [&ed, derived] { ed.Add(ExpressionEditor::kDerived.value(derived->currentIndex())); }), 4, 1);
     el->setRowStretch(5, 1);
     el->addWidget(chooseBox, 0, 2, 6, 1);
     el->setColumnStretch(2, 1);

@@ -132,9 +132,9 @@ QVariant ReadableRecords::data(const QModelIndex &index, int role) const {
 
 QVariant ReadableRecords::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QVariant();
-    if (columns_.source.isEmpty()) return grid_.Cell(section, 0);
+    if (columns_.source.isEmpty()) return PageText(grid_.Cell(section, 0));
     const int col = columns_.source.value(section, -2);
-    return col == -1 ? history::kTimeCaption : grid_.Cell(col, 0);
+    return PageText(col == -1 ? history::kTimeCaption : grid_.Cell(col, 0));
 }
 
 }  // namespace console

@@ -32,7 +32,7 @@ QWidget *MakeSpecialView(SpecialPage &page, ConsoleCore &core) {
     auto *cl = new QVBoxLayout(choice);
     auto *items = new QButtonGroup(w);
     for (int i = 0; i < SpecialPage::kItems.size(); ++i) {
-        auto *r = new QRadioButton(SpecialPage::kItems[i]);
+        auto *r = new QRadioButton(PageText(SpecialPage::kItems[i]));
         items->addButton(r, i);
         cl->addWidget(r);
     }

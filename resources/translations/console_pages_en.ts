@@ -42,8 +42,8 @@
 <context>
     <name>console::BasicInfoPage</name>
     <message>
-        <source>'%1' 不是有效的整数</source>
-        <translation>'%1' is not a valid integer</translation>
+        <source>&apos;%1&apos; 不是有效的整数</source>
+        <translation>&apos;%1&apos; is not a valid integer</translation>
     </message>
     <message>
         <source>请正确选择波特率！</source>
@@ -129,7 +129,7 @@
     </message>
     <message>
         <source>第%1行的通道ID“%2”不是十六进制数，未保存</source>
-        <translation>Channel ID "%2" in row %1 is not a hex number; nothing saved</translation>
+        <translation>Channel ID &quot;%2&quot; in row %1 is not a hex number; nothing saved</translation>
     </message>
     <message>
         <source>信息</source>
@@ -238,7 +238,7 @@
     </message>
     <message>
         <source>第%1条命令：“%2”不是有效的数字</source>
-        <translation>Command %1: "%2" is not a valid number</translation>
+        <translation>Command %1: &quot;%2&quot; is not a valid number</translation>
     </message>
     <message>
         <source>第%1条命令：地址%2超出0～255</source>
@@ -374,8 +374,8 @@
 <context>
     <name>console::HistoryPage</name>
     <message>
-        <source>'%1' 不是有效的整数值</source>
-        <translation>'%1' is not a valid integer value</translation>
+        <source>&apos;%1&apos; 不是有效的整数值</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
     </message>
     <message>
         <source>读取用电量记录</source>
@@ -505,7 +505,7 @@
     </message>
     <message>
         <source>基本信息</source>
-        <translation>Basic information</translation>
+        <translation>Basic info</translation>
     </message>
     <message>
         <source>历史数据</source>
@@ -549,7 +549,7 @@
     </message>
     <message>
         <source>下载配置表</source>
-        <translation>Deploy configuration</translation>
+        <translation>Config download</translation>
     </message>
     <message>
         <source>获取历史数据  </source>
@@ -557,7 +557,7 @@
     </message>
     <message>
         <source>用电量专用取历史数据</source>
-        <translation>Power consumption history</translation>
+        <translation>Power history</translation>
     </message>
     <message>
         <source>名称</source>
@@ -709,7 +709,7 @@
     </message>
     <message>
         <source>开关量输入输出连动</source>
-        <translation>Switch I/O linkage</translation>
+        <translation>I/O linkage</translation>
     </message>
     <message>
         <source>101--温度过高告警</source>
@@ -863,12 +863,12 @@
         <translation>items</translation>
     </message>
     <message>
-        <source>'%1' 不是有效的数值</source>
-        <translation>'%1' is not a valid number</translation>
+        <source>&apos;%1&apos; 不是有效的数值</source>
+        <translation>&apos;%1&apos; is not a valid number</translation>
     </message>
     <message>
-        <source>'%1' 超出范围</source>
-        <translation>'%1' is out of range</translation>
+        <source>&apos;%1&apos; 超出范围</source>
+        <translation>&apos;%1&apos; is out of range</translation>
     </message>
     <message>
         <source>%1行参数不正确！</source>
@@ -902,8 +902,8 @@
         <translation>Parameter (string)</translation>
     </message>
     <message>
-        <source>'%1' 不是有效的整数</source>
-        <translation>'%1' is not a valid integer</translation>
+        <source>&apos;%1&apos; 不是有效的整数</source>
+        <translation>&apos;%1&apos; is not a valid integer</translation>
     </message>
     <message>
         <source>请选择遥控命令！</source>
@@ -967,12 +967,12 @@ Send it?</translation>
         <translation>CDMA to both PC and controller serial ports</translation>
     </message>
     <message>
-        <source>'%1' 不是有效的整数</source>
-        <translation>'%1' is not a valid integer</translation>
+        <source>&apos;%1&apos; 不是有效的整数</source>
+        <translation>&apos;%1&apos; is not a valid integer</translation>
     </message>
     <message>
-        <source>'%1' 超出Ulong型参数的范围</source>
-        <translation>'%1' is out of the Ulong parameter range</translation>
+        <source>&apos;%1&apos; 超出Ulong型参数的范围</source>
+        <translation>&apos;%1&apos; is out of the Ulong parameter range</translation>
     </message>
     <message>
         <source>模拟量不正确！</source>
