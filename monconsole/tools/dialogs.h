@@ -4,6 +4,7 @@
 // "选择保存通道" that ticks the fields a stream file shows and saves. Their
 // windows only lay out and forward.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -16,6 +17,8 @@
 namespace console {
 
 class TFormExcelList {
+    Q_DECLARE_TR_FUNCTIONS(TFormExcelList)
+
 public:
     explicit TFormExcelList(QString configIni);
 
