@@ -21,7 +21,12 @@ namespace console::stream {
 
 namespace {
 
-const QString kNoWorkbook = QCoreApplication::translate("console::stream::StreamFile", "找不到“流文件结构”文件");
+const QString kStructureName = QStringLiteral("流文件结构");  // the workbook's file name
+
+QString NoWorkbook() {
+    return QCoreApplication::translate("console::stream::StreamFile", "找不到“%1”文件").arg(kStructureName);
+}
+
 constexpr qint64 kProgressEvery = 1 << 16;
 // Records copied out of the mapping at a time; divides kProgressEvery.
 constexpr qint64 kBlockRecords = 1 << 12;
@@ -86,7 +91,7 @@ int TimePartOf(const QString &name) {
 QString StructureWorkbook(const QString &configDir) {
     const QDir dir(configDir);
     for (const char *ext : {".xlsx", ".xls"}) {
-        const QString p = dir.filePath(QStringLiteral("流文件结构") + QLatin1String(ext));
+        const QString p = dir.filePath(kStructureName + QLatin1String(ext));
         if (QFileInfo(p).isFile()) return p;
     }
     return {};
@@ -114,13 +119,13 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
     LayoutResult r;
     const QString path = StructureWorkbook(configDir);
     if (path.isEmpty()) {
-        r.error = kNoWorkbook;
+        r.error = NoWorkbook();
         return r;
     }
     std::string err;
     auto book = wb::Workbook::Open(S(path), &err);
     if (!book) {
-        r.error = QCoreApplication::translate("console::stream::StreamFile", "无法读取“流文件结构”文件：%1").arg(Q(err));
+        r.error = QCoreApplication::translate("console::stream::StreamFile", "无法读取“%1”文件：%2").arg(kStructureName, Q(err));
         return r;
     }
     wb::Sheet *sh = sheetName.isEmpty() ? book->SheetAt(0) : book->SheetNamed(S(sheetName));
@@ -170,7 +175,7 @@ bool SaveVisibility(const QString &configDir, const QString &sheetName, const st
                     QString &error) {
     const QString path = StructureWorkbook(configDir);
     if (path.isEmpty()) {
-        error = kNoWorkbook;
+        error = NoWorkbook();
         return false;
     }
     std::string err;
