@@ -62,7 +62,8 @@ public:
     QStringList items;
     QVector<bool> ticks;
     std::function<void()> close;
-    static constexpr const char *kCaption = "选择保存通道";
+    // Shown as QCoreApplication::translate("console::TfrmChannel", kCaption).
+    static constexpr const char *kCaption = QT_TRANSLATE_NOOP("console::TfrmChannel", "选择保存通道");
 
 private:
     std::vector<uint8_t> *flags_ = nullptr;

@@ -864,6 +864,13 @@
     </message>
 </context>
 <context>
+    <name>console::TfrmChannel</name>
+    <message>
+        <source>选择保存通道</source>
+        <translation>Select channels to save</translation>
+    </message>
+</context>
+<context>
     <name>console::Variant</name>
     <message>
         <source>通用设备</source>
