@@ -1,5 +1,7 @@
 #include "kit/frame.h"
 
+#include "kit/translate.h"
+
 namespace kit {
 namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -8,13 +10,13 @@ constexpr char kHex[] = "0123456789ABCDEF";
 std::string_view RtnText(uint8_t rtn) {
     switch (rtn) {
     case kRtnNormal: return {};
-    case kRtnVersion: return "返回码：协议版本不符";
-    case kRtnChecksum: return "返回码：校验和不正确";
-    case kRtnLengthChecksum: return "返回码：长度校验不正确";
-    case kRtnCid2: return "返回码：CID2无效";
-    case kRtnFormat: return "返回码：命令格式错";
-    case kRtnData: return "返回码：无效数据";
-    default: return "返回码：其他错误";
+    case kRtnVersion: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：协议版本不符");
+    case kRtnChecksum: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：校验和不正确");
+    case kRtnLengthChecksum: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：长度校验不正确");
+    case kRtnCid2: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：CID2无效");
+    case kRtnFormat: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：命令格式错");
+    case kRtnData: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：无效数据");
+    default: return QT_TRANSLATE_NOOP("kit::Frame", "返回码：其他错误");
     }
 }
 

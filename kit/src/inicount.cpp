@@ -1,5 +1,7 @@
 #include "kit/inicount.h"
 
+#include "kit/translate.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -37,11 +39,11 @@ IniCount ReadIniCount(const IniFile &f, const std::string &file, const std::stri
     const auto [end, ec] = std::from_chars(first, last, n);
     const std::string label = IniValueLabel(file, section, key, raw);
     if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == last && (n < 0 || n > max))) {
-        c.error = label + " 超出范围（最多 " + std::to_string(max) + "）";
+        c.error = Format(translate("kit::IniCount", "%1 超出范围（最多 %2）"), {label, std::to_string(max)});
         if (n > max || (ec == std::errc::result_out_of_range && text[0] != '-')) n = max;
         else n = 0;
     } else if (ec != std::errc() || end != last) {
-        c.error = label + " 不是有效的数字";
+        c.error = Format(translate("kit::IniCount", "%1 不是有效的数字"), {label});
         return c;
     }
     // Each entry of the list is a key of its own beside the count: more

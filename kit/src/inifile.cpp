@@ -1,5 +1,7 @@
 #include "kit/inifile.h"
 
+#include "kit/translate.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,7 +203,7 @@ bool IniFile::Save() const {
     // Never create: the file must still be there.
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = path_ + "：文件不存在";
+        error_ = Format(translate("kit::IniFile", "%1：文件不存在"), {path_});
         return false;
     }
     return WriteFileSafely(path_, bytes, &error_);

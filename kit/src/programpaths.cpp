@@ -1,5 +1,7 @@
 #include "kit/programpaths.h"
 
+#include "kit/translate.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -74,7 +76,7 @@ std::vector<std::string> SeedUserFiles(const ProgramPaths &paths) {
     const fs::path from(paths.sampleDir), to(paths.userDir);
     fs::create_directories(to, ec);
     if (ec) {
-        errors.push_back("无法创建用户文件夹 " + to.string() + "：" + ec.message());
+        errors.push_back(Format(translate("kit::ProgramPaths", "无法创建用户文件夹 %1：%2"), {to.string(), ec.message()}));
         return errors;
     }
     fs::recursive_directory_iterator it(from, fs::directory_options::skip_permission_denied, ec), end;
@@ -83,16 +85,16 @@ std::vector<std::string> SeedUserFiles(const ProgramPaths &paths) {
         std::error_code e;
         if (it->is_directory(e)) {
             fs::create_directories(target, e);
-            if (e) errors.push_back("无法创建文件夹 " + target.string() + "：" + e.message());
+            if (e) errors.push_back(Format(translate("kit::ProgramPaths", "无法创建文件夹 %1：%2"), {target.string(), e.message()}));
             continue;
         }
         // The user's copy wins, whatever it holds; a dangling link counts as one too.
         if (fs::exists(fs::symlink_status(target, e))) continue;
         std::string why;
         if (!CopyFileSafely(it->path().string(), target.string(), kMaxSampleBytes, &why))
-            errors.push_back("无法复制样本文件 " + it->path().string() + "：" + why);
+            errors.push_back(Format(translate("kit::ProgramPaths", "无法复制样本文件 %1：%2"), {it->path().string(), why}));
     }
-    if (ec) errors.push_back("无法读取样本文件夹 " + from.string() + "：" + ec.message());
+    if (ec) errors.push_back(Format(translate("kit::ProgramPaths", "无法读取样本文件夹 %1：%2"), {from.string(), ec.message()}));
     return errors;
 }
 

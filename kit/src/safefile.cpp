@@ -1,5 +1,7 @@
 #include "kit/safefile.h"
 
+#include "kit/translate.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,22 +16,22 @@ namespace kit {
 
 std::string ErrnoText(int err) {
     switch (err) {
-    case ENOSPC: return "磁盘空间不足";
-    case EDQUOT: return "超出磁盘配额";
-    case EFBIG: return "超出文件大小限制";
+    case ENOSPC: return translate("kit::SafeFile", "磁盘空间不足");
+    case EDQUOT: return translate("kit::SafeFile", "超出磁盘配额");
+    case EFBIG: return translate("kit::SafeFile", "超出文件大小限制");
     case EACCES:
-    case EPERM: return "没有权限";
-    case ENOENT: return "文件或文件夹不存在";
-    case EROFS: return "只读文件系统";
-    case EISDIR: return "是一个文件夹";
-    case EIO: return "输入输出错误";
+    case EPERM: return translate("kit::SafeFile", "没有权限");
+    case ENOENT: return translate("kit::SafeFile", "文件或文件夹不存在");
+    case EROFS: return translate("kit::SafeFile", "只读文件系统");
+    case EISDIR: return translate("kit::SafeFile", "是一个文件夹");
+    case EIO: return translate("kit::SafeFile", "输入输出错误");
     default: return std::strerror(err);
     }
 }
 
 int OpenRegularFile(const std::string &path, uint64_t maxBytes, std::string *error) {
     auto fail = [&](const std::string &why) {
-        if (error) *error = path + "：" + why;
+        if (error) *error = Format(translate("kit::SafeFile", "%1：%2"), {path, why});
         return -1;
     };
     // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
@@ -38,11 +40,12 @@ int OpenRegularFile(const std::string &path, uint64_t maxBytes, std::string *err
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail("不是普通文件");
+        return fail(translate("kit::SafeFile", "不是普通文件"));
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        return fail("文件过大（" + std::to_string(st.st_size) + " 字节，最多 " + std::to_string(maxBytes) + " 字节）");
+        return fail(Format(translate("kit::SafeFile", "文件过大（%1 字节，最多 %2 字节）"),
+                           {std::to_string(st.st_size), std::to_string(maxBytes)}));
     }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -65,13 +68,13 @@ bool ReadWholeFile(const std::string &path, uint64_t maxBytes, std::string &out,
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            if (error) *error = path + "：" + ErrnoText(errno);
+            if (error) *error = Format(translate("kit::SafeFile", "%1：%2"), {path, ErrnoText(errno)});
             ::close(fd);
             return false;
         }
         if (n == 0) break;
         if (out.size() + static_cast<size_t>(n) > maxBytes) {  // grew while we read
-            if (error) *error = path + "：文件过大（最多 " + std::to_string(maxBytes) + " 字节）";
+            if (error) *error = Format(translate("kit::SafeFile", "%1：文件过大（最多 %2 字节）"), {path, std::to_string(maxBytes)});
             ::close(fd);
             out.clear();
             return false;
@@ -94,7 +97,8 @@ SafeWriter::~SafeWriter() {
 }
 
 bool SafeWriter::Failed(const std::string &what, int err) {
-    if (!failed_) error_ = target_ + "：" + what + (err ? "（" + ErrnoText(err) + "）" : "");
+    if (!failed_) error_ = err ? Format(translate("kit::SafeFile", "%1：%2（%3）"), {target_, what, ErrnoText(err)})
+                             : Format(translate("kit::SafeFile", "%1：%2"), {target_, what});
     failed_ = true;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -107,8 +111,8 @@ void SafeWriter::Fail(const std::string &why) { Failed(why, 0); }
 
 bool SafeWriter::Open() {
     IgnoreFileSizeSignal();
-    if (failed_ || committed_ || fd_ >= 0) return Failed("写入器状态错误", 0);
-    if (target_.empty()) return Failed("没有文件名", 0);
+    if (failed_ || committed_ || fd_ >= 0) return Failed(translate("kit::SafeFile", "写入器状态错误"), 0);
+    if (target_.empty()) return Failed(translate("kit::SafeFile", "没有文件名"), 0);
     struct stat st {};
     mode_t mode = 0644;
     // A link stays a link: the file it names is the one replaced.
@@ -119,26 +123,26 @@ bool SafeWriter::Open() {
         }
     }
     if (::stat(target_.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return Failed("不是普通文件", 0);
+        if (!S_ISREG(st.st_mode)) return Failed(translate("kit::SafeFile", "不是普通文件"), 0);
         mode = st.st_mode & 07777;
     }
     // Beside the target, so the rename stays on one file system.
     std::string pattern = target_ + ".tmp.XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) return Failed("无法创建临时文件", errno);
+    if (fd_ < 0) return Failed(translate("kit::SafeFile", "无法创建临时文件"), errno);
     temp_ = pattern;
     ::fchmod(fd_, mode);
     return true;
 }
 
 bool SafeWriter::Write(std::string_view bytes) {
-    if (failed_ || fd_ < 0) return failed_ ? false : Failed("文件未打开", 0);
+    if (failed_ || fd_ < 0) return failed_ ? false : Failed(translate("kit::SafeFile", "文件未打开"), 0);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Failed("写入失败", errno);
-        if (n == 0) return Failed("写入失败", EIO);
+        if (n < 0) return Failed(translate("kit::SafeFile", "写入失败"), errno);
+        if (n == 0) return Failed(translate("kit::SafeFile", "写入失败"), EIO);
         done += static_cast<size_t>(n);
     }
     written_ += done;
@@ -150,7 +154,7 @@ bool SafeWriter::WriteFrom(const std::string &path, uint64_t maxBytes) {
     std::string why;
     const int in = OpenRegularFile(path, maxBytes, &why);
     if (in < 0) {
-        Failed("无法读取 " + why, 0);
+        Failed(Format(translate("kit::SafeFile", "无法读取 %1"), {why}), 0);
         return false;
     }
     char buf[65536];
@@ -159,7 +163,7 @@ bool SafeWriter::WriteFrom(const std::string &path, uint64_t maxBytes) {
         ssize_t n = ::read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ok = Failed("读取 " + path + " 失败", errno);
+            ok = Failed(Format(translate("kit::SafeFile", "读取 %1 失败"), {path}), errno);
             break;
         }
         if (n == 0) break;
@@ -170,26 +174,26 @@ bool SafeWriter::WriteFrom(const std::string &path, uint64_t maxBytes) {
 }
 
 bool SafeWriter::HandOver() {
-    if (failed_ || fd_ < 0) return failed_ ? false : Failed("文件未打开", 0);
+    if (failed_ || fd_ < 0) return failed_ ? false : Failed(translate("kit::SafeFile", "文件未打开"), 0);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Failed("写入失败", errno);
+    if (::close(fd) != 0) return Failed(translate("kit::SafeFile", "写入失败"), errno);
     return true;
 }
 
 bool SafeWriter::Commit() {
     if (failed_) return false;
-    if (temp_.empty()) return Failed("文件未打开", 0);
+    if (temp_.empty()) return Failed(translate("kit::SafeFile", "文件未打开"), 0);
     if (fd_ < 0) {
         // Written by name: reopen only to sync what the library wrote.
         fd_ = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return Failed("写入失败", errno);
+        if (fd_ < 0) return Failed(translate("kit::SafeFile", "写入失败"), errno);
     }
-    if (::fsync(fd_) != 0) return Failed("写入失败", errno);
+    if (::fsync(fd_) != 0) return Failed(translate("kit::SafeFile", "写入失败"), errno);
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Failed("写入失败", errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Failed("无法替换原文件", errno);
+    if (::close(fd) != 0) return Failed(translate("kit::SafeFile", "写入失败"), errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Failed(translate("kit::SafeFile", "无法替换原文件"), errno);
     temp_.clear();
     committed_ = true;
     return true;
@@ -223,7 +227,8 @@ StreamWriter::~StreamWriter() {
 }
 
 bool StreamWriter::Fail(const std::string &what, int err) {
-    if (!failed_) error_ = path_ + "：" + what + (err ? "（" + ErrnoText(err) + "）" : "");
+    if (!failed_) error_ = err ? Format(translate("kit::SafeFile", "%1：%2（%3）"), {path_, what, ErrnoText(err)})
+                             : Format(translate("kit::SafeFile", "%1：%2"), {path_, what});
     failed_ = true;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -232,27 +237,27 @@ bool StreamWriter::Fail(const std::string &what, int err) {
 
 bool StreamWriter::Open() {
     IgnoreFileSizeSignal();
-    if (failed_ || fd_ >= 0) return Fail("写入器状态错误", 0);
-    if (path_.empty()) return Fail("没有文件名", 0);
+    if (failed_ || fd_ >= 0) return Fail(translate("kit::SafeFile", "写入器状态错误"), 0);
+    if (path_.empty()) return Fail(translate("kit::SafeFile", "没有文件名"), 0);
     // O_NONBLOCK: a FIFO with no reader must not hold the caller.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd_ < 0) return Fail("无法创建文件", errno);
+    if (fd_ < 0) return Fail(translate("kit::SafeFile", "无法创建文件"), errno);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return Fail("不是普通文件", 0);
-    if (::ftruncate(fd_, 0) != 0) return Fail("无法清空文件", errno);
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(translate("kit::SafeFile", "不是普通文件"), 0);
+    if (::ftruncate(fd_, 0) != 0) return Fail(translate("kit::SafeFile", "无法清空文件"), errno);
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     return true;
 }
 
 bool StreamWriter::Write(std::string_view bytes) {
-    if (failed_ || fd_ < 0) return failed_ ? false : Fail("文件未打开", 0);
+    if (failed_ || fd_ < 0) return failed_ ? false : Fail(translate("kit::SafeFile", "文件未打开"), 0);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail("写入失败", errno);
-        if (n == 0) return Fail("写入失败", EIO);
+        if (n < 0) return Fail(translate("kit::SafeFile", "写入失败"), errno);
+        if (n == 0) return Fail(translate("kit::SafeFile", "写入失败"), EIO);
         done += static_cast<size_t>(n);
     }
     written_ += done;
@@ -263,7 +268,7 @@ bool StreamWriter::Close() {
     if (fd_ < 0) return !failed_;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return Fail("关闭失败", errno);
+    if (::close(fd) != 0) return Fail(translate("kit::SafeFile", "关闭失败"), errno);
     return !failed_;
 }
 

@@ -1,5 +1,6 @@
 #include "link/capture.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 #include <chrono>
 
@@ -127,7 +128,7 @@ bool Capture::Start(const QString &path, QString *error) {
     Stop();
     auto file = std::make_unique<kit::StreamWriter>(path.toStdString());
     if (!file->Open() || !file->Write(pcapng::SectionHeader(application).toStdString())) {
-        if (error) *error = QStringLiteral("无法写入抓包文件：") + QString::fromStdString(file->Error());
+        if (error) *error = QCoreApplication::translate("links::Capture", "无法写入抓包文件：%1").arg(QString::fromStdString(file->Error()));
         return false;
     }
     file_ = std::move(file);
@@ -166,7 +167,7 @@ uint32_t Capture::Interface(int linkType, const QString &name) {
 bool Capture::Put(const QByteArray &block) {
     if (!file_) return false;
     if (file_->Write(std::string_view(block.constData(), static_cast<size_t>(block.size())))) return true;
-    const QString message = QStringLiteral("抓包已停止：") + QString::fromStdString(file_->Error());
+    const QString message = QCoreApplication::translate("links::Capture", "抓包已停止：%1").arg(QString::fromStdString(file_->Error()));
     file_.reset();
     if (onStopped) onStopped(message);
     return false;

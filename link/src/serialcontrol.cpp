@@ -1,5 +1,6 @@
 #include "link/serialcontrol.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTimer>
@@ -10,27 +11,27 @@ namespace links {
 
 QString CommEventText(int code) {
     switch (code) {
-    case comEvReceive: return QStringLiteral("收到数据");
-    case comEvCTS: return QStringLiteral("被检测的 CTS 改变");
-    case comEvDSR: return QStringLiteral("被检测的 DSR 改变");
-    case comEvCD: return QStringLiteral("被检测的 CD 改变");
-    case comEvRing: return QStringLiteral("电话铃响起");
-    case comEvEOF: return QStringLiteral("被检测的文件结尾");
-    case comEventBreak: return QStringLiteral("收到中断");
-    case comEventCTSTO: return QStringLiteral("CTS 超时");
-    case comEventDSRTO: return QStringLiteral("DSR 超时");
-    case comEventFrame: return QStringLiteral("帧错误");
-    case comEventOverrun: return QStringLiteral("超限错误");
-    case comEventCDTO: return QStringLiteral("运输检测超时");
-    case comEventRxOver: return QStringLiteral("接收缓冲区溢出");
-    case comEventRxParity: return QStringLiteral("奇偶校验错");
-    case comEventTxFull: return QStringLiteral("传送缓冲区满");
-    case comEventDCB: return QStringLiteral("检索 DCB 错误");
+    case comEvReceive: return QCoreApplication::translate("links::SerialControl", "收到数据");
+    case comEvCTS: return QCoreApplication::translate("links::SerialControl", "被检测的 CTS 改变");
+    case comEvDSR: return QCoreApplication::translate("links::SerialControl", "被检测的 DSR 改变");
+    case comEvCD: return QCoreApplication::translate("links::SerialControl", "被检测的 CD 改变");
+    case comEvRing: return QCoreApplication::translate("links::SerialControl", "电话铃响起");
+    case comEvEOF: return QCoreApplication::translate("links::SerialControl", "被检测的文件结尾");
+    case comEventBreak: return QCoreApplication::translate("links::SerialControl", "收到中断");
+    case comEventCTSTO: return QCoreApplication::translate("links::SerialControl", "CTS 超时");
+    case comEventDSRTO: return QCoreApplication::translate("links::SerialControl", "DSR 超时");
+    case comEventFrame: return QCoreApplication::translate("links::SerialControl", "帧错误");
+    case comEventOverrun: return QCoreApplication::translate("links::SerialControl", "超限错误");
+    case comEventCDTO: return QCoreApplication::translate("links::SerialControl", "运输检测超时");
+    case comEventRxOver: return QCoreApplication::translate("links::SerialControl", "接收缓冲区溢出");
+    case comEventRxParity: return QCoreApplication::translate("links::SerialControl", "奇偶校验错");
+    case comEventTxFull: return QCoreApplication::translate("links::SerialControl", "传送缓冲区满");
+    case comEventDCB: return QCoreApplication::translate("links::SerialControl", "检索 DCB 错误");
     default: return QString();
     }
 }
 
-QString DeviceRemovedText(const QString &path) { return QStringLiteral("串口设备已断开：%1").arg(path); }
+QString DeviceRemovedText(const QString &path) { return QCoreApplication::translate("links::SerialControl", "串口设备已断开：%1").arg(path); }
 
 QString CommEventText(int code, const QString &path) {
     // On Linux this event means the device node went away (a USB adapter

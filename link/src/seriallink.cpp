@@ -1,5 +1,7 @@
 #include "link/seriallink.h"
 
+#include <QCoreApplication>
+
 namespace links {
 
 SerialLink::SerialLink(ISerialControl &control) : control_(control) {
@@ -13,7 +15,7 @@ SerialLink::~SerialLink() { control_.SetOnComm(nullptr); }
 bool SerialLink::SetTarget(const QString &text) {
     const QString path = PortPathFor(text);
     if (path.isEmpty()) {
-        SetError(QStringLiteral("端口\"%1\"既不是编号也不是路径").arg(text));
+        SetError(QCoreApplication::translate("links::SerialLink", "端口\"%1\"既不是编号也不是路径").arg(text));
         return false;
     }
     if (path != path_ && control_.PortOpen()) Close();
@@ -23,7 +25,7 @@ bool SerialLink::SetTarget(const QString &text) {
 
 bool SerialLink::SetSettings(const QString &text) {
     if (!SerialSettings::Parse(text)) {
-        SetError(QStringLiteral("串口参数\"%1\"不合法").arg(text));
+        SetError(QCoreApplication::translate("links::SerialLink", "串口参数\"%1\"不合法").arg(text));
         return false;
     }
     settings_ = text;

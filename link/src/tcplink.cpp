@@ -1,5 +1,6 @@
 #include "link/tcplink.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -24,7 +25,7 @@ TcpLink::TcpLink() : socket_(std::make_unique<QTcpSocket>()) {
             return;
         }
         if (State() == LinkState::Open && e == QAbstractSocket::RemoteHostClosedError) {
-            OnLost(QStringLiteral("%1: 连接已被设备关闭").arg(Name()));
+            OnLost(QCoreApplication::translate("links::TcpLink", "%1: 连接已被设备关闭").arg(Name()));
             return;
         }
         if (State() == LinkState::Open) {
@@ -35,7 +36,7 @@ TcpLink::TcpLink() : socket_(std::make_unique<QTcpSocket>()) {
     });
     QObject::connect(socket_.get(), &QTcpSocket::disconnected, [this] {
         // A peer that closes raises no error; an error was reported already.
-        if (!closing_ && State() == LinkState::Open) OnLost(QStringLiteral("%1: 连接已被设备关闭").arg(Name()));
+        if (!closing_ && State() == LinkState::Open) OnLost(QCoreApplication::translate("links::TcpLink", "%1: 连接已被设备关闭").arg(Name()));
     });
 }
 
@@ -65,7 +66,7 @@ void TcpLink::NextAttempt() {
     if (attempt_ >= attempts_) {
         const int made = attempt_;
         attempt_ = 0;
-        RaiseState(LinkState::Failed, QStringLiteral("%1: 重新连接 %2 次均未成功，已放弃（%3）")
+        RaiseState(LinkState::Failed, QCoreApplication::translate("links::TcpLink", "%1: 重新连接 %2 次均未成功，已放弃（%3）")
                                           .arg(Name())
                                           .arg(made)
                                           .arg(lostReason_));
@@ -73,7 +74,7 @@ void TcpLink::NextAttempt() {
     }
     ++attempt_;
     RaiseState(LinkState::Opening,
-               QStringLiteral("%1: 第 %2 次重新连接（共 %3 次）").arg(Name()).arg(attempt_).arg(attempts_));
+               QCoreApplication::translate("links::TcpLink", "%1: 第 %2 次重新连接（共 %3 次）").arg(Name()).arg(attempt_).arg(attempts_));
     // The pause comes first as well: a device that accepts and closes at
     // once must not turn this into a spin.
     retry_->Start(pauseMs_);
@@ -92,7 +93,7 @@ bool TcpLink::SetTarget(const QString &target) {
     bool ok = false;
     const int p = port.trimmed().toInt(&ok);
     if (!ok || p < 0 || p > 65535) {
-        SetError(QStringLiteral("端口号\"%1\"不合法").arg(port));
+        SetError(QCoreApplication::translate("links::TcpLink", "端口号\"%1\"不合法").arg(port));
         return false;
     }
     SetAddress(target.left(colon), static_cast<quint16>(p));
@@ -132,7 +133,7 @@ bool TcpLink::IsOpen() const { return socket_->state() == QAbstractSocket::Conne
 qint64 TcpLink::Write(const QByteArray &bytes) {
     if (!IsOpen()) {
         if (attempt_ > 0) {
-            SetError(QStringLiteral("%1: 连接已被设备关闭，正在重新连接（第 %2 次，共 %3 次）")
+            SetError(QCoreApplication::translate("links::TcpLink", "%1: 连接已被设备关闭，正在重新连接（第 %2 次，共 %3 次）")
                          .arg(Name())
                          .arg(attempt_)
                          .arg(attempts_));
@@ -140,7 +141,7 @@ qint64 TcpLink::Write(const QByteArray &bytes) {
         }
         const bool wasLost = State() == LinkState::Failed && Lost();
         SetError(State() == LinkState::Failed && !LastError().isEmpty() ? LastError()
-                                                                         : QStringLiteral("%1: 未连接").arg(Name()));
+                                                                         : QCoreApplication::translate("links::TcpLink", "%1: 未连接").arg(Name()));
         // Given up earlier: a new send starts a new round.
         if (wasLost && attempts_ > 0) NextAttempt();
         return -1;

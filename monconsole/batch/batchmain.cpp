@@ -7,6 +7,7 @@
 
 #include "batchrun.h"
 #include "consoleconfig.h"
+#include "headless.h"
 #include "kit/textcodec.h"
 #include "ui/files.h"
 #include "ui/stopsignals.h"
@@ -27,15 +28,15 @@ void Print(FILE *to, const QString &line) {
 
 const char kUsage[] =
     "usage: monconsole --run FILE|- --targets FILE [--jobs N] [--report FILE.csv|FILE.json]\n"
-    "                  [--capture DIR] [--interval MS]";
+    "                  [--capture DIR] [--interval MS] [--lang en|zh]";
 
 bool ReadText(const QString &source, qint64 maxBytes, QString &text, QString &why) {
     QByteArray raw;
     if (source == QLatin1String("-")) {
         QFile in;
         if (in.open(stdin, QIODevice::ReadOnly)) raw = in.read(maxBytes + 1);
-        if (!in.isOpen()) why = QStringLiteral("无法读取标准输入");
-        else if (raw.size() > maxBytes) why = QStringLiteral("标准输入：脚本过大（最多 %1 字节）").arg(maxBytes);
+        if (!in.isOpen()) why = QCoreApplication::translate("console::batch::Main", "无法读取标准输入");
+        else if (raw.size() > maxBytes) why = QCoreApplication::translate("console::batch::Main", "标准输入：脚本过大（最多 %1 字节）").arg(maxBytes);
     } else {
         ui::ReadRegularFile(source, maxBytes, raw, &why);
     }
@@ -75,8 +76,14 @@ int Main(int argc, char **argv) {
     QString scriptSource, targetsFile, jobs;
     BatchOptions o;
     const QStringList args = app.arguments().mid(1);
+    if (QString why; !UseRunLanguage(args, why)) return usage(why);
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        if (a.startsWith(QLatin1String("--lang="))) continue;
+        if (a == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
         QString *into = a == QLatin1String("--run")        ? &scriptSource
                         : a == QLatin1String("--targets")  ? &targetsFile
                         : a == QLatin1String("--jobs")     ? &jobs
@@ -84,29 +91,29 @@ int Main(int argc, char **argv) {
                         : a == QLatin1String("--capture")  ? &o.captureDir
                         : a == QLatin1String("--interval") ? &o.interval
                                                            : nullptr;
-        if (!into) return usage(QStringLiteral("与 --targets 一起无法识别的参数：%1").arg(a));
-        if (i + 1 >= args.size()) return usage(QStringLiteral("%1 需要一个值").arg(a));
+        if (!into) return usage(QCoreApplication::translate("console::batch::Main", "与 --targets 一起无法识别的参数：%1").arg(a));
+        if (i + 1 >= args.size()) return usage(QCoreApplication::translate("console::batch::Main", "%1 需要一个值").arg(a));
         *into = args[++i];
     }
-    if (scriptSource.isEmpty()) return usage(QStringLiteral("须给出 --run 文件（或 - 表示标准输入）"));
+    if (scriptSource.isEmpty()) return usage(QCoreApplication::translate("console::batch::Main", "须给出 --run 文件（或 - 表示标准输入）"));
     bool num = true;
     if (!jobs.isEmpty() && ((o.jobs = jobs.toInt(&num)), !num || o.jobs < 1))
-        return usage(QStringLiteral("--jobs 须为正整数，而不是 %1").arg(jobs));
-    if (!o.interval.isEmpty() && (o.interval.toInt(&num), !num)) return usage(QStringLiteral("不是数字：%1").arg(o.interval));
+        return usage(QCoreApplication::translate("console::batch::Main", "--jobs 须为正整数，而不是 %1").arg(jobs));
+    if (!o.interval.isEmpty() && (o.interval.toInt(&num), !num)) return usage(QCoreApplication::translate("console::batch::Main", "不是数字：%1").arg(o.interval));
 
     QString why, targetsText;
     if (!ReadText(scriptSource, kMaxScriptBytes, o.script, why)) {
-        Print(stderr, QStringLiteral("monconsole: 无法读取：") + why);
+        Print(stderr, QCoreApplication::translate("console::batch::Main", "monconsole: 无法读取：%1").arg(why));
         return kUsageExit;
     }
     if (!ReadText(targetsFile, kMaxScriptBytes, targetsText, why)) {
-        Print(stderr, QStringLiteral("monconsole: 无法读取：") + why);
+        Print(stderr, QCoreApplication::translate("console::batch::Main", "monconsole: 无法读取：%1").arg(why));
         return kUsageExit;
     }
     TargetList list = ParseTargets(targetsText);
     if (!list.Ok()) {
         // Nothing is sent while any line is wrong.
-        for (const QString &e : list.errors) Print(stderr, QStringLiteral("monconsole: %1：%2").arg(targetsFile, e));
+        for (const QString &e : list.errors) Print(stderr, QCoreApplication::translate("console::batch::Main", "monconsole: %1：%2").arg(targetsFile, e));
         return kUsageExit;
     }
     o.programDir = QCoreApplication::applicationDirPath();

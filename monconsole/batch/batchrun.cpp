@@ -108,11 +108,11 @@ QString BatchRun::LogPath(const QString &name) const { return QDir(dir_).filePat
 
 bool BatchRun::Start() {
     if (!QDir().mkpath(dir_)) {
-        err_(QStringLiteral("monconsole: 无法创建报告文件夹 %1").arg(dir_));
+        err_(tr("monconsole: 无法创建报告文件夹 %1").arg(dir_));
         return false;
     }
     if (!o_.captureDir.isEmpty() && !QDir().mkpath(o_.captureDir)) {
-        err_(QStringLiteral("monconsole: 无法创建抓包文件夹 %1").arg(o_.captureDir));
+        err_(tr("monconsole: 无法创建抓包文件夹 %1").arg(o_.captureDir));
         return false;
     }
     Launch();
@@ -153,7 +153,7 @@ void BatchRun::StartJob(size_t index) {
 
     j->log = std::make_unique<kit::StreamWriter>(LogPath(j->target.name).toStdString());
     if (!j->log->Open()) {
-        err_(QStringLiteral("monconsole: %1: 无法写入日志 %2").arg(j->target.name, QString::fromStdString(j->log->Error())));
+        err_(tr("monconsole: %1: 无法写入日志 %2").arg(j->target.name, QString::fromStdString(j->log->Error())));
         j->logFailed = true;
     }
     auto toLog = [this, j](const QString &line) {
@@ -161,7 +161,7 @@ void BatchRun::StartJob(size_t index) {
         const QString stamped = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + line + '\n';
         if (!j->log->Write(stamped.toStdString())) {
             j->logFailed = true;
-            err_(QStringLiteral("monconsole: %1: 日志已停止：%2").arg(j->target.name, QString::fromStdString(j->log->Error())));
+            err_(tr("monconsole: %1: 日志已停止：%2").arg(j->target.name, QString::fromStdString(j->log->Error())));
         }
     };
     j->prompts = std::make_unique<PrintPrompts>(toLog);
@@ -212,11 +212,11 @@ void BatchRun::StartJob(size_t index) {
     ro.baud = j->target.baud;
     ro.address = j->target.address;
     ro.interval = o_.interval;
-    toLog(QStringLiteral("开始：%1 %2").arg(j->target.tcp ? QStringLiteral("tcp") : QStringLiteral("serial"), j->target.where));
+    toLog(tr("开始：%1 %2").arg(j->target.tcp ? QStringLiteral("tcp") : QStringLiteral("serial"), j->target.where));
     if (!j->run->Start(ro, o_.script) && !j->done) {
         if (j->linkReason.isEmpty()) j->linkReason = core.state.Status(0);
-        if (j->linkReason.isEmpty()) j->linkReason = QStringLiteral("无法打开 %1").arg(j->target.where);
-        toLog(QStringLiteral("monconsole: 链路错误：") + j->linkReason);
+        if (j->linkReason.isEmpty()) j->linkReason = tr("无法打开 %1").arg(j->target.where);
+        toLog(tr("monconsole: 链路错误：%1").arg(j->linkReason));
         JobDone(index, HeadlessRun::kUsageOrLink);
     }
 }
@@ -249,8 +249,8 @@ void BatchRun::JobDone(size_t index, int code) {
     row->maxMs = c.rtMaxMs;
     row->seconds = static_cast<double>(j->clock.nsecsElapsed()) / 1e9;
     QString summary = QStringLiteral("%1: %2").arg(row->name, row->result);
-    if (!row->failedStep.isEmpty()) summary += QStringLiteral("（%1）").arg(row->failedStep);
-    summary += QStringLiteral("  应答 %1  发送 %2  无应答 %3  坏帧 %4  平均 %5 ms  最长 %6 ms  %7 s")
+    if (!row->failedStep.isEmpty()) summary += tr("（%1）").arg(row->failedStep);
+    summary += tr("  应答 %1  发送 %2  无应答 %3  坏帧 %4  平均 %5 ms  最长 %6 ms  %7 s")
                    .arg(row->stepsAnswered)
                    .arg(row->attempts)
                    .arg(row->noAnswer)
@@ -301,7 +301,7 @@ bool BatchRun::WriteReport() {
     const bool json = o_.reportPath.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
     QString why;
     if (!ui::SaveFileSafely(o_.reportPath, json ? ReportJson(rows) : ReportCsv(rows), &why)) {
-        err_(QStringLiteral("monconsole: 无法写入报告：") + why);
+        err_(tr("monconsole: 无法写入报告：%1").arg(why));
         return false;
     }
     return true;
@@ -319,7 +319,7 @@ void BatchRun::Finish() {
     }
     exit_ = stopping_ ? ui::StopSignals::ExitCode(stopSignal_) : link ? kLinkFailed : exhausted ? kExhausted : kAllOk;
     if (!WriteReport() && exit_ == kAllOk) exit_ = kLinkFailed;
-    out_(QStringLiteral("报告：%1").arg(o_.reportPath));
+    out_(tr("报告：%1").arg(o_.reportPath));
     if (onFinished) onFinished(exit_);
 }
 

@@ -4,6 +4,7 @@
 // however long the list. Up to `jobs` targets run at once; two targets on
 // one serial port never do.
 #pragma once
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -50,6 +51,8 @@ struct BatchOptions {
 };
 
 class BatchRun {
+    Q_DECLARE_TR_FUNCTIONS(BatchRun)
+
 public:
     enum Exit { kAllOk = 0, kLinkFailed = 2, kExhausted = 3 };
 

@@ -1,5 +1,6 @@
 #include "targets.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,14 +19,14 @@ QString NameProblem(const QString &name) {
     // The name becomes NAME.log and NAME.pcapng beside the report.
     if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')) ||
         name.contains(QLatin1Char('\\')))
-        return QStringLiteral("名称“%1”不能用作文件名").arg(name);
+        return QCoreApplication::translate("console::batch::Targets", "名称“%1”不能用作文件名").arg(name);
     return {};
 }
 
 QString HostPortProblem(const QString &hp) {
     const qsizetype colon = hp.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0 || !Number(hp.mid(colon + 1), 1, 65535))
-        return QStringLiteral("地址“%1”应为 主机:端口（端口 1～65535）").arg(hp);
+        return QCoreApplication::translate("console::batch::Targets", "地址“%1”应为 主机:端口（端口 1～65535）").arg(hp);
     return {};
 }
 
@@ -42,7 +43,7 @@ TargetList ParseTargets(const QString &text) {
         if (hash >= 0) line.truncate(hash);
         const QStringList f = line.split(blanks, Qt::SkipEmptyParts);
         if (f.isEmpty()) continue;
-        auto bad = [&](const QString &why) { out.errors << QStringLiteral("第 %1 行：%2").arg(i + 1).arg(why); };
+        auto bad = [&](const QString &why) { out.errors << QCoreApplication::translate("console::batch::Targets", "第 %1 行：%2").arg(QString::number(i + 1), why); };
         Target t;
         t.line = i + 1;
         t.name = f[0];
@@ -50,23 +51,23 @@ TargetList ParseTargets(const QString &text) {
         QString why = NameProblem(t.name);
         if (why.isEmpty()) {
             if (kind == QLatin1String("tcp")) {
-                if (f.size() != 4) why = QStringLiteral("应为“名称 tcp 主机:端口 地址”，有 %1 个字段").arg(f.size());
+                if (f.size() != 4) why = QCoreApplication::translate("console::batch::Targets", "应为“名称 tcp 主机:端口 地址”，有 %1 个字段").arg(f.size());
                 else why = HostPortProblem(f[2]);
                 t.tcp = true;
                 t.where = f.value(2);
                 t.address = f.value(3);
             } else if (kind == QLatin1String("serial")) {
-                if (f.size() != 5) why = QStringLiteral("应为“名称 serial 串口 波特率 地址”，有 %1 个字段").arg(f.size());
-                else if (!Number(f[3], 1, 4000000)) why = QStringLiteral("波特率“%1”不是正整数").arg(f[3]);
+                if (f.size() != 5) why = QCoreApplication::translate("console::batch::Targets", "应为“名称 serial 串口 波特率 地址”，有 %1 个字段").arg(f.size());
+                else if (!Number(f[3], 1, 4000000)) why = QCoreApplication::translate("console::batch::Targets", "波特率“%1”不是正整数").arg(f[3]);
                 t.where = f.value(2);
                 t.baud = f.value(3);
                 t.address = f.value(4);
             } else {
-                why = QStringLiteral("连接方式“%1”应为 tcp 或 serial").arg(f.value(1));
+                why = QCoreApplication::translate("console::batch::Targets", "连接方式“%1”应为 tcp 或 serial").arg(f.value(1));
             }
         }
-        if (why.isEmpty() && !Number(t.address, 0, 255)) why = QStringLiteral("设备地址“%1”应为 0～255 的整数").arg(t.address);
-        if (why.isEmpty() && names.contains(t.name)) why = QStringLiteral("名称“%1”重复").arg(t.name);
+        if (why.isEmpty() && !Number(t.address, 0, 255)) why = QCoreApplication::translate("console::batch::Targets", "设备地址“%1”应为 0～255 的整数").arg(t.address);
+        if (why.isEmpty() && names.contains(t.name)) why = QCoreApplication::translate("console::batch::Targets", "名称“%1”重复").arg(t.name);
         if (!why.isEmpty()) {
             bad(why);
             continue;
@@ -74,7 +75,7 @@ TargetList ParseTargets(const QString &text) {
         names.insert(t.name);
         out.targets.push_back(t);
     }
-    if (out.targets.empty() && out.errors.isEmpty()) out.errors << QStringLiteral("目标文件中没有设备");
+    if (out.targets.empty() && out.errors.isEmpty()) out.errors << QCoreApplication::translate("console::batch::Targets", "目标文件中没有设备");
     return out;
 }
 

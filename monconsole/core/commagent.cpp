@@ -23,7 +23,7 @@ TComInfoList TComInfoList::Read(const QString &appDir, const QString &libraryDir
         list.Add(QString::fromStdString(keys[i]), QString::fromStdString(ini.Read("ComInfo", keys[i], "")),
                  libraryDir.isEmpty() ? appDir : libraryDir);
     if (keys.size() > n)
-        list.warning_ = QStringLiteral("%1 [ComInfo] 有%2个通讯类型，超出范围（最多 %3），只取前%3个")
+        list.warning_ = tr("%1 [ComInfo] 有%2个通讯类型，超出范围（最多 %3），只取前%3个")
                             .arg(path)
                             .arg(keys.size())
                             .arg(kMaxTypes);
@@ -84,8 +84,8 @@ public:
     bool SetTarget(const QString &) override { return true; }
     bool Open() override {
         if (a_.handle_ == 0) {
-            SetError(QStringLiteral("对象未创建"));
-            a_.Memo(QStringLiteral("对象未创建"));
+            SetError(tr("对象未创建"));
+            a_.Memo(tr("对象未创建"));
             return false;
         }
         if (!a_.connected_ && !a_.Connecting()) a_.ConnectAgent(true, kWriteConnectLimitMs, [this](bool ok) { Connected(ok); });
@@ -96,12 +96,12 @@ public:
     QString Name() const override { return a_.LoadedPath(); }
     qint64 Write(const QByteArray &bytes) override {
         if (a_.handle_ == 0) {
-            SetError(QStringLiteral("对象未创建"));
-            a_.Memo(QStringLiteral("对象未创建"));
+            SetError(tr("对象未创建"));
+            a_.Memo(tr("对象未创建"));
             return -1;
         }
         if (!a_.e_.sendData) {
-            SetError(QStringLiteral("通信动态库没有_SendData"));
+            SetError(tr("通信动态库没有_SendData"));
             return -1;
         }
         if (a_.connected_ && pending_.empty()) {
@@ -115,7 +115,7 @@ public:
     }
     void Connected(bool ok) {
         if (!ok) {
-            if (!pending_.empty()) a_.Memo(QStringLiteral("发送失败：通信动态库未连接"));
+            if (!pending_.empty()) a_.Memo(tr("发送失败：通信动态库未连接"));
             pending_.clear();
             return;
         }
@@ -187,7 +187,7 @@ bool TCommAgents::LoadCommDll(const QString &dllText, const QStringList &presets
     Unload();
     const QString path = ResolveCommLibrary(dllText, appDir_);
     if (!lib_.Load(path.toStdString())) {
-        Memo(QStringLiteral("通信动态库载入失败：") + path);
+        Memo(tr("通信动态库载入失败：%1").arg(path));
         emit changed();
         return false;
     }
@@ -278,7 +278,7 @@ bool TCommAgents::CreateCommObject() {
         h = e_.createObjectEx(iniHandle_, text.constData(), static_cast<int>(text.size()), &TCommAgents::AgentEvent,
                               sink.get());
     if (h == 0) {
-        Memo(QStringLiteral("创建对象失败"));
+        Memo(tr("创建对象失败"));
         // The library may still hold the pointer: keep it, retired.
         sink->live = false;
         sinks_.push_back(std::move(sink));
@@ -287,9 +287,9 @@ bool TCommAgents::CreateCommObject() {
     handle_ = h;
     sink_ = sink.get();
     sinks_.push_back(std::move(sink));
-    Memo(QStringLiteral("创建对象成功"));
-    connectCaption = QStringLiteral("连接");
-    createCaption = QStringLiteral("取消设置");
+    Memo(tr("创建对象成功"));
+    connectCaption = tr("连接");
+    createCaption = tr("取消设置");
     typeComboEnabled = false;
     emit changed();
     return true;
@@ -304,8 +304,8 @@ void TCommAgents::DestroyObject() {
     handle_ = 0;
     connected_ = false;
     link_->Close();
-    createCaption = QStringLiteral("设置");
-    connectCaption = QStringLiteral("连接");
+    createCaption = tr("设置");
+    connectCaption = tr("连接");
     typeComboEnabled = true;
     if (had) FinishConnect(false);
     emit changed();
@@ -314,8 +314,8 @@ void TCommAgents::DestroyObject() {
 void TCommAgents::ConnectClick() {
     if (connected_) {
         if (e_.unConnect) e_.unConnect(handle_, 1);
-        Memo(QStringLiteral("关闭连接成功"));
-        connectCaption = QStringLiteral("连接");
+        Memo(tr("关闭连接成功"));
+        connectCaption = tr("连接");
         connected_ = false;
         emit changed();
         return;
@@ -330,17 +330,17 @@ int TCommAgents::CallConnect() {
     // One line each per attempt run: a 5000 ms run asks a hundred times.
     if (lastCode_ == COMM_CONNECTING && !saidConnecting_) {
         saidConnecting_ = true;
-        Memo(QStringLiteral("正在连接..."));
+        Memo(tr("正在连接..."));
     } else if (lastCode_ == COMM_CONNECT_FAILED && !saidFailed_) {
         saidFailed_ = true;
-        Memo(QStringLiteral("连接失败"));
+        Memo(tr("连接失败"));
     }
     return lastCode_;
 }
 
 void TCommAgents::ConnectAgent(bool keepTrying, int limitMs, std::function<void(bool)> done) {
     if (handle_ == 0) {
-        Memo(QStringLiteral("对象未创建"));
+        Memo(tr("对象未创建"));
         if (done) done(false);
         return;
     }
@@ -399,15 +399,15 @@ void TCommAgents::AgentEvent(void *context, int *eventCode, int count, const uns
 void TCommAgents::OnEvent(int code, const QByteArray &bytes) {
     switch (code) {
     case COMM_EVENT_CONNECTED:
-        connectCaption = QStringLiteral("断开");
-        Memo(QStringLiteral("连接成功"));
+        connectCaption = tr("断开");
+        Memo(tr("连接成功"));
         connected_ = true;
         if (onConnected) onConnected();
         emit changed();
         break;
     case COMM_EVENT_CLOSED:
-        connectCaption = QStringLiteral("连接");
-        Memo(QStringLiteral("连接被关闭"));
+        connectCaption = tr("连接");
+        Memo(tr("连接被关闭"));
         connected_ = false;
         emit changed();
         break;

@@ -5,6 +5,7 @@
 // receive ring. Connecting retries on a timer; nothing here blocks.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,8 @@ struct TComInfo {
 };
 
 class TComInfoList {
+    Q_DECLARE_TR_FUNCTIONS(TComInfoList)
+
 public:
     // Reads appDir/Config/Debug.ini; a missing file gives no types. At most
     // kMaxTypes are taken; Warning() says when there were more. The
@@ -96,8 +99,8 @@ public:
     bool SendData(const QByteArray &bytes);
 
     // What the page shows.
-    QString connectCaption = QStringLiteral("连接");
-    QString createCaption = QStringLiteral("设置");
+    QString connectCaption = tr("连接");
+    QString createCaption = tr("设置");
     bool typeComboEnabled = true;
 
     // Transport 3 as a link: writes connect first (up to 5000 ms, on the

@@ -46,8 +46,7 @@ void TCommonDebug::Start() {
 
 QString TCommonDebug::EntryName() const {
     if (current_ >= entries.size()) return {};
-    return QStringLiteral("命令0x%1").arg((entries[current_].code >> 16) & 0xFF, 2, 16, QLatin1Char('0')).toUpper().replace(
-        QLatin1String("命令0X"), QLatin1String("命令0x"));
+    return tr("命令0x%1").arg(QStringLiteral("%1").arg((entries[current_].code >> 16) & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 void TCommonDebug::Tick() {
@@ -57,7 +56,7 @@ void TCommonDebug::Tick() {
     if (exchange_->InFlight()) {
         const xchg::Exchange::Request &r = exchange_->Current();
         if (r.writtenMs >= 0 && !r.answered)
-            Note(QStringLiteral("第%1次发送无应答：%2").arg(r.attempt).arg(QString::fromStdString(r.name)));
+            Note(tr("第%1次发送无应答：%2").arg(r.attempt).arg(QString::fromStdString(r.name)));
         exchange_->TimedOut();
         frame_.clear();
         state_ = 0;
@@ -77,7 +76,7 @@ void TCommonDebug::Tick() {
         timer_->SetInterval(kReplyTimeoutMs + writePauseMs + 1000);
         if (send_) send_(Compose(address_, e));
     } else {
-        if (made_ > 0) Note(QStringLiteral("%1：%2次发送均无应答，已放弃").arg(EntryName()).arg(made_));
+        if (made_ > 0) Note(tr("%1：%2次发送均无应答，已放弃").arg(EntryName()).arg(made_));
         exchange_->Close();
         made_ = 0;
         switch (e.onExhausted) {
@@ -125,7 +124,7 @@ void TCommonDebug::Receive(const QByteArray &bytes) {
             }
             // A non-hex LENGTH drops this frame only; what follows is read on.
             if (!hex || sum % 16 != 0) {
-                if (show_) show_(frame_, QStringLiteral("丢弃帧（LENGTH校验错）"));
+                if (show_) show_(frame_, tr("丢弃帧（LENGTH校验错）"));
                 exchange_->BadFrame();
                 frame_.clear();
                 state_ = 0;
@@ -139,7 +138,7 @@ void TCommonDebug::Receive(const QByteArray &bytes) {
                 CompleteFrame(began_, now);
                 if (frame_ != keep) continue;  // the decoder started new work
             } else {
-                if (show_) show_(frame_, QStringLiteral("丢弃帧（帧尾不是回车）"));
+                if (show_) show_(frame_, tr("丢弃帧（帧尾不是回车）"));
                 exchange_->BadFrame();
             }
             frame_.clear();
@@ -156,7 +155,7 @@ void TCommonDebug::CompleteFrame(int64_t beganMs, int64_t cutMs) {
     const QByteArray frame = frame_;
     const bool good = kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) == 0;
     if (!good) {
-        if (show_) show_(frame, QStringLiteral("丢弃帧（校验和错误）"));
+        if (show_) show_(frame, tr("丢弃帧（校验和错误）"));
         exchange_->BadFrame();
         // The entry's own reply came damaged: sent again at once while attempts remain.
         if (exchange_->Judge(beganMs) == xchg::Exchange::Verdict::Answer) {
@@ -169,12 +168,12 @@ void TCommonDebug::CompleteFrame(int64_t beganMs, int64_t cutMs) {
     const xchg::Exchange::Verdict v = exchange_->Judge(beganMs);
     if (v != xchg::Exchange::Verdict::Answer || current_ >= entries.size()) {
         // Never the answer of the next entry: it has not been sent.
-        if (show_) show_(frame, QStringLiteral("（不是本条命令的应答，已忽略）"));
+        if (show_) show_(frame, tr("（不是本条命令的应答，已忽略）"));
         exchange_->Untaken();
         return;
     }
     const int64_t rt = exchange_->Take(cutMs);
-    if (show_) show_(frame, QStringLiteral("（%1 ms）").arg(rt));
+    if (show_) show_(frame, tr("（%1 ms）").arg(rt));
     timer_->Stop();
     timer_->SetInterval(1);
     const uint32_t code = entries[current_].code;
@@ -209,24 +208,24 @@ void TCommonDebug::ResultAction() {
 
 QString QueueDecoders::RtnText(int rtn) {
     switch (rtn) {
-    case 0x01: return QStringLiteral("协议版本不符");
-    case 0x02: return QStringLiteral("校验和不正确");
-    case 0x03: return QStringLiteral("长度校验不正确");
-    case 0x04: return QStringLiteral("CID2无效");
-    case 0x05: return QStringLiteral("命令格式错");
-    case 0x06: return QStringLiteral("无效数据");
-    case 0x07: return QStringLiteral("无访问权限");
-    case 0xE0: return QStringLiteral("权限校验密码不符");
-    case 0xE1: return QStringLiteral("更改密码不成功");
-    case 0xE2: return QStringLiteral("设置信息的存储空间已满");
-    case 0xE3: return QStringLiteral("修改工作参数不成功");
-    case 0xE4: return QStringLiteral("信息的存储空间已空");
-    case 0xE5: return QStringLiteral("无该信息项目");
-    case 0xE6: return QStringLiteral("增加ID相同的用户");
-    case 0xE7: return QStringLiteral("增加卡号相同的用户");
-    case 0xE8: return QStringLiteral("重复设入完全相同的信息");
+    case 0x01: return tr("协议版本不符");
+    case 0x02: return tr("校验和不正确");
+    case 0x03: return tr("长度校验不正确");
+    case 0x04: return tr("CID2无效");
+    case 0x05: return tr("命令格式错");
+    case 0x06: return tr("无效数据");
+    case 0x07: return tr("无访问权限");
+    case 0xE0: return tr("权限校验密码不符");
+    case 0xE1: return tr("更改密码不成功");
+    case 0xE2: return tr("设置信息的存储空间已满");
+    case 0xE3: return tr("修改工作参数不成功");
+    case 0xE4: return tr("信息的存储空间已空");
+    case 0xE5: return tr("无该信息项目");
+    case 0xE6: return tr("增加ID相同的用户");
+    case 0xE7: return tr("增加卡号相同的用户");
+    case 0xE8: return tr("重复设入完全相同的信息");
     case 0xFF: return {};
-    default: return QStringLiteral("其他错误");
+    default: return tr("其他错误");
     }
 }
 

@@ -4,6 +4,7 @@
 // buttons use it instead of the step runner.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ struct TSOrder {
 };
 
 class TCommonDebug {
+    Q_DECLARE_TR_FUNCTIONS(TCommonDebug)
+
 public:
     using SendFn = std::function<void(const QByteArray &frame)>;
     // A frame received, with a note on it (its response time, or why it was not taken).
@@ -108,6 +111,8 @@ private:
 // of the frame's bytes) in words on the memo, a good reply to the decoder
 // a page registered for the entry's code.
 class QueueDecoders {
+    Q_DECLARE_TR_FUNCTIONS(QueueDecoders)
+
 public:
     explicit QueueDecoders(ConsoleState &state) : state_(state) {}
     // bytes: VER, ADR, CID1, RTN, LENGTH (2), INFO ...

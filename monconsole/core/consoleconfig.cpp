@@ -2,6 +2,7 @@
 
 #include "commagent.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -51,8 +52,11 @@ ConsoleConfig ConsoleConfig::Read(const QString &appDir, const QString &setupIni
 }
 
 QString ConsoleConfig::Caption() const {
-    if (!configFound) return kConsoleCaption;
-    return kConsoleCaption + QString(88, QLatin1Char(' ')) + QStringLiteral("更新时间：") + updateStamp;
+    // Written out so the translator sees the program's name; kConsoleCaption stays the key.
+    const QString caption = QCoreApplication::translate("console::ConsoleConfig", "Halvers邮电部协议调试软件 V2.50");
+    if (!configFound) return caption;
+    return caption + QString(88, QLatin1Char(' ')) +
+           QCoreApplication::translate("console::ConsoleConfig", "更新时间：%1").arg(updateStamp);
 }
 
 }  // namespace console

@@ -1,5 +1,6 @@
 #include "consolecore.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "ui/files.h"
@@ -102,7 +103,7 @@ bool ConsoleCore::SaveMemoTo(const QString &path) {
     }
     QString why;
     if (!ui::SaveFileSafely(path, bytes, &why)) {
-        prompts_->Message(QStringLiteral("无法写入文件：") + why);
+        prompts_->Message(QCoreApplication::translate("console::ConsoleCore", "无法写入文件：%1").arg(why));
         return false;
     }
     return true;

@@ -9,6 +9,15 @@
 
 namespace console {
 
+QString VariantCaption(const QString &variant) {
+    static const char *const captions[] = {QT_TRANSLATE_NOOP("console::Variant", "通用设备"),
+                                           QT_TRANSLATE_NOOP("console::Variant", "za设备"),
+                                           QT_TRANSLATE_NOOP("console::Variant", "数据包可变")};
+    for (const char *c : captions)
+        if (variant == QString::fromUtf8(c)) return QCoreApplication::translate("console::Variant", c);
+    return variant;
+}
+
 QString CommEventText(int code, const QString &path) {
     // Sends, receives and line changes write nothing here.
     return code >= links::comEvEOF ? links::CommEventText(code, path) : QString();
@@ -163,18 +172,18 @@ bool ConsoleLink::OpenSerial() {
     bool ok = serialLink_.SetTarget(PortTarget(st_.boxes.port)) && serialLink_.SetSettings(SettingsText(st_.boxes)) &&
               serialLink_.Open();
     if (!ok) {
-        const QString text = QStringLiteral("端口打不开！请确认端口可用。");
+        const QString text = tr("端口打不开！请确认端口可用。");
         if (!quiet) {
             prompts_.Message(text);
             st_.AppendInfoLine(text);
         }
-        st_.SetStatus(0, QStringLiteral("串口无法打开"));
+        st_.SetStatus(0, tr("串口无法打开"));
         st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(serialLink_.LastError());
         return false;
     }
-    st_.AppendInfoLine(QStringLiteral("端口正常打开。"));
-    st_.SetStatus(0, QStringLiteral("串口正常打开"));
+    st_.AppendInfoLine(tr("端口正常打开。"));
+    st_.SetStatus(0, tr("串口正常打开"));
     if (tcp_.IsOpen() || tcp_.State() == links::LinkState::Opening) {
         tcpState_ = links::LinkState::Closed;
         tcp_.Close();
@@ -185,14 +194,14 @@ bool ConsoleLink::OpenSerial() {
 void ConsoleLink::CloseSerial() {
     serialLink_.Close();
     if (serialLink_.IsOpen()) {
-        const QString text = QStringLiteral("端口关闭失败！");
+        const QString text = tr("端口关闭失败！");
         prompts_.Message(text);
         st_.AppendInfoLine(text);
-        st_.SetStatus(0, QStringLiteral("串口关闭失败"));
+        st_.SetStatus(0, tr("串口关闭失败"));
         return;
     }
-    st_.AppendInfoLine(QStringLiteral("端口关闭"));
-    st_.SetStatus(0, QStringLiteral("串口关闭"));
+    st_.AppendInfoLine(tr("端口关闭"));
+    st_.SetStatus(0, tr("串口关闭"));
     if (onClosed) onClosed();
 }
 
@@ -205,7 +214,7 @@ bool ConsoleLink::OpenTcp() {
     const int port = st_.boxes.tcpPort.trimmed().toInt(&ok);
     if (!ok || port < 0 || port > 65535 ||
         !tcp_.SetTarget(QStringLiteral("%1:%2").arg(st_.boxes.ip.trimmed()).arg(port))) {
-        const QString text = QStringLiteral("\"%1\"不是有效的端口号").arg(st_.boxes.tcpPort);
+        const QString text = tr("\"%1\"不是有效的端口号").arg(st_.boxes.tcpPort);
         prompts_.Message(text);
         st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(text);
@@ -245,11 +254,11 @@ void ConsoleLink::LinkState(links::LinkState s, const QString &reason) {
     if (before == links::LinkState::Closed) return;  // our own close
     tcpState_ = s;
     if (s == links::LinkState::Open) {
-        SocketText(QStringLiteral("SOCK连接成功"));
+        SocketText(tr("SOCK连接成功"));
         if (onConnected) onConnected();
     } else if (s == links::LinkState::Failed) {
-        SocketText(before == links::LinkState::Opening ? QStringLiteral("SOCK连接失败")
-                                                       : QStringLiteral("SOCK连接断开"));
+        SocketText(before == links::LinkState::Opening ? tr("SOCK连接失败")
+                                                       : tr("SOCK连接断开"));
         tcpState_ = links::LinkState::Closed;
         st_.MarkDeviceDataStale();
         if (onLinkError) onLinkError(reason);
@@ -265,14 +274,14 @@ bool ConsoleLink::SendCommand(int cid2, const QString &info) {
         if (word == 0x5000 || word == 0x5001) {
             adr = 1;
         } else {
-            prompts_.Message(QStringLiteral("请正确填写地址！"));
+            prompts_.Message(tr("请正确填写地址！"));
             return false;
         }
     }
     const QByteArray infoBytes = ui::ToGbk(info);
     if (infoBytes.size() > 0xFFF) {
         // LENID has twelve bits: a longer INFO would go out with a wrong length.
-        const QString text = QStringLiteral("INFO超过4095个字符，未发送");
+        const QString text = tr("INFO超过4095个字符，未发送");
         prompts_.Message(text);
         st_.AppendInfoLine(text);
         return false;
@@ -317,7 +326,7 @@ void ConsoleLink::WriteNext() {
             ++st_.sendCount;
             st_.NotifyTimed();
         }
-        st_.AppendInfoLine(QStringLiteral("发送码：") + st_.Traffic(w.bytes));
+        st_.AppendInfoLine(tr("发送码：%1").arg(st_.Traffic(w.bytes)));
         // The request's wait starts once its last byte is on the line.
         const bool more = w.raw ? rawWriter_->Busy() : frameWriter_->Busy();
         const bool queued = std::any_of(writes_.begin(), writes_.end(), [&](const PendingWrite &p) { return p.raw == w.raw; });
@@ -338,13 +347,13 @@ bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
     links::ILink *link = nullptr;
     if (st_.Transport == 2) {
         if (!tcp_.IsOpen()) {
-            error = QStringLiteral("网络连接未打开");
+            error = tr("网络连接未打开");
             return false;
         }
         link = &tcp_;
     } else if (st_.Transport == 3) {
         if (!library_) {
-            error = QStringLiteral("动态库未连接");
+            error = tr("动态库未连接");
             return false;
         }
         link = library_;
@@ -356,16 +365,16 @@ bool ConsoleLink::WriteToLink(const QByteArray &bytes, QString &error) {
         link = &serialLink_;
     }
     if (link->Write(bytes) < 0) {
-        error = link->LastError().isEmpty() ? QStringLiteral("写入失败") : link->LastError();
+        error = link->LastError().isEmpty() ? tr("写入失败") : link->LastError();
         return false;
     }
     return true;
 }
 
 void ConsoleLink::WriteFailed(bool raw, const QString &reason) {
-    st_.AppendInfoLine(QStringLiteral("发送失败：") + reason);
+    st_.AppendInfoLine(tr("发送失败：%1").arg(reason));
     // "串口正常打开" would stand there while the device is gone.
-    st_.SetStatus(0, QStringLiteral("发送失败：") + reason);
+    st_.SetStatus(0, tr("发送失败：%1").arg(reason));
     // The rest of the same frame would reach the device as garbage.
     std::erase_if(writes_, [raw](const PendingWrite &w) { return w.raw == raw; });
     if (raw) {
@@ -459,7 +468,7 @@ void ConsoleLink::ResetAssembler() {
 }
 
 void ConsoleLink::Drop(const QString &why) {
-    st_.AppendInfoLine(QStringLiteral("丢弃帧（%1）：").arg(why) + st_.Traffic(st_.FrameText));
+    st_.AppendInfoLine(tr("丢弃帧（%1）：%2").arg(why, st_.Traffic(st_.FrameText)));
     if (onBadFrame) onBadFrame(why);
 }
 
@@ -504,7 +513,7 @@ void ConsoleLink::Assemble(char c) {
         expected_ = hex && sum % 16 == 0 ? lenid + kit::kFrameOverhead : 0;
         asmState_ = expected_ ? 2 : 0;
         if (!expected_) {
-            Drop(QStringLiteral("LENGTH校验错"));
+            Drop(tr("LENGTH校验错"));
             f.clear();
         }
         return;
@@ -514,16 +523,16 @@ void ConsoleLink::Assemble(char c) {
         if (f.size() < expected_) return;
         asmState_ = 0;
         if (!f.endsWith(kit::kEoi)) {
-            Drop(QStringLiteral("帧尾不是回车"));
+            Drop(tr("帧尾不是回车"));
         } else if (onFrame) {
             const QByteArray frame = f;
             const int64_t began = began_, cut = stamp();
             try {
                 onFrame(frame, began, cut);
             } catch (const std::exception &e) {
-                st_.AppendInfoLine(QStringLiteral("处理应答出错：") + QString::fromLocal8Bit(e.what()));
+                st_.AppendInfoLine(tr("处理应答出错：%1").arg(QString::fromLocal8Bit(e.what())));
             } catch (...) {
-                st_.AppendInfoLine(QStringLiteral("处理应答出错"));
+                st_.AppendInfoLine(tr("处理应答出错"));
             }
         }
         f.clear();

@@ -4,6 +4,7 @@
 // ring and cuts complete "~" frames out of it.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -22,6 +23,8 @@ namespace console {
 inline const QString kVariantGeneral = QStringLiteral("通用设备");
 inline const QString kVariantZa = QStringLiteral("za设备");
 inline const QString kVariantVariable = QStringLiteral("数据包可变");
+// The variants are compared as they stand; this is what a box shows for one.
+QString VariantCaption(const QString &variant);
 
 // The memo text of a serial event (with the device path for a vanished
 // device); empty for events that write nothing.
@@ -36,6 +39,8 @@ QString SettingsText(const Boxes &b);
 QString PortTarget(const QString &portBox);
 
 class ConsoleLink {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleLink)
+
 public:
     ConsoleLink(ConsoleState &state, const ui::TimerFactory &timers, ui::IPrompts &prompts,
                 links::ISerialControl &serial, links::ILink &tcp);

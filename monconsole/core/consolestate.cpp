@@ -73,13 +73,13 @@ void ConsoleState::SetShowTime(bool on) {
 
 QString ConsoleState::CountersText() const {
     const xchg::Counters &c = counters;
-    QString text = QStringLiteral("发送 %1  应答 %2  无应答 %3  坏帧 %4  迟到 %5")
+    QString text = tr("发送 %1  应答 %2  无应答 %3  坏帧 %4  迟到 %5")
                        .arg(c.sent)
                        .arg(c.answered)
                        .arg(c.noAnswer)
                        .arg(c.badFrames)
                        .arg(c.late);
-    if (c.rtCount > 0) text += QStringLiteral("  响应 平均/最大 %1/%2 ms").arg(c.MeanMs()).arg(c.rtMaxMs);
+    if (c.rtCount > 0) text += tr("  响应 平均/最大 %1/%2 ms").arg(c.MeanMs()).arg(c.rtMaxMs);
     return text;
 }
 
@@ -100,7 +100,7 @@ QString ConsoleState::Traffic(const QByteArray &bytes) const {
 }
 
 void ConsoleState::ShowReplyBytes(const QByteArray &bytes, const QString &note) {
-    AppendQueueLine(QStringLiteral("返回码：") + Traffic(bytes) + (note.isEmpty() ? QString() : QStringLiteral("  ") + note));
+    AppendQueueLine(tr("返回码：%1").arg(Traffic(bytes)) + (note.isEmpty() ? QString() : QStringLiteral("  ") + note));
 }
 
 QStringList ConsoleState::TouchedGrids() const {
@@ -131,8 +131,8 @@ void ConsoleState::SetMark(const QString &name, DataMark mark) {
 
 QString ConsoleState::MarkCaption(DataMark mark) {
     switch (mark) {
-    case DataMark::Sample: return QStringLiteral("示例数据：尚未从设备读取");
-    case DataMark::Stale: return QStringLiteral("连接曾中断：数据可能已过时，请重新读取");
+    case DataMark::Sample: return tr("示例数据：尚未从设备读取");
+    case DataMark::Stale: return tr("连接曾中断：数据可能已过时，请重新读取");
     default: return QString();
     }
 }

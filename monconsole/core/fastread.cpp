@@ -28,7 +28,7 @@ void FastRead::Begin(Kind k, std::set<int> words) {
     active_ = enabled_[k];
     start_ = state_.counters;
     if (active_)
-        state_.AppendInfoLine(QStringLiteral("快速读取：应答后%1毫秒即发下一条；一旦无应答或坏帧即改回正常间隔")
+        state_.AppendInfoLine(tr("快速读取：应答后%1毫秒即发下一条；一旦无应答或坏帧即改回正常间隔")
                                   .arg(std::max(gapMs, 0)));
 }
 
@@ -47,11 +47,11 @@ void FastRead::Check() {
     const xchg::Counters &now = state_.counters;
     if (now.sent < start_.sent) start_ = now;  // the counters were reset
     QString why;
-    if (now.noAnswer > start_.noAnswer) why = QStringLiteral("有请求无应答");
-    else if (now.badFrames > start_.badFrames) why = QStringLiteral("收到坏帧");
+    if (now.noAnswer > start_.noAnswer) why = tr("有请求无应答");
+    else if (now.badFrames > start_.badFrames) why = tr("收到坏帧");
     if (why.isEmpty()) return;
     fellBack_ = true;
-    state_.AppendInfoLine(QStringLiteral("快速读取：%1，其余改用正常间隔读取").arg(why));
+    state_.AppendInfoLine(tr("快速读取：%1，其余改用正常间隔读取").arg(why));
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 // with a memo line; the runner's and the queue's own retries then keep
 // every record, once. Off by default: the designed pauses stay the rule.
 #pragma once
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <array>
@@ -18,6 +19,8 @@ namespace console {
 class ConsoleState;
 
 class FastRead {
+    Q_DECLARE_TR_FUNCTIONS(FastRead)
+
 public:
     enum Kind { kHistory, kPower, kBlocks, kOperationLog, kKinds };
     // The remembered setting of each kind ("fastRead/history" ...).

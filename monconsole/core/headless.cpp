@@ -2,21 +2,53 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include "kit/clock.h"
 
 #include "ui/files.h"
+#include "ui/language.h"
 #include "ui/stopsignals.h"
 
 namespace console {
 
+bool UseRunLanguage(const QStringList &args, QString &error) {
+    std::optional<ui::Language> lang;
+    QString value;
+    bool given = false;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lang")) value = args.value(i + 1);
+        else if (args[i].startsWith(QLatin1String("--lang="))) value = args[i].mid(7);
+        else continue;
+        given = true;
+        lang = ui::ParseLanguage(value);
+        if (!lang) break;
+    }
+    if (!given) return true;
+    if (!lang) {
+        error = QCoreApplication::translate("console::Run", "--lang 只接受 en 或 zh，而不是“%1”").arg(value);
+        return false;
+    }
+    if (QCoreApplication *app = QCoreApplication::instance(); app && *lang != ui::CurrentLanguage())
+        for (const QString &problem : ui::InstallLanguage(*app, *lang, ui::TranslationsFolder()))
+            std::fprintf(stderr, "monconsole: %s\n", problem.toUtf8().constData());
+    return true;
+}
+
 bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
+    if (!UseRunLanguage(args, error)) return false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        if (a.startsWith(QLatin1String("--lang="))) continue;
+        if (a == QLatin1String("--lang")) {
+            ++i;
+            continue;
+        }
         auto value = [&](QString &into) {
             if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 需要一个值").arg(a);
+                error = QCoreApplication::translate("console::Run", "%1 需要一个值").arg(a);
                 return false;
             }
             into = args[++i];
@@ -31,17 +63,17 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         else if (a == QLatin1String("--interval")) ok = value(o.interval);
         else if (a == QLatin1String("--dump-grids")) ok = value(o.dumpDir);
         else {
-            error = QStringLiteral("无法识别的参数：%1").arg(a);
+            error = QCoreApplication::translate("console::Run", "无法识别的参数：%1").arg(a);
             return false;
         }
         if (!ok) return false;
     }
     if (o.scriptSource.isEmpty()) {
-        error = QStringLiteral("须给出 --run 文件（或 - 表示标准输入）");
+        error = QCoreApplication::translate("console::Run", "须给出 --run 文件（或 - 表示标准输入）");
         return false;
     }
     if (o.port.isEmpty() == o.tcp.isEmpty()) {
-        error = QStringLiteral("须给出 --port 路径 和 --tcp 主机:端口 之一（只能一个）");
+        error = QCoreApplication::translate("console::Run", "须给出 --port 路径 和 --tcp 主机:端口 之一（只能一个）");
         return false;
     }
     bool num = true;
@@ -49,7 +81,7 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         const int colon = static_cast<int>(o.tcp.lastIndexOf(QLatin1Char(':')));
         const int port = colon > 0 ? o.tcp.mid(colon + 1).toInt(&num) : -1;
         if (colon <= 0 || !num || port <= 0 || port > 65535) {
-            error = QStringLiteral("--tcp 须为 主机:端口（HOST:PORT），而不是 %1").arg(o.tcp);
+            error = QCoreApplication::translate("console::Run", "--tcp 须为 主机:端口（HOST:PORT），而不是 %1").arg(o.tcp);
             return false;
         }
     }
@@ -57,7 +89,7 @@ bool ParseRunArgs(const QStringList &args, RunOptions &o, QString &error) {
         if (!n->isEmpty()) {
             n->toInt(&num);
             if (!num) {
-                error = QStringLiteral("不是数字：%1").arg(*n);
+                error = QCoreApplication::translate("console::Run", "不是数字：%1").arg(*n);
                 return false;
             }
         }
@@ -81,10 +113,10 @@ QString ScriptProblem(const QString &script) {
         ++commands;
         qint64 word = 0;
         if (!ReadNumber(step.Field(4), word) || word < 0)
-            return QStringLiteral("第%1步的命令字无效：“%2”（%3;）").arg(index).arg(step.Field(4), text.trimmed());
+            return QCoreApplication::translate("console::Run", "第%1步的命令字无效：“%2”（%3;）").arg(index).arg(step.Field(4), text.trimmed());
     }
     if (commands == 0)
-        return QStringLiteral("脚本中没有可识别的命令步骤，未发送任何命令（步骤以“;”结束，字段以“-”结束，"
+        return QCoreApplication::translate("console::Run", "脚本中没有可识别的命令步骤，未发送任何命令（步骤以“;”结束，字段以“-”结束，"
                               "如 1-3-2-0x4200-获取定点数模拟量数据-;）");
     return {};
 }
@@ -100,6 +132,7 @@ QString UsageText() {
         "                  [--address N] [--interval MS] [--dump-grids DIR] [--capture FILE]\n"
         "       monconsole --run FILE|- --targets FILE [--jobs N] [--report FILE]\n"
         "                  [--interval MS] [--capture DIR]\n"
+        "       (every form) [--lang en|zh]\n"
         "       monconsole --help | --version\n"
         "\n"
         "  --port PATH        serial port to open at start (device path or number)\n"
@@ -130,6 +163,10 @@ QString UsageText() {
         "                     NAME tcp HOST:PORT ADDRESS | NAME serial PATH BAUD ADDRESS\n"
         "  --jobs N           (--targets) devices at a time (default: up to 16)\n"
         "  --report FILE      (--targets) report, CSV or JSON by extension (report.csv)\n"
+        "  --lang en|zh       language of the texts: English or Chinese; the window keeps\n"
+        "                     the choice of its menu when none is given, a run without a\n"
+        "                     window speaks Chinese. Files written keep their Chinese names,\n"
+        "                     keys and headers in either language\n"
         "\n"
         "Files: installed, the console reads its templates and help from\n"
         "<prefix>/share/montools and its libraries from <prefix>/lib/<multiarch>/montools,\n"
@@ -147,11 +184,11 @@ HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)>
 
     core_.runner->onExhausted = [this](const QString &step) {
         exhausted_ = true;
-        err_(QStringLiteral("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(StepFields::Parse(step).Field(5), step));
+        err_(tr("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(StepFields::Parse(step).Field(5), step));
     };
     core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
     core_.link->onLinkError = [this](const QString &reason) {
-        err_(QStringLiteral("monconsole: 链路错误：%1").arg(reason));
+        err_(tr("monconsole: 链路错误：%1").arg(reason));
         Finish(kUsageOrLink);
     };
 }
@@ -223,7 +260,7 @@ void HeadlessRun::Stop(int signal) {
     core_.link->RawTimer().Stop();
     core_.link->ResetAssembler();
     core_.state.AppendInfoLine(
-        QStringLiteral("运行已停止：收到 %1，正在进行的步骤已放弃").arg(ui::StopSignals::Name(signal)));
+        tr("运行已停止：收到 %1，正在进行的步骤已放弃").arg(ui::StopSignals::Name(signal)));
     core_.link->onLinkError = nullptr;
     if (core_.state.Transport == 2) core_.link->CloseTcp();
     else core_.link->CloseSerial();
@@ -243,7 +280,7 @@ void HeadlessRun::Finish(int code) {
 
 bool HeadlessRun::DumpGrids(const QString &dir) {
     if (!QDir().mkpath(dir)) {
-        err_(QStringLiteral("monconsole: 无法创建文件夹：%1").arg(dir));
+        err_(tr("monconsole: 无法创建文件夹：%1").arg(dir));
         return false;
     }
     bool ok = true;
@@ -259,7 +296,7 @@ bool HeadlessRun::DumpGrids(const QString &dir) {
         }
         QString why;
         if (!ui::SaveFileSafely(QDir(dir).filePath(name + QStringLiteral(".tsv")), bytes, &why)) {
-            err_(QStringLiteral("monconsole: 无法写入：") + why);
+            err_(tr("monconsole: 无法写入：%1").arg(why));
             ok = false;
         }
     }

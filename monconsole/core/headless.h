@@ -2,6 +2,7 @@
 // objects and no window. Memo lines and message-box texts go to a text
 // sink; the run ends when the script is empty.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,7 +24,12 @@ struct RunOptions {
 
 // Parses the arguments after the program name; false and a message for
 // bad usage.
+// "--lang en|zh" among them is installed in the running application at once,
+// so every message from here on, this function's own included, speaks it.
 bool ParseRunArgs(const QStringList &args, RunOptions &out, QString &error);
+// Just that part: installs the language "--lang" names (none: nothing is
+// done, Chinese stays); false and a message for a value that is no language.
+bool UseRunLanguage(const QStringList &args, QString &error);
 // A script text as a run reads it: line breaks between steps are dropped.
 QString ScriptFromText(const QString &text);
 // Why a script cannot run: it holds no command step, or a command step's
@@ -38,10 +44,10 @@ class PrintPrompts : public ui::IPrompts {
 public:
     explicit PrintPrompts(std::function<void(const QString &)> out) : out_(std::move(out)) {}
     void Message(const QString &text, const QString & = QString(), ui::Icon = ui::Icon::None) override {
-        out_(QStringLiteral("[消息] ") + text);
+        out_(QCoreApplication::translate("console::PrintPrompts", "[消息] %1").arg(text));
     }
     bool Confirm(const QString &text, const QString & = QString()) override {
-        out_(QStringLiteral("[消息] ") + text);
+        out_(QCoreApplication::translate("console::PrintPrompts", "[消息] %1").arg(text));
         return false;
     }
     QString OpenFile(const QString &, const QString & = QString()) override { return {}; }
@@ -53,6 +59,8 @@ private:
 };
 
 class HeadlessRun {
+    Q_DECLARE_TR_FUNCTIONS(HeadlessRun)
+
 public:
     enum Exit { kAnswered = 0, kUsageOrLink = 2, kExhausted = 3 };
 

@@ -37,18 +37,18 @@ LaunchParse ParseLaunchLine(const QString &line) {
         const char *name;
         int *target;
     };
-    const Number numbers[] = {{2, "LauncherTag", &r.args.tag}, {6, "设备地址", &r.args.address}};
+    const Number numbers[] = {{2, "LauncherTag", &r.args.tag}, {6, QT_TRANSLATE_NOOP("console::Launch", "设备地址"), &r.args.address}};
     for (const Number &n : numbers) {
         if (!ParseDecimal(field(n.field), n.target)) {
             r.ok = false;
             r.error = n.field <= fields.size()
-                          ? QStringLiteral("命令行第%1项（%2）不是十进制数：“%3”")
+                          ? QCoreApplication::translate("console::Launch", "命令行第%1项（%2）不是十进制数：“%3”")
                                 .arg(n.field)
-                                .arg(QString::fromUtf8(n.name), field(n.field))
-                          : QStringLiteral("命令行只有%1项，缺少第%2项（%3）")
+                                .arg(QCoreApplication::translate("console::Launch", n.name), field(n.field))
+                          : QCoreApplication::translate("console::Launch", "命令行只有%1项，缺少第%2项（%3）")
                                 .arg(fields.size())
                                 .arg(n.field)
-                                .arg(QString::fromUtf8(n.name));
+                                .arg(QCoreApplication::translate("console::Launch", n.name));
             return r;
         }
     }
@@ -129,7 +129,7 @@ void LauncherLink::Drop(const QString &why) {
     if (dropping_) return;
     dropping_ = true;
     if (log_)
-        log_(QStringLiteral("启动程序“%1”不可达（%2），发给它的消息被丢弃").arg(args_.launcher, why));
+        log_(tr("启动程序“%1”不可达（%2），发给它的消息被丢弃").arg(args_.launcher, why));
 }
 
 bool LauncherLink::Send(quint32 message, qint64 lParam) {

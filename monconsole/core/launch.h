@@ -28,6 +28,7 @@
 // dropped and the console goes on. Nothing here blocks.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -89,6 +90,8 @@ std::vector<LauncherMessage> TakeLauncherMessages(QByteArray &buffer);
 // The console's side: sends the messages to the launcher named by the
 // command line. Does nothing when there is no launcher.
 class LauncherLink {
+    Q_DECLARE_TR_FUNCTIONS(LauncherLink)
+
 public:
     using Log = std::function<void(const QString &)>;
     LauncherLink(LaunchArgs args, const ui::TimerFactory &timers, Log log);

@@ -18,7 +18,7 @@ LinkRecovery::LinkRecovery(ConsoleState &state, ConsoleLink &link, StepRunner &r
         if (chainedConnected_) chainedConnected_();
     };
     link_.onClosed = [this] {
-        if (active_) Stop(QStringLiteral("端口已关闭"));
+        if (active_) Stop(tr("端口已关闭"));
         if (chainedClosed_) chainedClosed_();
     };
     // "终止" hides itself before it empties the script: the next tick, due
@@ -44,7 +44,7 @@ QString LinkRecovery::Target() const {
 void LinkRecovery::Failed(const QString &reason) {
     if (active_) {
         // A try that did not open: the next one in 2 s.
-        st_.SetStatus(0, QStringLiteral("第 %1 次重新打开 %2 未成功（%3），%4 秒后再试")
+        st_.SetStatus(0, tr("第 %1 次重新打开 %2 未成功（%3），%4 秒后再试")
                              .arg(attempts_)
                              .arg(Target(), reason)
                              .arg(kRetryMs / 1000));
@@ -73,11 +73,11 @@ void LinkRecovery::Failed(const QString &reason) {
     link_.quiet = true;
     st_.stopVisible = true;  // the way out while nothing answers
     st_.NotifyStop();
-    st_.AppendInfoLine(QStringLiteral("与设备的连接中断（%1），每 %2 秒重新打开 %3，恢复后从当前步骤继续")
+    st_.AppendInfoLine(tr("与设备的连接中断（%1），每 %2 秒重新打开 %3，恢复后从当前步骤继续")
                            .arg(reason)
                            .arg(kRetryMs / 1000)
                            .arg(Target()));
-    st_.SetStatus(0, QStringLiteral("连接中断，%1 秒后重新打开 %2").arg(kRetryMs / 1000).arg(Target()));
+    st_.SetStatus(0, tr("连接中断，%1 秒后重新打开 %2").arg(kRetryMs / 1000).arg(Target()));
     retry_->Start(kRetryMs);
 }
 
@@ -85,11 +85,11 @@ void LinkRecovery::Retry() {
     retry_->Stop();
     if (!active_) return;
     if (st_.StepScript.size() < 3) {
-        Stop(QStringLiteral("已终止"));
+        Stop(tr("已终止"));
         return;
     }
     ++attempts_;
-    st_.SetStatus(0, QStringLiteral("第 %1 次重新打开 %2 …").arg(attempts_).arg(Target()));
+    st_.SetStatus(0, tr("第 %1 次重新打开 %2 …").arg(attempts_).arg(Target()));
     // A serial port answers at once; a TCP connection through onConnected
     // or onLinkError.
     if (st_.Transport == 2) {
@@ -103,8 +103,8 @@ void LinkRecovery::Resumed() {
     active_ = false;
     retry_->Stop();
     link_.quiet = false;
-    st_.AppendInfoLine(QStringLiteral("连接已恢复（第 %1 次重新打开 %2），从当前步骤继续").arg(attempts_).arg(Target()));
-    st_.SetStatus(0, QStringLiteral("连接已恢复：%1").arg(Target()));
+    st_.AppendInfoLine(tr("连接已恢复（第 %1 次重新打开 %2），从当前步骤继续").arg(attempts_).arg(Target()));
+    st_.SetStatus(0, tr("连接已恢复：%1").arg(Target()));
     // Appending nothing restarts the runner at once with the head step.
     runner_.Append(QString());
 }
@@ -115,8 +115,8 @@ void LinkRecovery::Stop(const QString &why) {
     retry_->Stop();
     link_.quiet = false;
     runner_.Terminate();
-    st_.AppendInfoLine(QStringLiteral("停止重新连接：%1").arg(why));
-    st_.SetStatus(0, QStringLiteral("停止重新连接：%1").arg(why));
+    st_.AppendInfoLine(tr("停止重新连接：%1").arg(why));
+    st_.SetStatus(0, tr("停止重新连接：%1").arg(why));
 }
 
 }  // namespace console

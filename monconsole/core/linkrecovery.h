@@ -7,6 +7,7 @@
 // runner's public face; the headless run does without it (a lost link ends
 // a run there).
 #pragma once
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>
 #include <functional>
@@ -20,6 +21,8 @@
 namespace console {
 
 class LinkRecovery {
+    Q_DECLARE_TR_FUNCTIONS(LinkRecovery)
+
 public:
     LinkRecovery(ConsoleState &state, ConsoleLink &link, StepRunner &runner, std::unique_ptr<ui::ITimer> retry);
     ~LinkRecovery();

@@ -82,14 +82,14 @@ int ProgressModel::Permille() const {
 
 QString ProgressModel::Text() const {
     if (!begun_) return {};
-    QString t = job_.title + QStringLiteral("：") + QString::number(done_);
-    if (job_.total >= 0) t += QStringLiteral(" / ") + QString::number(job_.total);
-    t += QLatin1Char(' ') + job_.unit + QStringLiteral("  已用 ") + Duration(ElapsedMs());
+    QString count = QString::number(done_);
+    if (job_.total >= 0) count += QStringLiteral(" / ") + QString::number(job_.total);
+    QString t = tr("%1：%2 %3  已用 %4").arg(job_.title, count, job_.unit, Duration(ElapsedMs()));
     if (active_) {
         const int64_t rest = RemainingMs();
-        if (rest >= 0) t += QStringLiteral("  预计还需 ") + Duration(rest);
+        if (rest >= 0) t += tr("  预计还需 %1").arg(Duration(rest));
     } else {
-        t += stopped_ ? QStringLiteral("  已终止，已读取的数据保留") : QStringLiteral("  已完成");
+        t += stopped_ ? tr("  已终止，已读取的数据保留") : tr("  已完成");
     }
     return t;
 }

@@ -60,9 +60,9 @@ bool ReplyDispatcher::Decode(int word, const QByteArray &frame) {
     try {
         return it->second(frame);
     } catch (const std::exception &e) {
-        state_.AppendInfoLine(QStringLiteral("解析%1的应答出错：%2").arg(hex, QString::fromLocal8Bit(e.what())));
+        state_.AppendInfoLine(tr("解析%1的应答出错：%2").arg(hex, QString::fromLocal8Bit(e.what())));
     } catch (...) {
-        state_.AppendInfoLine(QStringLiteral("解析%1的应答出错").arg(hex));
+        state_.AppendInfoLine(tr("解析%1的应答出错").arg(hex));
     }
     return false;
 }
@@ -88,8 +88,8 @@ void ReplyDispatcher::HandleReplyFrame(const QByteArray &frame, int64_t beganMs,
     const int rtn = Reply::Rtn(frame);
     if (frame.size() < kit::kFrameOverhead ||
         kit::VerifyFrameChecksum(frame.constData(), static_cast<int>(frame.size())) != 0 || rtn < 0) {
-        state_.AppendInfoLine(QStringLiteral("返回码：") + state_.Traffic(frame));
-        state_.AppendInfoLine(QStringLiteral("丢弃帧（校验和错误）"));
+        state_.AppendInfoLine(tr("返回码：%1").arg(state_.Traffic(frame)));
+        state_.AppendInfoLine(tr("丢弃帧（校验和错误）"));
         ex.BadFrame();
         state_.NotifyCounters();
         state_.FrameText.clear();
@@ -98,10 +98,10 @@ void ReplyDispatcher::HandleReplyFrame(const QByteArray &frame, int64_t beganMs,
     const xchg::Exchange::Verdict verdict = ex.Judge(beganMs);
     if (verdict != xchg::Exchange::Verdict::Answer) {
         // A duplicate, an answer to an attempt given up, or a report: told, never taken.
-        const QString why = verdict == xchg::Exchange::Verdict::Again ? QStringLiteral("重复应答")
-                            : verdict == xchg::Exchange::Verdict::Early ? QStringLiteral("早于本次请求的应答")
-                                                                         : QStringLiteral("无请求等待的应答");
-        state_.AppendInfoLine(QStringLiteral("返回码：") + state_.Traffic(frame) + QStringLiteral("  （%1，已忽略）").arg(why));
+        const QString why = verdict == xchg::Exchange::Verdict::Again ? tr("重复应答")
+                            : verdict == xchg::Exchange::Verdict::Early ? tr("早于本次请求的应答")
+                                                                         : tr("无请求等待的应答");
+        state_.AppendInfoLine(tr("返回码：%1  （%2，已忽略）").arg(state_.Traffic(frame), why));
         ex.Untaken();
         state_.NotifyCounters();
         state_.FrameText.clear();
@@ -109,19 +109,19 @@ void ReplyDispatcher::HandleReplyFrame(const QByteArray &frame, int64_t beganMs,
         return;
     }
     const int64_t rt = ex.Take(cutMs);
-    state_.AppendInfoLine(QStringLiteral("返回码：") + state_.Traffic(frame) + QStringLiteral("  （%1 ms）").arg(rt));
+    state_.AppendInfoLine(tr("返回码：%1  （%2 ms）").arg(state_.Traffic(frame), QString::number(rt)));
     state_.NotifyCounters();
     if (rtn == 0) {
         const bool accepted = DispatchReply(frame);
         state_.FrameText.clear();
         if (onReply) onReply(rtn, accepted);
         if (accepted) runner_.AdvanceOnSuccess();
-        else state_.AppendInfoLine(QStringLiteral("应答内容不符，未被接受：%1").arg(QString::fromStdString(ex.Current().name)));
+        else state_.AppendInfoLine(tr("应答内容不符，未被接受：%1").arg(QString::fromStdString(ex.Current().name)));
     } else {
         state_.FrameText.clear();
         if (onReply) onReply(rtn, false);
-        prompts_.Message(QString::fromUtf8(kit::RtnText(static_cast<uint8_t>(rtn)).data(),
-                                           static_cast<qsizetype>(kit::RtnText(static_cast<uint8_t>(rtn)).size())));
+        // A literal of kit's, so its text ends in a zero.
+        prompts_.Message(QCoreApplication::translate("kit::Frame", kit::RtnText(static_cast<uint8_t>(rtn)).data()));
     }
 }
 

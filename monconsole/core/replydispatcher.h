@@ -6,6 +6,7 @@
 // decodes is accepted as it is.
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
 #include <functional>
 #include <map>
 #include <vector>
@@ -18,6 +19,8 @@
 namespace console {
 
 class ReplyDispatcher {
+    Q_DECLARE_TR_FUNCTIONS(ReplyDispatcher)
+
 public:
     ReplyDispatcher(ConsoleState &state, StepRunner &runner, ui::IPrompts &prompts);
 

@@ -39,6 +39,7 @@ QString OneLine(QString text) {
 }  // namespace
 
 QString SessionContext(const ConsoleState &state) {
+    // Kept in Chinese whatever the interface speaks: it heads the log's sessions, read back as such.
     const Boxes &b = state.boxes;
     QString link;
     if (state.Transport == 2) link = QStringLiteral("网络口 %1:%2").arg(b.ip.trimmed(), b.tcpPort.trimmed());
@@ -92,7 +93,7 @@ bool SessionLog::OpenFor(const QDate &day) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!QDir().mkpath(folder_)) {
-        Fail(QStringLiteral("无法建立文件夹 %1").arg(folder_));
+        Fail(tr("无法建立文件夹 %1").arg(folder_));
         return false;
     }
     // Another session of the day goes on in the day's last part.
@@ -110,7 +111,7 @@ bool SessionLog::OpenFor(const QDate &day) {
         // O_APPEND: lines of two consoles running at once never overwrite each other.
         fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd_ < 0) {
-            Fail(QStringLiteral("无法写入 %1（%2）").arg(path, QString::fromStdString(kit::ErrnoText(errno))));
+            Fail(tr("无法写入 %1（%2）").arg(path, QString::fromStdString(kit::ErrnoText(errno))));
             return false;
         }
         struct stat st {};
@@ -131,7 +132,7 @@ bool SessionLog::WriteRaw(const QByteArray &bytes) {
         const ssize_t n = ::write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            Fail(QStringLiteral("写入 %1 失败（%2）").arg(path_, QString::fromStdString(kit::ErrnoText(n < 0 ? errno : ENOSPC))));
+            Fail(tr("写入 %1 失败（%2）").arg(path_, QString::fromStdString(kit::ErrnoText(n < 0 ? errno : ENOSPC))));
             return false;
         }
         done += n;

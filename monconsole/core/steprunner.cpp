@@ -174,10 +174,10 @@ void StepRunner::TimedOut() {
     // here; one that began earlier is no concern of this request.
     const int64_t began = link_.PartialBegan();
     if (began >= 0 && r.writtenMs >= 0 && began >= ex.Wait().WrittenMs())
-        link_.DropPartial(QStringLiteral("应答超时，帧不完整"));
+        link_.DropPartial(tr("应答超时，帧不完整"));
     const QString name = QString::fromStdString(r.name);
     if (r.writtenMs >= 0 && !r.answered) {
-        state_.AppendInfoLine(QStringLiteral("第%1次发送无应答：%2").arg(r.attempt).arg(name));
+        state_.AppendInfoLine(tr("第%1次发送无应答：%2").arg(QString::number(r.attempt), name));
         if (onNoAnswer) onNoAnswer(name, r.attempt);
     }
     ex.TimedOut();
@@ -226,7 +226,7 @@ void StepRunner::Tick() {
             timer_->Start();
             SetStop(false);
             if (word != 0) {
-                state_.exchange.Open(word, "定时发送", 1, kit::NowMs());
+                state_.exchange.Open(word, tr("定时发送").toStdString(), 1, kit::NowMs());
                 if (link_.SendPreparedFrame()) StartWait();  // the wait proper starts once written
                 else state_.exchange.NotWritten(kit::NowMs(), IntervalBox(1));
             }
@@ -254,8 +254,8 @@ void StepRunner::Tick() {
             const QString name = step.Field(5);
             state_.exchange.Close();
             inFlightKey_.clear();
-            state_.AppendInfoLine(made > 0 ? QStringLiteral("已放弃：%1（%2次发送均无应答）").arg(name).arg(made)
-                                           : QStringLiteral("已放弃：%1（无发送次数）").arg(name));
+            state_.AppendInfoLine(made > 0 ? tr("已放弃：%1（%2次发送均无应答）").arg(name, QString::number(made))
+                                           : tr("已放弃：%1（无发送次数）").arg(name));
             if (onExhausted) onExhausted(head);
             Restart(2);
             return;

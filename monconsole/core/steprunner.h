@@ -5,6 +5,7 @@
 // A step is "f1-f2-f3-...-;". Pages add what only they know through
 // command rules (by command word) and actions (step types 3, 4, 6, 7).
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,8 @@ enum class SendOutcome {
 };
 
 class StepRunner {
+    Q_DECLARE_TR_FUNCTIONS(StepRunner)
+
 public:
     StepRunner(ConsoleState &state, ConsoleLink &link, ui::IPrompts &prompts, std::unique_ptr<ui::ITimer> tmrTime);
 

@@ -1,5 +1,6 @@
 #include "tools/channelsheet.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "kit/inifile.h"
@@ -28,7 +29,7 @@ bool SaveChannelTable(TFileOperate &store, ui::IPrompts &prompts, const ui::Text
     for (int r = 1; r < n; ++r) {
         quint32 id = 0;
         if (!HexId(grid.Cell(2, r), id)) {
-            prompts.Message(QStringLiteral("第%1行的通道ID不是十六进制数：%2").arg(r).arg(grid.Cell(2, r)));
+            prompts.Message(QCoreApplication::translate("console::ChannelSheet", "第%1行的通道ID不是十六进制数：%2").arg(r).arg(grid.Cell(2, r)));
             return false;
         }
         ids << id;
@@ -96,7 +97,7 @@ bool LoadChannelTable(TFileOperate &store, ui::IPrompts &prompts, ui::TextGrid &
 bool LookupChannelNames(const QString &configIni, ui::IPrompts &prompts, ui::TextGrid &grid) {
     kit::IniFile ini(configIni.toStdString());
     if (!ini.Exists()) {
-        prompts.Message(QStringLiteral("缺少Config.ini文件"));
+        prompts.Message(QCoreApplication::translate("console::ChannelSheet", "缺少Config.ini文件"));
         return false;
     }
     grid.BeginUpdate();

@@ -9,7 +9,7 @@ TFormExcelList::TFormExcelList(QString configIni) : configIni_(std::move(configI
 
 void TFormExcelList::Prepare(int mainLeft, int mainTop) {
     if (mode != 2001) return;
-    caption = QStringLiteral("遥控选择");
+    caption = tr("遥控选择");
     height = 300;
     width = 400;
     left = mainLeft + 400;
@@ -17,8 +17,8 @@ void TFormExcelList::Prepare(int mainLeft, int mainTop) {
     grid.BeginUpdate();
     grid.SetColCount(2);
     grid.SetRowCount(2);
-    grid.SetCell(0, 0, QStringLiteral("通道"));
-    grid.SetCell(1, 0, QStringLiteral("含义"));
+    grid.SetCell(0, 0, tr("通道"));
+    grid.SetCell(1, 0, tr("含义"));
     grid.SetCell(0, 1, QString());
     grid.SetCell(1, 1, QString());
     columnWidths = {30, 300};

@@ -4,6 +4,7 @@
 // "选择保存通道" that ticks the fields a stream file shows and saves. Their
 // windows only lay out and forward.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -16,6 +17,8 @@
 namespace console {
 
 class TFormExcelList {
+    Q_DECLARE_TR_FUNCTIONS(TFormExcelList)
+
 public:
     explicit TFormExcelList(QString configIni);
 
@@ -59,7 +62,8 @@ public:
     QStringList items;
     QVector<bool> ticks;
     std::function<void()> close;
-    static constexpr const char *kCaption = "选择保存通道";
+    // Shown as QCoreApplication::translate("console::TfrmChannel", kCaption).
+    static constexpr const char *kCaption = QT_TRANSLATE_NOOP("console::TfrmChannel", "选择保存通道");
 
 private:
     std::vector<uint8_t> *flags_ = nullptr;

@@ -1,5 +1,6 @@
 #include "tools/exports.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &
     QByteArray head;
     QString why;
     if (QFileInfo::exists(templ) && !ui::ReadRegularFile(templ, ui::kMaxTextFile, head, &why)) {
-        prompts.Message(QStringLiteral("保存失败：") + why);
+        prompts.Message(QCoreApplication::translate("console::Exports", "保存失败：%1").arg(why));
         return false;
     }
     // GBK, as every text file of the toolset, so the Windows tools that read
@@ -51,7 +52,8 @@ bool TextExport(TFileOperate &store, ui::IPrompts &prompts, const ui::TextGrid &
     }
     flush();
     ok = ok && out.Commit();
-    prompts.Message(ok ? QStringLiteral("保存成功") : QStringLiteral("保存失败：") + QString::fromStdString(out.Error()));
+    prompts.Message(ok ? QCoreApplication::translate("console::Exports", "保存成功")
+                       : QCoreApplication::translate("console::Exports", "保存失败：%1").arg(QString::fromStdString(out.Error())));
     return ok;
 }
 
@@ -80,7 +82,7 @@ bool ExportGridToWorkbook(TFileOperate &store, ui::IPrompts &prompts, const ui::
         prompts.Message(book.LastError());
         return false;
     }
-    if (confirm) prompts.Message(QStringLiteral("保存成功"));
+    if (confirm) prompts.Message(QCoreApplication::translate("console::Exports", "保存成功"));
     return true;
 }
 

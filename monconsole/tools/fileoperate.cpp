@@ -59,20 +59,20 @@ QString SqlReason(const QSqlError &e) {
         const char *english;
         const char *chinese;
     } known[] = {
-        {"file is not a database", "不是数据库文件"},
-        {"database disk image is malformed", "数据库文件已损坏"},
-        {"database is locked", "文件正被其他程序使用"},
-        {"disk I/O error", "磁盘读写错误"},
-        {"unable to open database file", "无法打开数据库文件"},
-        {"readonly database", "文件只读"},
-        {"database or disk is full", "磁盘空间不足"},
-        {"no such table", "缺少数据表"},
-        {"no such column", "数据表缺少字段"},
+        {"file is not a database", QT_TRANSLATE_NOOP("TFileOperate", "不是数据库文件")},
+        {"database disk image is malformed", QT_TRANSLATE_NOOP("TFileOperate", "数据库文件已损坏")},
+        {"database is locked", QT_TRANSLATE_NOOP("TFileOperate", "文件正被其他程序使用")},
+        {"disk I/O error", QT_TRANSLATE_NOOP("TFileOperate", "磁盘读写错误")},
+        {"unable to open database file", QT_TRANSLATE_NOOP("TFileOperate", "无法打开数据库文件")},
+        {"readonly database", QT_TRANSLATE_NOOP("TFileOperate", "文件只读")},
+        {"database or disk is full", QT_TRANSLATE_NOOP("TFileOperate", "磁盘空间不足")},
+        {"no such table", QT_TRANSLATE_NOOP("TFileOperate", "缺少数据表")},
+        {"no such column", QT_TRANSLATE_NOOP("TFileOperate", "数据表缺少字段")},
     };
     const QString text = e.text();
     for (const auto &k : known)
-        if (text.contains(QLatin1String(k.english), Qt::CaseInsensitive)) return QString::fromUtf8(k.chinese);
-    return e.nativeErrorCode().isEmpty() ? QStringLiteral("数据库错误") : QStringLiteral("数据库错误，代码 %1").arg(e.nativeErrorCode());
+        if (text.contains(QLatin1String(k.english), Qt::CaseInsensitive)) return QCoreApplication::translate("TFileOperate", k.chinese);
+    return e.nativeErrorCode().isEmpty() ? TFileOperate::tr("数据库错误") : TFileOperate::tr("数据库错误，代码 %1").arg(e.nativeErrorCode());
 }
 
 // One connection per operation, removed when the scope ends, so no file
@@ -152,13 +152,13 @@ bool TFileOperate::LoadParameterFile() {
 
 bool TFileOperate::OpenParameterFile(const QString &path) {
     lastError_.clear();
-    if (path.isEmpty()) return Fail(QStringLiteral("未指定参数文件"));
+    if (path.isEmpty()) return Fail(tr("未指定参数文件"));
     QFileInfo info(path);
-    if (!info.exists()) return Fail(QStringLiteral("文件不存在：%1").arg(path));
+    if (!info.exists()) return Fail(tr("文件不存在：%1").arg(path));
     QString why;
-    if (!info.isFile() || !ui::CheckRegularFile(path, &why)) return Fail(QStringLiteral("不是文件：%1").arg(path));
+    if (!info.isFile() || !ui::CheckRegularFile(path, &why)) return Fail(tr("不是文件：%1").arg(path));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("无法读取文件：%1").arg(path));
+    if (!f.open(QIODevice::ReadOnly)) return Fail(tr("无法读取文件：%1").arg(path));
     const QByteArray head = f.read(100);
     f.close();
     TParameterDataList rows;
@@ -166,7 +166,7 @@ bool TFileOperate::OpenParameterFile(const QString &path) {
     switch (DatabaseKindOf(head)) {
         case DatabaseKind::Sqlite: ok = ReadSqlite(path, rows); break;
         case DatabaseKind::Access: ok = ReadAccess(path, rows); break;
-        case DatabaseKind::None: return Fail(QStringLiteral("不是参数数据库文件：%1").arg(path));
+        case DatabaseKind::None: return Fail(tr("不是参数数据库文件：%1").arg(path));
     }
     if (!ok) return false;
     MoveInto(rows, parameters_);
@@ -175,17 +175,17 @@ bool TFileOperate::OpenParameterFile(const QString &path) {
 
 bool TFileOperate::ReadSqlite(const QString &path, TParameterDataList &out) {
     ScopedDb scoped(path, true);
-    if (!scoped.Opened()) return Fail(QStringLiteral("无法打开参数文件：%1（%2）").arg(path, scoped.Error()));
+    if (!scoped.Opened()) return Fail(tr("无法打开参数文件：%1（%2）").arg(path, scoped.Error()));
     QSqlDatabase db = scoped.Db();
     // A damaged file passes the header test but fails here.
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master")))
-        return Fail(QStringLiteral("参数文件已损坏：%1（%2）").arg(path, SqlReason(probe.lastError())));
-    if (!HasParameterTable(db)) return Fail(QStringLiteral("数据库中没有 Parameter 表：%1").arg(path));
+        return Fail(tr("参数文件已损坏：%1（%2）").arg(path, SqlReason(probe.lastError())));
+    if (!HasParameterTable(db)) return Fail(tr("数据库中没有 Parameter 表：%1").arg(path));
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select Parameter1, Parameter2, Parameter3 from Parameter order by ID")))
-        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
+        return Fail(tr("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
     while (q.next()) {
         TParameterData *d = out.Add();
         d->Parameter1 = q.value(0).toString();
@@ -193,7 +193,7 @@ bool TFileOperate::ReadSqlite(const QString &path, TParameterDataList &out) {
         d->Parameter3 = q.value(2).toString();
     }
     if (q.lastError().isValid())
-        return Fail(QStringLiteral("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
+        return Fail(tr("无法读取 Parameter 表：%1（%2）").arg(path, SqlReason(q.lastError())));
     return true;
 }
 
@@ -201,14 +201,14 @@ bool TFileOperate::ReadAccess(const QString &path, TParameterDataList &out) {
     MdbReader reader;
     if (!reader.Open(path)) return Fail(reader.Error());
     if (!reader.HasTable(QStringLiteral("Parameter")))
-        return Fail(QStringLiteral("数据库中没有 Parameter 表：%1").arg(path));
+        return Fail(tr("数据库中没有 Parameter 表：%1").arg(path));
     MdbTable table;
     if (!reader.ReadTable(QStringLiteral("Parameter"), &table)) return Fail(reader.Error() + "：" + path);
     int cols[3];
     for (int i = 0; i < 3; ++i) {
         const QString name = QStringLiteral("Parameter%1").arg(i + 1);
         cols[i] = table.ColumnIndex(name);
-        if (cols[i] < 0) return Fail(QStringLiteral("Parameter 表缺少列 %1：%2").arg(name, path));
+        if (cols[i] < 0) return Fail(tr("Parameter 表缺少列 %1：%2").arg(name, path));
     }
     table.SortByNumber(table.ColumnIndex(QStringLiteral("ID")));
     for (const QStringList &row : table.rows) {
@@ -222,10 +222,10 @@ bool TFileOperate::ReadAccess(const QString &path, TParameterDataList &out) {
 
 bool TFileOperate::SaveParameterFile(const QString &path) {
     lastError_.clear();
-    if (path.isEmpty()) return Fail(QStringLiteral("未指定参数文件"));
-    if (QFileInfo(path).isDir()) return Fail(QStringLiteral("不是文件：%1").arg(path));
+    if (path.isEmpty()) return Fail(tr("未指定参数文件"));
+    if (QFileInfo(path).isDir()) return Fail(tr("不是文件：%1").arg(path));
     const QString templ = ParameterTemplatePath();
-    if (!QFileInfo(templ).isFile()) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
+    if (!QFileInfo(templ).isFile()) return Fail(tr("找不到模板文件：%1").arg(templ));
     return WriteSqlite(path);
 }
 
@@ -234,13 +234,13 @@ bool TFileOperate::WriteSqlite(const QString &path) {
     QByteArray bytes;
     QString why;
     if (!ui::ReadRegularFile(templPath, kMaxTemplateBytes, bytes, &why))
-        return Fail(QStringLiteral("无法读取模板文件：%1").arg(why));
+        return Fail(tr("无法读取模板文件：%1").arg(why));
     // A copy of the template beside the target, filled by SQLite, synced and
     // renamed over the target: a failure leaves the old file as it was.
     kit::SafeWriter out(QFile::encodeName(path).toStdString());
     auto failed = [&](const QString &detail) {
         out.Cancel();
-        return Fail(QStringLiteral("无法写入：%1（%2）").arg(path, detail));
+        return Fail(tr("无法写入：%1（%2）").arg(path, detail));
     };
     if (!out.Open() || !out.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))) ||
         !out.HandOver())
@@ -249,12 +249,12 @@ bool TFileOperate::WriteSqlite(const QString &path) {
         ScopedDb scoped(QFile::decodeName(out.TempPath().c_str()), false);
         if (!scoped.Opened()) {
             out.Cancel();
-            return Fail(QStringLiteral("无法打开模板文件：%1（%2）").arg(templPath, scoped.Error()));
+            return Fail(tr("无法打开模板文件：%1（%2）").arg(templPath, scoped.Error()));
         }
         QSqlDatabase db = scoped.Db();
         if (!HasParameterTable(db)) {
             out.Cancel();
-            return Fail(QStringLiteral("模板文件中没有 Parameter 表：%1").arg(templPath));
+            return Fail(tr("模板文件中没有 Parameter 表：%1").arg(templPath));
         }
         if (!db.transaction()) return failed(SqlReason(db.lastError()));
         QSqlQuery q(db);
@@ -291,7 +291,7 @@ bool TFileOperate::SaveParameterFileAs() {
 bool TFileOperate::ChooseTemplateTarget(int kind, int number, QString *templ) {
     lastError_.clear();
     DialogKind k;
-    if (!CopyKind(kind, &k)) return Fail(QStringLiteral("未知的模板类型：%1").arg(kind));
+    if (!CopyKind(kind, &k)) return Fail(tr("未知的模板类型：%1").arg(kind));
     const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
     if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
     fileName_ = path;
@@ -303,26 +303,26 @@ bool TFileOperate::CopyTemplate(int kind, int number) {
     QString templ;
     if (!ChooseTemplateTarget(kind, number, &templ)) return false;
     QString why;
-    if (!ui::CheckRegularFile(templ, &why)) return Fail(QStringLiteral("找不到模板文件：%1").arg(templ));
+    if (!ui::CheckRegularFile(templ, &why)) return Fail(tr("找不到模板文件：%1").arg(templ));
     // Beside the target and renamed: the chosen file is replaced only by a
     // whole copy.
-    if (!ui::CopyFileSafely(templ, fileName_, &why)) return Fail(QStringLiteral("无法写入：%1").arg(why));
+    if (!ui::CopyFileSafely(templ, fileName_, &why)) return Fail(tr("无法写入：%1").arg(why));
     return true;
 }
 
 bool TFileOperate::SelectOpenFile(int kind) {
     DialogKind k;
-    if (!OpenKind(kind, &k)) return Fail(QStringLiteral("未知的文件类型：%1").arg(kind));
+    if (!OpenKind(kind, &k)) return Fail(tr("未知的文件类型：%1").arg(kind));
     const QString path = prompts_.OpenFile(k.filter);
     if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
     fileName_ = path;
     if (QFileInfo(path).isFile()) return true;
-    return Fail(QStringLiteral("文件不存在：%1").arg(path));
+    return Fail(tr("文件不存在：%1").arg(path));
 }
 
 bool TFileOperate::SelectSaveFile(int kind) {
     DialogKind k;
-    if (!SaveKind(kind, &k)) return Fail(QStringLiteral("未知的文件类型：%1").arg(kind));
+    if (!SaveKind(kind, &k)) return Fail(tr("未知的文件类型：%1").arg(kind));
     const QString path = prompts_.SaveFile(k.filter, QString(), k.suffix);
     if (path.isEmpty()) return Fail(QStringLiteral("已取消"));
     fileName_ = path;
@@ -332,13 +332,13 @@ bool TFileOperate::SelectSaveFile(int kind) {
 bool TFileOperate::OpenFile() {
     CloseFile();
     count_ = 0;
-    if (fileName_.isEmpty()) return Fail(QStringLiteral("未指定文件"));
+    if (fileName_.isEmpty()) return Fail(tr("未指定文件"));
     QString why;
     if (QFileInfo::exists(fileName_) && !ui::CheckRegularFile(fileName_, &why))
-        return Fail(QStringLiteral("无法打开文件：%1").arg(why));
+        return Fail(tr("无法打开文件：%1").arg(why));
     auto f = std::make_unique<QFile>(fileName_);
     if (!f->open(QIODevice::ReadWrite) && !f->open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("无法打开文件：%1（%2）").arg(fileName_, f->errorString()));
+        return Fail(tr("无法打开文件：%1（%2）").arg(fileName_, f->errorString()));
     count_ = f->size();
     file_ = std::move(f);
     return true;
@@ -350,10 +350,10 @@ void TFileOperate::CloseFile() {
 }
 
 bool TFileOperate::AppendText() {
-    if (!IsFileOpen()) return Fail(QStringLiteral("没有打开的文件"));
-    if (!file_->isWritable()) return Fail(QStringLiteral("文件只读：%1").arg(fileName_));
+    if (!IsFileOpen()) return Fail(tr("没有打开的文件"));
+    if (!file_->isWritable()) return Fail(tr("文件只读：%1").arg(fileName_));
     if (!file_->seek(file_->size()) || file_->write(textBuffer_) != textBuffer_.size() || !file_->flush())
-        return Fail(QStringLiteral("写入失败：%1（%2）").arg(fileName_, file_->errorString()));
+        return Fail(tr("写入失败：%1（%2）").arg(fileName_, file_->errorString()));
     count_ = file_->size();
     return true;
 }
@@ -368,7 +368,7 @@ bool TFileOperate::FlushText() {
 QByteArray TFileOperate::ReadChunk(bool keepOpen, qint64 offset, qint64 size) {
     QByteArray out;
     if (!IsFileOpen()) {
-        Fail(QStringLiteral("没有打开的文件"));
+        Fail(tr("没有打开的文件"));
         return out;
     }
     if (offset >= 0 && size > 0 && file_->seek(offset)) out = file_->read(size);
@@ -378,7 +378,7 @@ QByteArray TFileOperate::ReadChunk(bool keepOpen, qint64 offset, qint64 size) {
 
 qint64 TFileOperate::ReadBytes(bool keepOpen, char *buffer, qint64 size) {
     if (!IsFileOpen()) {
-        Fail(QStringLiteral("没有打开的文件"));
+        Fail(tr("没有打开的文件"));
         return -1;
     }
     qint64 n = 0;

@@ -11,6 +11,7 @@
 //
 // Single-threaded: lives on the window's thread like its callers.
 #pragma once
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -29,6 +30,8 @@ struct TParameterData {
 using TParameterDataList = kit::TGeneralList<TParameterData>;
 
 class TFileOperate {
+    Q_DECLARE_TR_FUNCTIONS(TFileOperate)
+
 public:
     // programDir holds the templates: mdb/ParameterConfig.mdb and
     // Templet/Templet<N>.<ext>. The prompts answer the file dialogs and show
@@ -97,6 +100,8 @@ public:
     qint64 ReadBytes(bool keepOpen, char *buffer, qint64 size);
 
     // Why the last failing operation failed, for the caller's message.
+    // "已取消" (a choice cancelled) is a mark the callers test and never show:
+    // it stays as it is in every language.
     const QString &LastError() const { return lastError_; }
 
     // Where the parameter-file template is looked for.

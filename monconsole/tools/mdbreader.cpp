@@ -125,10 +125,10 @@ std::string ReadTableStream(const QByteArray &name, const QByteArray &table) {
 
 QString Reason(kit::ChildResult r) {
     switch (r) {
-    case kit::ChildResult::TooLarge: return QStringLiteral("文件过大");
-    case kit::ChildResult::TimedOut: return QStringLiteral("读取超时");
-    case kit::ChildResult::NoChild: return QStringLiteral("无法启动读取进程");
-    default: return QStringLiteral("文件已损坏");
+    case kit::ChildResult::TooLarge: return QCoreApplication::translate("MdbReader", "文件过大");
+    case kit::ChildResult::TimedOut: return QCoreApplication::translate("MdbReader", "读取超时");
+    case kit::ChildResult::NoChild: return QCoreApplication::translate("MdbReader", "无法启动读取进程");
+    default: return QCoreApplication::translate("MdbReader", "文件已损坏");
     }
 }
 
@@ -197,7 +197,7 @@ bool MdbReader::Run(const std::function<std::string()> &work, std::string *out) 
     bool cancelled = false;
     const kit::ChildResult r = kit::RunReader(work, limits, out, &cancelled);
     if (r == kit::ChildResult::Ok) return true;
-    error_ = QStringLiteral("无法读取 Access 文件：%1（%2）").arg(path_, cancelled ? QStringLiteral("已取消") : Reason(r));
+    error_ = tr("无法读取 Access 文件：%1（%2）").arg(path_, cancelled ? tr("已取消") : Reason(r));
     return false;
 }
 
@@ -207,7 +207,7 @@ bool MdbReader::Open(const QString &path) {
     QString why;
     // The child would block on a FIFO until its time runs out.
     if (!ui::CheckRegularFile(path, &why)) {
-        error_ = QStringLiteral("无法打开 Access 文件：%1").arg(why);
+        error_ = tr("无法打开 Access 文件：%1").arg(why);
         return false;
     }
     path_ = path;
@@ -218,7 +218,7 @@ bool MdbReader::Open(const QString &path) {
         return false;
     }
     if (stream.empty() || !DecodeTables(stream, &tables_)) {
-        error_ = QStringLiteral("无法打开 Access 文件：%1").arg(path);
+        error_ = tr("无法打开 Access 文件：%1").arg(path);
         path_.clear();
         tables_.clear();
         return false;
@@ -234,14 +234,14 @@ void MdbReader::Close() {
 bool MdbReader::ReadTable(const QString &name, MdbTable *out) {
     error_.clear();
     if (!IsOpen()) {
-        error_ = QStringLiteral("Access 文件未打开");
+        error_ = tr("Access 文件未打开");
         return false;
     }
     QString stored;
     for (const QString &t : tables_)
         if (t.compare(name, Qt::CaseInsensitive) == 0) stored = t;
     if (stored.isEmpty()) {
-        error_ = QStringLiteral("数据库中没有 %1 表").arg(name);
+        error_ = tr("数据库中没有 %1 表").arg(name);
         return false;
     }
     const QByteArray file = QFile::encodeName(path_);
@@ -249,7 +249,7 @@ bool MdbReader::ReadTable(const QString &name, MdbTable *out) {
     std::string stream;
     if (!Run([file, table] { return ReadTableStream(file, table); }, &stream)) return false;
     if (stream.empty() || !DecodeTable(stream, out)) {
-        error_ = QStringLiteral("无法读取 %1 表的结构").arg(stored);
+        error_ = tr("无法读取 %1 表的结构").arg(stored);
         return false;
     }
     return true;

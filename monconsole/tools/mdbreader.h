@@ -5,6 +5,7 @@
 // process with bounds on time and size, so a file that crashes or hangs the
 // library gives a message, never the program's end.
 #pragma once
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ struct MdbTable {
 };
 
 class MdbReader {
+    Q_DECLARE_TR_FUNCTIONS(MdbReader)
+
 public:
     // Checks the file and reads its catalogue.
     bool Open(const QString &path);

@@ -4,6 +4,7 @@
 #include "kit/mapcopy.h"
 #include "kit/safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -20,7 +21,12 @@ namespace console::stream {
 
 namespace {
 
-const QString kNoWorkbook = QStringLiteral("找不到“流文件结构”文件");
+const QString kStructureName = QStringLiteral("流文件结构");  // the workbook's file name
+
+QString NoWorkbook() {
+    return QCoreApplication::translate("console::stream::StreamFile", "找不到“%1”文件").arg(kStructureName);
+}
+
 constexpr qint64 kProgressEvery = 1 << 16;
 // Records copied out of the mapping at a time; divides kProgressEvery.
 constexpr qint64 kBlockRecords = 1 << 12;
@@ -85,7 +91,7 @@ int TimePartOf(const QString &name) {
 QString StructureWorkbook(const QString &configDir) {
     const QDir dir(configDir);
     for (const char *ext : {".xlsx", ".xls"}) {
-        const QString p = dir.filePath(QStringLiteral("流文件结构") + QLatin1String(ext));
+        const QString p = dir.filePath(kStructureName + QLatin1String(ext));
         if (QFileInfo(p).isFile()) return p;
     }
     return {};
@@ -113,25 +119,25 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
     LayoutResult r;
     const QString path = StructureWorkbook(configDir);
     if (path.isEmpty()) {
-        r.error = kNoWorkbook;
+        r.error = NoWorkbook();
         return r;
     }
     std::string err;
     auto book = wb::Workbook::Open(S(path), &err);
     if (!book) {
-        r.error = QStringLiteral("无法读取“流文件结构”文件：") + Q(err);
+        r.error = QCoreApplication::translate("console::stream::StreamFile", "无法读取“%1”文件：%2").arg(kStructureName, Q(err));
         return r;
     }
     wb::Sheet *sh = sheetName.isEmpty() ? book->SheetAt(0) : book->SheetNamed(S(sheetName));
     if (!sh) {
-        r.error = QStringLiteral("找不到配置表：") + sheetName;
+        r.error = QCoreApplication::translate("console::stream::StreamFile", "找不到配置表：%1").arg(sheetName);
         return r;
     }
     const int cName = FindHeader(*sh, "ChannelName"), cHard = FindHeader(*sh, "HardwareChannelName"),
               cType = FindHeader(*sh, "DataType"), cPower = FindHeader(*sh, "Power");
     const int cVisible = FindHeader(*sh, "IsVisible");
     if (cType < 0) {
-        r.error = QStringLiteral("配置表缺少DataType列");
+        r.error = QCoreApplication::translate("console::stream::StreamFile", "配置表缺少DataType列");
         return r;
     }
     const int rows = sh->UsedRows();
@@ -142,7 +148,7 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
         if (f.name.isEmpty() && cHard > 0) f.name = Q(sh->Cell(row, cHard)).trimmed();
         const QString type = Q(sh->Cell(row, cType));
         if (!TypeOf(type, f.type, f.size)) {
-            r.error = QStringLiteral("没有此类型：") + type;
+            r.error = QCoreApplication::translate("console::stream::StreamFile", "没有此类型：%1").arg(type);
             return r;
         }
         double p = 1;
@@ -158,7 +164,7 @@ LayoutResult ReadLayout(const QString &configDir, const QString &sheetName) {
         l.fields.push_back(f);
     }
     if (l.fields.empty()) {
-        r.error = QStringLiteral("数据结构不正确");
+        r.error = QCoreApplication::translate("console::stream::StreamFile", "数据结构不正确");
         return r;
     }
     r.ok = true;
@@ -169,14 +175,14 @@ bool SaveVisibility(const QString &configDir, const QString &sheetName, const st
                     QString &error) {
     const QString path = StructureWorkbook(configDir);
     if (path.isEmpty()) {
-        error = kNoWorkbook;
+        error = NoWorkbook();
         return false;
     }
     std::string err;
     auto book = wb::Workbook::Open(S(path), &err);
     wb::Sheet *sh = !book ? nullptr : sheetName.isEmpty() ? book->SheetAt(0) : book->SheetNamed(S(sheetName));
     if (!sh) {
-        error = book ? QStringLiteral("找不到配置表：") + sheetName : Q(err);
+        error = book ? QCoreApplication::translate("console::stream::StreamFile", "找不到配置表：%1").arg(sheetName) : Q(err);
         return false;
     }
     int c = FindHeader(*sh, "IsVisible");
@@ -337,19 +343,19 @@ bool StreamFile::Open(const QString &path, QString &error) {
     std::string why;
     // A FIFO or a device would block the window or never end.
     if (!kit::CheckRegularFile(S(path), UINT64_MAX, &why)) {
-        error = QStringLiteral("无法打开文件：") + Q(why);
+        error = QCoreApplication::translate("console::stream::StreamFile", "无法打开文件：%1").arg(Q(why));
         return false;
     }
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("无法打开文件：") + path + QStringLiteral("（") + f->errorString() + QStringLiteral("）");
+        error = QCoreApplication::translate("console::stream::StreamFile", "无法打开文件：%1（%2）").arg(path, f->errorString());
         return false;
     }
     size_ = f->size();
     if (size_ > 0) {
         data_ = f->map(0, size_);
         if (!data_) {
-            error = QStringLiteral("无法映射文件：") + f->errorString();
+            error = QCoreApplication::translate("console::stream::StreamFile", "无法映射文件：%1").arg(f->errorString());
             size_ = 0;
             return false;
         }
@@ -411,14 +417,14 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
                      const IndexResult &index, const Progress &progress) {
     JobResult r;
     if (!f.StillWhole()) {
-        r.message = QStringLiteral("文件已被改短，请重新载入");
+        r.message = QCoreApplication::translate("console::stream::StreamFile", "文件已被改短，请重新载入");
         return r;
     }
     // Written beside the chosen file and renamed over it at the end: a
     // cancel or a failure leaves no part of an export under its name.
     kit::SafeWriter out(S(path));
     if (!out.Open()) {
-        r.message = QStringLiteral("保存失败：") + Q(out.Error());
+        r.message = QCoreApplication::translate("console::stream::StreamFile", "保存失败：%1").arg(Q(out.Error()));
         return r;
     }
     std::vector<const Field *> shown;
@@ -452,7 +458,7 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         if (progress && i % kProgressEvery == 0 && !progress(i, n)) {
             out.Cancel();
             r.stopped = true;
-            r.message = QStringLiteral("保存已取消");
+            r.message = QCoreApplication::translate("console::stream::StreamFile", "保存已取消");
             return r;
         }
         const qint64 k = (start + i) % n;  // ring order from the earliest record
@@ -463,7 +469,7 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
             if (!f.Read(k * l.recordSize, blockCount * l.recordSize, block.data())) {
                 // Half a file is no export: the user would take it for whole.
                 out.Cancel();
-                r.message = QStringLiteral("文件已被改短，请重新载入");
+                r.message = QCoreApplication::translate("console::stream::StreamFile", "文件已被改短，请重新载入");
                 return r;
             }
         }
@@ -480,17 +486,17 @@ JobResult ExportText(const StreamFile &f, const Layout &l, const QString &path, 
         *w++ = '\n';
         ++r.records;
         if (static_cast<size_t>(w - begin) >= kFlushAt && !flush()) {
-            r.message = QStringLiteral("保存失败：") + Q(out.Error());
+            r.message = QCoreApplication::translate("console::stream::StreamFile", "保存失败：%1").arg(Q(out.Error()));
             return r;
         }
     }
     if (!flush() || !out.Commit()) {
-        r.message = QStringLiteral("保存失败：") + Q(out.Error());
+        r.message = QCoreApplication::translate("console::stream::StreamFile", "保存失败：%1").arg(Q(out.Error()));
         return r;
     }
     if (progress) progress(n, n);
     r.ok = true;
-    r.message = QStringLiteral("保存成功");
+    r.message = QCoreApplication::translate("console::stream::StreamFile", "保存成功");
     return r;
 }
 
@@ -531,13 +537,13 @@ JobResult Fail(const QString &message) {
 
 JobResult ConvertBack(const Layout &l, const QString &source, const QString &target, const Progress &progress) {
     const size_t n = l.fields.size();
-    if (n < 2 || l.fields.back().size != 1) return Fail(QStringLiteral("转换失败！"));
+    if (n < 2 || l.fields.back().size != 1) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！"));
     // Appended to what target holds, through a copy renamed over it at the
     // end: a cancel or a failed write leaves target as it was. Rows before
     // a bad one are kept, as the converted part of the source.
     kit::SafeWriter out(S(target));
     if (!out.Open() || (QFileInfo::exists(target) && !out.WriteFrom(S(target), UINT64_MAX)))
-        return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+        return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(out.Error())));
     std::string bin;
     auto flush = [&] {
         const bool ok = bin.empty() || out.Write(bin);
@@ -546,7 +552,7 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
     };
     // Bad data: what came before it stays.
     auto keep = [&](const QString &message) {
-        if (!flush() || !out.Commit()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+        if (!flush() || !out.Commit()) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(out.Error())));
         return Fail(message);
     };
     JobResult r;
@@ -555,9 +561,9 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
 
     if (source.contains(QLatin1String(".txt"), Qt::CaseInsensitive)) {
         std::string why;
-        if (!kit::CheckRegularFile(S(source), UINT64_MAX, &why)) return Fail(QStringLiteral("转换失败！") + Q(why));
+        if (!kit::CheckRegularFile(S(source), UINT64_MAX, &why)) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(why)));
         QFile in(source);
-        if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("转换失败！") + in.errorString());
+        if (!in.open(QIODevice::ReadOnly)) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(in.errorString()));
         const qint64 total = in.size();
         std::string carry;
         bool header = true;
@@ -591,21 +597,21 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
         qint64 read = 0;
         for (;;) {
             const qint64 got = in.read(chunk.data(), static_cast<qint64>(chunk.size()));
-            if (got < 0) return Fail(QStringLiteral("转换失败！") + in.errorString());
+            if (got < 0) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(in.errorString()));
             read += got;
             carry.append(chunk.data(), static_cast<size_t>(got));
             size_t from = 0;
             for (size_t nl; (nl = carry.find('\n', from)) != std::string::npos; from = nl + 1) {
                 const int e = line(std::string_view(carry).substr(from, nl - from));
-                if (e > 0) return keep(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
+                if (e > 0) return keep(e == 1 ? QCoreApplication::translate("console::stream::StreamFile", "转换失败！数据列数不正确") : QCoreApplication::translate("console::stream::StreamFile", "转换失败！"));
                 r.records += e == 0;
             }
             carry.erase(0, from);  // a partial line waits for the next chunk
-            if (!flush()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+            if (!flush()) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(out.Error())));
             if (progress && !progress(read, total)) {
                 out.Cancel();
                 r.stopped = true;
-                r.message = QStringLiteral("转换已取消");
+                r.message = QCoreApplication::translate("console::stream::StreamFile", "转换已取消");
                 return r;
             }
             if (got == 0) break;
@@ -613,37 +619,37 @@ JobResult ConvertBack(const Layout &l, const QString &source, const QString &tar
         if (!carry.empty()) {
             const int e = line(carry);
             r.records += e == 0;
-            if (e > 0) return keep(e == 1 ? QStringLiteral("转换失败！数据列数不正确") : QStringLiteral("转换失败！"));
+            if (e > 0) return keep(e == 1 ? QCoreApplication::translate("console::stream::StreamFile", "转换失败！数据列数不正确") : QCoreApplication::translate("console::stream::StreamFile", "转换失败！"));
         }
     } else {
         std::string err;
         auto book = wb::Workbook::Open(S(source), &err);
         wb::Sheet *sh = book ? book->SheetAt(0) : nullptr;
-        if (!sh) return Fail(QStringLiteral("转换失败！") + Q(err));
-        if (sh->UsedColumns() != static_cast<int>(n)) return Fail(QStringLiteral("文件列数不够！"));
+        if (!sh) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(err)));
+        if (sh->UsedColumns() != static_cast<int>(n)) return Fail(QCoreApplication::translate("console::stream::StreamFile", "文件列数不够！"));
         const int rows = sh->UsedRows();
         for (int row = 2; row <= rows; ++row) {
             values.clear();
             for (int c = 1; c < static_cast<int>(n); ++c) {
                 double v = 0;
                 if (!ParseDouble(sh->Cell(row, c), v))
-                    return keep(QStringLiteral("%1行%2列，数据不合法！请检查").arg(row).arg(c));
+                    return keep(QCoreApplication::translate("console::stream::StreamFile", "%1行%2列，数据不合法！请检查").arg(row).arg(c));
                 values.push_back(v);
             }
-            if (!EncodeRecord(l, values, bin)) return keep(QStringLiteral("转换失败！"));
+            if (!EncodeRecord(l, values, bin)) return keep(QCoreApplication::translate("console::stream::StreamFile", "转换失败！"));
             ++r.records;
-            if (bin.size() > 10240 && !flush()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+            if (bin.size() > 10240 && !flush()) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(out.Error())));
             if (progress && row % 4096 == 0 && !progress(row, rows)) {
                 out.Cancel();
                 r.stopped = true;
-                r.message = QStringLiteral("转换已取消");
+                r.message = QCoreApplication::translate("console::stream::StreamFile", "转换已取消");
                 return r;
             }
         }
     }
-    if (!flush() || !out.Commit()) return Fail(QStringLiteral("转换失败！") + Q(out.Error()));
+    if (!flush() || !out.Commit()) return Fail(QCoreApplication::translate("console::stream::StreamFile", "转换失败！%1").arg(Q(out.Error())));
     r.ok = true;
-    r.message = QStringLiteral("转换成功！");
+    r.message = QCoreApplication::translate("console::stream::StreamFile", "转换成功！");
     return r;
 }
 
@@ -667,7 +673,7 @@ bool StreamViewer::EnsureLayout(QString &error) {
     grid_.BeginUpdate();
     grid_.SetColCount(static_cast<int>(layout_.fields.size()) + 1);
     grid_.SetRowCount(2);
-    grid_.SetCell(0, 0, QStringLiteral("序号"));
+    grid_.SetCell(0, 0, QCoreApplication::translate("console::stream::StreamFile", "序号"));
     for (size_t i = 0; i < layout_.fields.size(); ++i) grid_.SetCell(static_cast<int>(i) + 1, 0, layout_.fields[i].name);
     grid_.EndUpdate();
     return true;
@@ -706,7 +712,7 @@ void StreamViewer::AdoptIndex(const IndexResult &r) {
     if (index_.anyDated) {
         dateFrom = index_.FromDate();
         dateTo = index_.ToDate();
-        startLabel = QStringLiteral("起始行：") + QString::number(index_.earliest);
+        startLabel = QCoreApplication::translate("console::stream::StreamFile", "起始行：%1").arg(QString::number(index_.earliest));
     }
 }
 
@@ -719,7 +725,7 @@ bool StreamViewer::ShowPage(qint64 n, QString &error) {
         if (!file_.Reopen(error)) return false;
     }
     if (layout_.recordSize <= 0) {
-        error = QStringLiteral("数据结构不正确");
+        error = QCoreApplication::translate("console::stream::StreamFile", "数据结构不正确");
         return false;
     }
     const qint64 count = Count();
@@ -733,7 +739,7 @@ bool StreamViewer::ShowPage(qint64 n, QString &error) {
         indexBuilt_ = false;
         QString ignored;
         file_.Reopen(ignored);  // the next page reads what is left
-        error = QStringLiteral("文件已被改短，请重新载入");
+        error = QCoreApplication::translate("console::stream::StreamFile", "文件已被改短，请重新载入");
         return false;
     }
     grid_.BeginUpdate();
@@ -752,9 +758,8 @@ bool StreamViewer::ShowPage(qint64 n, QString &error) {
     grid_.EndUpdate();
     first_ = count > 0 ? n : 0;
     last_ = count > 0 ? last : 0;
-    totalLabel = QStringLiteral("总记录条数:") + QString::number(count);
-    pageLabel = QStringLiteral("页数:") + QString::number((n + r - 1) / r) + QLatin1Char('/') +
-                QString::number((count + r - 1) / r);
+    totalLabel = QCoreApplication::translate("console::stream::StreamFile", "总记录条数:%1").arg(QString::number(count));
+    pageLabel = QCoreApplication::translate("console::stream::StreamFile", "页数:%1/%2").arg((n + r - 1) / r).arg((count + r - 1) / r);
     return true;
 }
 

@@ -21,23 +21,23 @@ bool TWorkbookAccess::OpenTemplate(int sheet, const QString &from) {
     path_ = store_.FileName();
     from_ = from;
     if (path_.isEmpty()) {
-        error_ = QStringLiteral("没有指定文件");
+        error_ = tr("没有指定文件");
         return false;
     }
     const QString source = from.isEmpty() ? path_ : from;
     if (!from.isEmpty() && !QFileInfo(from).isFile()) {
-        error_ = QStringLiteral("找不到模板文件：%1").arg(from);
+        error_ = tr("找不到模板文件：%1").arg(from);
         return false;
     }
     std::string why;
     book_ = wb::Workbook::Open(source.toStdString(), &why);
     if (!book_) {
-        error_ = QStringLiteral("无法打开：%1（%2）").arg(source, QString::fromStdString(why));
+        error_ = tr("无法打开：%1（%2）").arg(source, QString::fromStdString(why));
         return false;
     }
     sheet_ = book_->SheetAt(sheet - 1);
     if (!sheet_) {
-        error_ = QStringLiteral("没有第%1个工作表：%2").arg(sheet).arg(path_);
+        error_ = tr("没有第%1个工作表：%2").arg(sheet).arg(path_);
         book_.reset();
         return false;
     }
@@ -87,7 +87,7 @@ bool TWorkbookAccess::CloseWorkbook() {
         QString why;
         ok = ui::CopyFileSafely(from_, path_, &why);
         if (ok) savedAs_ = path_;
-        else error_ = QStringLiteral("无法保存：%1").arg(why);
+        else error_ = tr("无法保存：%1").arg(why);
     } else if (book_ && dirty_) {
         // An unchanged workbook is left as it is: saving it again would only
         // drop what this layer does not keep (styles of a file it read).
@@ -97,7 +97,7 @@ bool TWorkbookAccess::CloseWorkbook() {
         std::string why;
         ok = book_->Save(target.toStdString(), &why);
         if (ok) savedAs_ = target;
-        else error_ = QStringLiteral("无法保存：%1（%2）").arg(target, QString::fromStdString(why));
+        else error_ = tr("无法保存：%1（%2）").arg(target, QString::fromStdString(why));
     }
     book_.reset();
     sheet_ = nullptr;

@@ -7,6 +7,7 @@
 // Outputs are .xlsx: a workbook read from a legacy .xls is written beside
 // it as .xlsx when something was changed.
 #pragma once
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 
@@ -22,6 +23,8 @@ namespace console {
 class TFileOperate;
 
 class TWorkbookAccess {
+    Q_DECLARE_TR_FUNCTIONS(TWorkbookAccess)
+
 public:
     explicit TWorkbookAccess(TFileOperate &store);
     ~TWorkbookAccess();

@@ -23,7 +23,8 @@ enum : uint8_t {
     kRtnData = 0x06,
     kRtnActiveReport = 0xE1,
 };
-// The console's words for a return code, UTF-8; empty for 0x00.
+// The console's words for a return code, UTF-8 Chinese (the Qt side shows
+// them translated in the context "kit::Frame"); empty for 0x00.
 std::string_view RtnText(uint8_t rtn);
 
 // Hex text, upper case, most significant first.

@@ -8,12 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kit/translate.h"
 #include "ui/programfolders.h"
 
 namespace ui {
 namespace {
 
 Language current = Language::Chinese;
+
+// kit's texts (a file that cannot be written ...) in the language installed.
+std::string KitText(const char *context, const char *text) {
+    return QCoreApplication::translate(context, text).toStdString();
+}
 
 QSettings LanguageSettings() { return QSettings(QStringLiteral("montools"), QStringLiteral("language")); }
 
@@ -70,6 +76,7 @@ Language ChooseLanguage(int argc, char **argv, const char *program) {
 QStringList InstallLanguage(QCoreApplication &app, Language lang, const QString &folder) {
     QStringList problems;
     current = lang;
+    kit::SetTextTranslator(&KitText);
     if (lang == Language::Chinese) {
         const QLocale system = QLocale::system();
         const QLocale chinese =

@@ -1,5 +1,6 @@
 #include "ui/readerprogress.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -15,7 +16,7 @@ void InstallReaderProgress(QWidget *window) {
     kit::SetReaderRunner([parent](const std::function<std::string()> &work, const kit::ChildLimits &limits,
                                   std::string *out, bool *cancelled) {
         ChildTask task(work, limits);
-        QProgressDialog dialog(QStringLiteral("正在读取文件，请稍候…"), QStringLiteral("取消"), 0, 0, parent);
+        QProgressDialog dialog(QCoreApplication::translate("ui::ReaderProgress", "正在读取文件，请稍候…"), QCoreApplication::translate("ui::ReaderProgress", "取消"), 0, 0, parent);
         dialog.setWindowModality(Qt::WindowModal);
         dialog.setAutoClose(false);
         dialog.setAutoReset(false);
