@@ -82,10 +82,13 @@ struct Main {
 };
 
 // The run's language; a problem loading it is said on stderr and returned
-// for the memo.
-QStringList InstallRunLanguage(QCoreApplication &app, int argc, char **argv) {
-    const QStringList problems =
-        ui::InstallLanguage(app, ui::ChooseLanguage(argc, argv, "monconsole"), ui::TranslationsFolder());
+// for the memo. Without a window it is --lang, else Chinese: the choice
+// remembered from the window's menu is left out, so what a script reads does
+// not change with it.
+QStringList InstallRunLanguage(QCoreApplication &app, int argc, char **argv, bool window = false) {
+    const ui::Language lang = window ? ui::ChooseLanguage(argc, argv, "monconsole")
+                                     : ui::LanguageFromArguments(argc, argv).lang.value_or(ui::Language::Chinese);
+    const QStringList problems = ui::InstallLanguage(app, lang, ui::TranslationsFolder());
     for (const QString &p : problems) Print(stderr, QStringLiteral("monconsole: ") + p);
     return problems;
 }
@@ -213,7 +216,7 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(console::kConsoleTitle);
-    const QStringList languageProblems = InstallRunLanguage(app, argc, argv);
+    const QStringList languageProblems = InstallRunLanguage(app, argc, argv, true);
     QCommandLineParser p;
     p.addHelpOption();
     QCommandLineOption shot("screenshot", "Save a picture of the window and quit.", "file");

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "consolestate.h"
+#include "pagedescriptor.h"
 #include "progress.h"
 #include "ui/textgrid.h"
 

@@ -253,12 +253,12 @@
 <context>
     <name>links::SerialLink</name>
     <message>
-        <source>端口"%1"既不是编号也不是路径</source>
-        <translation>Port "%1" is neither a number nor a path</translation>
+        <source>端口&quot;%1&quot;既不是编号也不是路径</source>
+        <translation>Port &quot;%1&quot; is neither a number nor a path</translation>
     </message>
     <message>
-        <source>串口参数"%1"不合法</source>
-        <translation>Invalid serial settings "%1"</translation>
+        <source>串口参数&quot;%1&quot;不合法</source>
+        <translation>Invalid serial settings &quot;%1&quot;</translation>
     </message>
 </context>
 <context>
@@ -276,8 +276,8 @@
         <translation>%1: reconnecting, attempt %2 of %3</translation>
     </message>
     <message>
-        <source>端口号"%1"不合法</source>
-        <translation>Invalid port number "%1"</translation>
+        <source>端口号&quot;%1&quot;不合法</source>
+        <translation>Invalid port number &quot;%1&quot;</translation>
     </message>
     <message>
         <source>%1: 连接已被设备关闭，正在重新连接（第 %2 次，共 %3 次）</source>

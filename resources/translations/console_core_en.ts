@@ -83,8 +83,8 @@
         <translation>Serial port closed</translation>
     </message>
     <message>
-        <source>"%1"不是有效的端口号</source>
-        <translation>"%1" is not a valid port number</translation>
+        <source>&quot;%1&quot;不是有效的端口号</source>
+        <translation>&quot;%1&quot; is not a valid port number</translation>
     </message>
     <message>
         <source>SOCK连接成功</source>
@@ -193,7 +193,7 @@
     <name>LauncherLink</name>
     <message>
         <source>启动程序“%1”不可达（%2），发给它的消息被丢弃</source>
-        <translation>Launcher "%1" unreachable (%2); messages to it are dropped</translation>
+        <translation>Launcher &quot;%1&quot; unreachable (%2); messages to it are dropped</translation>
     </message>
 </context>
 <context>
@@ -713,7 +713,7 @@
     </message>
     <message>
         <source>命令行第%1项（%2）不是十进制数：“%3”</source>
-        <translation>Command-line item %1 (%2) is not a decimal number: "%3"</translation>
+        <translation>Command-line item %1 (%2) is not a decimal number: &quot;%3&quot;</translation>
     </message>
     <message>
         <source>命令行只有%1项，缺少第%2项（%3）</source>
@@ -750,7 +750,7 @@
     <name>console::Run</name>
     <message>
         <source>--lang 只接受 en 或 zh，而不是“%1”</source>
-        <translation>--lang takes en or zh, not "%1"</translation>
+        <translation>--lang takes en or zh, not &quot;%1&quot;</translation>
     </message>
     <message>
         <source>%1 需要一个值</source>
@@ -778,11 +778,11 @@
     </message>
     <message>
         <source>第%1步的命令字无效：“%2”（%3;）</source>
-        <translation>Step %1 has an invalid command word: "%2" (%3;)</translation>
+        <translation>Step %1 has an invalid command word: &quot;%2&quot; (%3;)</translation>
     </message>
     <message>
         <source>脚本中没有可识别的命令步骤，未发送任何命令（步骤以“;”结束，字段以“-”结束，如 1-3-2-0x4200-获取定点数模拟量数据-;）</source>
-        <translation>The script holds no command step; nothing was sent (a step ends in ";", a field in "-", e.g. 1-3-2-0x4200-Get analog data-;)</translation>
+        <translation>The script holds no command step; nothing was sent (a step ends in &quot;;&quot;, a field in &quot;-&quot;, e.g. 1-3-2-0x4200-Get analog data-;)</translation>
     </message>
 </context>
 <context>
@@ -928,11 +928,11 @@
     <name>console::batch::Targets</name>
     <message>
         <source>名称“%1”不能用作文件名</source>
-        <translation>Name "%1" cannot be used as a file name</translation>
+        <translation>Name &quot;%1&quot; cannot be used as a file name</translation>
     </message>
     <message>
         <source>地址“%1”应为 主机:端口（端口 1～65535）</source>
-        <translation>Address "%1" must be HOST:PORT (port 1-65535)</translation>
+        <translation>Address &quot;%1&quot; must be HOST:PORT (port 1-65535)</translation>
     </message>
     <message>
         <source>第 %1 行：%2</source>
@@ -940,27 +940,27 @@
     </message>
     <message>
         <source>应为“名称 tcp 主机:端口 地址”，有 %1 个字段</source>
-        <translation>expected "NAME tcp HOST:PORT ADDRESS", found %1 fields</translation>
+        <translation>expected &quot;NAME tcp HOST:PORT ADDRESS&quot;, found %1 fields</translation>
     </message>
     <message>
         <source>应为“名称 serial 串口 波特率 地址”，有 %1 个字段</source>
-        <translation>expected "NAME serial PORT BAUD ADDRESS", found %1 fields</translation>
+        <translation>expected &quot;NAME serial PORT BAUD ADDRESS&quot;, found %1 fields</translation>
     </message>
     <message>
         <source>波特率“%1”不是正整数</source>
-        <translation>baud rate "%1" is not a positive integer</translation>
+        <translation>baud rate &quot;%1&quot; is not a positive integer</translation>
     </message>
     <message>
         <source>连接方式“%1”应为 tcp 或 serial</source>
-        <translation>connection "%1" must be tcp or serial</translation>
+        <translation>connection &quot;%1&quot; must be tcp or serial</translation>
     </message>
     <message>
         <source>设备地址“%1”应为 0～255 的整数</source>
-        <translation>device address "%1" must be an integer 0-255</translation>
+        <translation>device address &quot;%1&quot; must be an integer 0-255</translation>
     </message>
     <message>
         <source>名称“%1”重复</source>
-        <translation>name "%1" used twice</translation>
+        <translation>name &quot;%1&quot; used twice</translation>
     </message>
     <message>
         <source>目标文件中没有设备</source>
@@ -1059,11 +1059,11 @@
     </message>
     <message>
         <source>找不到“%1”文件</source>
-        <translation>File "%1" not found</translation>
+        <translation>File &quot;%1&quot; not found</translation>
     </message>
     <message>
         <source>无法读取“%1”文件：%2</source>
-        <translation>Cannot read file "%1": %2</translation>
+        <translation>Cannot read file &quot;%1&quot;: %2</translation>
     </message>
 </context>
 </TS>
