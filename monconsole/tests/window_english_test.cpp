@@ -57,36 +57,6 @@ QString ReadAll(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Texts other modules put in the window; their translations come with
-// those modules, and this list goes once they are in.
-const QSet<QString> kOfOtherModules{
-    // the console core: the title, the sample-data caption, the counters
-    QStringLiteral("Halvers邮电部协议调试软件 V2.50"), QStringLiteral("示例数据：尚未从设备读取"),
-    QStringLiteral("发送 0  应答 0  无应答 0  坏帧 0  迟到 0"),
-    // the pages: captions they set, grid headers, choice lists
-    QStringLiteral("本机地址："), QStringLiteral("软件版本号："), QStringLiteral("硬件版本号："), QStringLiteral("设备名称："),
-    QStringLiteral("厂家名称："), QStringLiteral("序列号："), QStringLiteral("备注："), QStringLiteral("序号"),
-    QStringLiteral("标志"), QStringLiteral("时间"), QStringLiteral("操作"), QStringLiteral("日志信息"), QStringLiteral("返回"),
-    QStringLiteral("通道号"), QStringLiteral("原始名称"), QStringLiteral("数值"), QStringLiteral("单位"), QStringLiteral("实际名称"),
-    QStringLiteral("数据类型"), QStringLiteral("关闭高级项"), QStringLiteral("名称"), QStringLiteral("1-温度 DS18B20 序列号"),
-    QStringLiteral("2-备用"), QStringLiteral("字符串"), QStringLiteral("遥控(设置Char型命令) "), QStringLiteral("遥控(设置字符串命令) "),
-    QStringLiteral("参数"), QStringLiteral("配置参数(INT型)  "), QStringLiteral("配置参数(Ulong型)"), QStringLiteral("统一配置参数命令"),
-    QStringLiteral("串口状态转换"), QStringLiteral("获取综合数据(综合主机用)"), QStringLiteral("获取交流数据(综合主机用)"),
-    QStringLiteral("获取直流和环境数据(综合主机用)"), QStringLiteral("获取历史交流数据(综合主机用)"), QStringLiteral("获取历史直流和环境数据"),
-    QStringLiteral("CDMA通信口连接方式设置"), QStringLiteral("获取用电量管理单元的交流数据"), QStringLiteral("获取用电量管理单元的直流和环境数据"),
-    QStringLiteral("数据"), QStringLiteral("输入路号"), QStringLiteral("状态属性ID"), QStringLiteral("告警延时时间(秒)"),
-    QStringLiteral("关联方式"), QStringLiteral("输出路号"), QStringLiteral("输出状态"), QStringLiteral("关联输入路数"),
-    QStringLiteral("逻辑关系"), QStringLiteral("关联输入路号"), QStringLiteral("合成输出的表达式"), QStringLiteral("低电平"),
-    QStringLiteral("高电平"), QStringLiteral("动作"), QStringLiteral("101--温度过高告警"), QStringLiteral("102--温度过低告警"),
-    QStringLiteral("103--湿度过高告警"), QStringLiteral("104--湿度过低告警"), QStringLiteral("105--直流电压过压告警"),
-    QStringLiteral("106--直流电压欠压告警"), QStringLiteral("107--交流断电告警告警"), QStringLiteral("108--交流缺相告警告警"),
-    QStringLiteral("109--交流过压告警"), QStringLiteral("110--交流欠压告警"), QStringLiteral("111--空调故障"), QStringLiteral("命令"),
-    QStringLiteral("通道名"), QStringLiteral("通道ID"),
-    // the live plot under the acquisition grid
-    QStringLiteral("曲线通道（勾选）："), QStringLiteral("暂停"), QStringLiteral("复位"), QStringLiteral("导出图片"),
-    QStringLiteral("导出数据")
-};
-
 // The window as the program puts it together.
 struct EnglishWindow {
     QTemporaryDir dir;
@@ -166,14 +136,7 @@ private slots:
             if (auto *b = w.findChild<QPushButton *>(QLatin1String(name))) b->click();
         QCoreApplication::processEvents();
 
-        QStringList left, others;
-        for (const QString &hit : ui::ChineseTextsIn(&w)) {
-            const QString text = hit.section(QStringLiteral("): "), 1);
-            (kOfOtherModules.contains(text) ? others : left) << hit;
-        }
-        if (!others.isEmpty())
-            std::fprintf(stderr, "Chinese from other modules (%lld):\n%s\n", static_cast<long long>(others.size()),
-                         others.join(QLatin1Char('\n')).toUtf8().constData());
+        const QStringList left = ui::ChineseTextsIn(&w);
         if (!left.isEmpty())
             std::fprintf(stderr, "Chinese left (%lld):\n%s\n", static_cast<long long>(left.size()),
                          left.join(QLatin1Char('\n')).toUtf8().constData());
