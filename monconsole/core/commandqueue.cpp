@@ -49,7 +49,21 @@ QString TCommonDebug::EntryName() const {
     return tr("命令0x%1").arg(QStringLiteral("%1").arg((entries[current_].code >> 16) & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }
 
+bool TCommonDebug::ReplyStillArriving() {
+    if (!takeArrived || !exchange_->InFlight() || !exchange_->Wait().Active() || exchange_->Current().answered)
+        return false;
+    const int64_t before = exchange_->Wait().Deadline();
+    takeArrived();
+    if (!exchange_->InFlight() || exchange_->Current().answered) return true;  // answered: that path set the timer
+    const int64_t now = kit::NowMs();
+    if (!exchange_->Wait().Active() || exchange_->Wait().Deadline() <= before || exchange_->Wait().Expired(now))
+        return false;
+    timer_->Start(exchange_->Wait().RemainingMs(now));
+    return true;
+}
+
 void TCommonDebug::Tick() {
+    if (ReplyStillArriving()) return;
     timer_->Stop();
     timer_->SetInterval(10);
     // The wait of the attempt in flight ran out.

@@ -61,6 +61,9 @@ public:
     int AttemptsMade() const { return made_; }
 
     void Tick();
+    // At a time-out: true when what had already arrived answered the entry or
+    // began its frame, so the wait goes on.
+    bool ReplyStillArriving();
     ui::ITimer &Timer() { return *timer_; }
 
     // Matching and waiting: replies answer only the entry in flight, and the
@@ -74,6 +77,9 @@ public:
     std::function<void(const QString &)> note;
     // The link's speed for the line-time arithmetic (baud 0: none).
     std::function<void(int &baud, int &bitsPerChar)> lineSpeed;
+    // Reads what the transport already holds into Receive: called at a
+    // time-out, as a busy program may not have read it yet.
+    std::function<void()> takeArrived;
     // The pause the link waits before each write, part of the guard before Written.
     int writePauseMs = 100;
 

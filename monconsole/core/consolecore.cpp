@@ -52,6 +52,7 @@ ConsoleCore::ConsoleCore(CoreDeps deps) : prompts_(deps.prompts) {
     link->onRawWritten = [this](int64_t at, int64_t lineMs) { queue->Written(at, lineMs); };
     link->queueBusy = [this] { return queue->Busy(); };
     link->queueReceive = [this](const QByteArray &b) { queue->Receive(b); };
+    queue->takeArrived = [this] { link->TakeArrived(); };
     link->onRawWriteFailed = [this] { queue->Clear(); };
     link->onWriteFailed = [this] { runner->OnWriteFailed(); };
 }

@@ -250,6 +250,36 @@ TEST(Exchange, TheQueueTakesAReplyOnlyForTheEntryOnTheLine) {
     EXPECT_EQ(c.st().queueExchange.Wait().Deadline(), deadline);
 }
 
+// The queue's time-out, like the runner's, first reads what the transport
+// already holds: a reply the busy program had not read yet is no "no reply".
+TEST(Exchange, TheQueueReadsWhatArrivedBeforeItsTimeOut) {
+    const QByteArray reply = ReplyFrame(0, std::string(400, 'A'));
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole reply waiting" : "part of the reply waiting");
+        Clocked c;
+        int decoded = 0;
+        c.core->queueDecoders->Register(0x470000u, [&](const QByteArray &) { return ++decoded, 1; });
+        console::TSOrder e;
+        e.code = 0x470000;
+        e.attempts = 2;
+        c.core->queue->entries = {e};
+        c.core->queue->Start();
+        c.Writes();
+        c.At(1010);
+        c.Receive(reply.left(20));
+        g_now = c.st().queueExchange.Wait().Deadline();
+        c.tcp.arrived = whole ? reply.mid(20) : reply.mid(20, 200);
+        c.queueTimer().Fire();
+        if (!whole) {
+            EXPECT_GT(c.st().queueExchange.Wait().Deadline(), g_now) << "the rest of the frame is waited for";
+            c.Receive(reply.mid(220));
+        }
+        EXPECT_EQ(decoded, 1);
+        EXPECT_EQ(c.MemoCount(QStringLiteral("无应答")), 0) << c.st().memo.Text().toStdString();
+        EXPECT_EQ(c.tcp.writes.size(), 1) << "no second request for a reply that was there";
+    }
+}
+
 TEST(Exchange, WritePausesRunOnPreciseTimersAndPacketsReadTheBoxesEachTick) {
     Console c;
     EXPECT_TRUE(c.pause().Precise());
