@@ -58,15 +58,17 @@ TEST(Language, EnglishComesFromTheBuiltTranslations) {
     EXPECT_EQ(ui::CurrentLanguage(), ui::Language::English);
     EXPECT_EQ(QCoreApplication::translate("ui::Language", "语言"), QStringLiteral("Language"));
 
-    // Qt's own buttons stay English...
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    // Qt's own buttons stay English... (the context in a variable: the
+    // text is Qt's, not one for our translation files)
+    const char *qt = "QPlatformTheme";
+    EXPECT_EQ(QCoreApplication::translate(qt, "Cancel"), QStringLiteral("Cancel"));
 
     QTemporaryDir empty;
     EXPECT_FALSE(ui::InstallLanguage(app, ui::Language::English, empty.path()).isEmpty());
 
     // ...and follow a Chinese interface.
     EXPECT_TRUE(ui::InstallLanguage(app, ui::Language::Chinese, ui::TranslationsFolder()).isEmpty());
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate(qt, "Cancel"), QStringLiteral("取消"));
 }
 
 }  // namespace
