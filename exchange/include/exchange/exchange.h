@@ -25,8 +25,11 @@ namespace xchg {
 constexpr int kLongestFrame = 18 + 4095;
 // Links with no baud are bounded as if they ran at this speed.
 constexpr int kNominalBaud = 9600;
-// Head-room for the assembler's tick and the scheduler on top of pure line time.
-constexpr int kSlackMs = 30;
+// Head-room on top of pure line time while a frame comes in: the assembler's
+// tick, a USB adapter handing bytes over in bursts, and a busy machine whose
+// scheduler runs the reader (or the device's sender) late. Only a frame
+// that is really cut short waits this long.
+constexpr int kSlackMs = 200;
 
 // Bits one character takes on the line: start, data, parity, stop.
 int BitsPerChar(int dataBits, bool parity, int stopBits);
