@@ -227,10 +227,10 @@ int main(int argc, char **argv) {
     QCommandLineOption address("address", "Device address.", "n");
     QCommandLineOption steps("steps", "Step script to run once the window is up.", "script");
     QCommandLineOption connPage("conn-page", "Connection page to show first.", "index", "0");
-    QCommandLineOption toolPage("tool-page", "Sub-page of 辅助工具 to show first.", "index", "0");
+    QCommandLineOption toolPage("tool-page", "Sub-page of Tools (辅助工具) to show first.", "index", "0");
     QCommandLineOption streamFile("stream-file", "Stream file to open in 查看流文件.", "file");
-    QCommandLineOption capture("capture", "Record the links' traffic into a pcapng file (menu 抓包).", "file");
-    QCommandLineOption commConnect("comm-connect", "Press 连接 on 动态库连接 at start; --steps run once connected.");
+    QCommandLineOption capture("capture", "Record the links' traffic into a pcapng file (menu Capture, 抓包).", "file");
+    QCommandLineOption commConnect("comm-connect", "Press Connect (连接) on Library link (动态库连接) at start; --steps run once connected.");
     QCommandLineOption plotChannels("plot-channels", "Channels to tick in the live plots (from 0, separated by \",\").",
                                     "list");
     QCommandLineOption lang("lang", "Interface language of this run: zh or en (the remembered choice otherwise).", "code");
