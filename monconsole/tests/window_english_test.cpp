@@ -28,6 +28,7 @@
 #include "pageviews.h"
 #include "streamfileview.h"
 #include "tform1.h"
+#include "windowtabs.h"
 #include "ui/language.h"
 #include "ui/languagemenu.h"
 
@@ -81,20 +82,9 @@ struct EnglishWindow {
         w->ReplacePage(console::kStreamFileTab, new console::StreamFileView(prompts, dir.filePath(QStringLiteral("Config"))));
         capture = std::make_unique<console::CaptureAction>(*w, a.core.state, prompts, std::vector<links::ILink *>{&tcp});
     }
-    // Every leaf tab: (its tab widget, index).
-    QList<QPair<QTabWidget *, int>> Tabs() const {
-        QList<QPair<QTabWidget *, int>> out;
-        for (int i = 0; i < w->PageAll->count(); ++i) {
-            if (auto *group = qobject_cast<QTabWidget *>(w->PageAll->widget(i)))
-                for (int j = 0; j < group->count(); ++j) out.append({group, j});
-            else
-                out.append({w->PageAll, i});
-        }
-        return out;
-    }
-    void Show(QPair<QTabWidget *, int> tab) const {
-        if (tab.first != w->PageAll) w->PageAll->setCurrentWidget(tab.first);
-        tab.first->setCurrentIndex(tab.second);
+    QList<contest::LeafTab> Tabs() const { return contest::LeafTabs(*w); }
+    void Show(contest::LeafTab tab) const {
+        contest::ShowTab(*w, tab);
         QCoreApplication::processEvents();
     }
     // Every caption a user can press: buttons, menu entries and their entries.

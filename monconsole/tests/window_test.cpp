@@ -32,6 +32,7 @@
 #include "pageviews.h"
 #include "streamfileview.h"
 #include "tform1.h"
+#include "windowtabs.h"
 
 using namespace contest;
 
@@ -58,25 +59,13 @@ struct FullWindow {
         hooks.pageView = [this](size_t page, size_t tab) { return console::MakeTabView(a.pages, page, tab, a.core); };
         hooks.help = [this](const QString &section) { helpAsked << section; };
         w = std::make_unique<console::TForm1>(a.core, console::ConsoleConfig{}, hooks);
-        w->toolPages->removeTab(0);
-        w->toolPages->insertTab(0, new console::StreamFileView(prompts, dir.path()), QStringLiteral("查看流文件"));
+        w->ReplacePage(console::kStreamFileTab, new console::StreamFileView(prompts, dir.path()));
         capture = std::make_unique<console::CaptureAction>(*w, a.core.state, prompts, std::vector<links::ILink *>{&tcp});
     }
     std::unique_ptr<console::CaptureAction> capture;
-    // Every leaf tab: (group or page tabs, index).
-    QList<QPair<QTabWidget *, int>> Tabs() const {
-        QList<QPair<QTabWidget *, int>> out;
-        for (int i = 0; i < w->PageAll->count(); ++i) {
-            if (auto *group = qobject_cast<QTabWidget *>(w->PageAll->widget(i)))
-                for (int j = 0; j < group->count(); ++j) out.append({group, j});
-            else
-                out.append({w->PageAll, i});
-        }
-        return out;
-    }
-    void Show(QPair<QTabWidget *, int> tab) const {
-        if (tab.first != w->PageAll) w->PageAll->setCurrentWidget(tab.first);
-        tab.first->setCurrentIndex(tab.second);
+    QList<contest::LeafTab> Tabs() const { return contest::LeafTabs(*w); }
+    void Show(contest::LeafTab tab) const {
+        contest::ShowTab(*w, tab);
     }
 };
 
