@@ -78,6 +78,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string *error) {
             ok = ParseDouble(value, f.rate) && f.rate >= 0 && f.rate <= 1;
         } else if (key == "times") {
             ok = ParseInt(value, f.times) && f.times >= -1;
+        } else if (key == "after") {
+            ok = ParseInt(value, f.after) && f.after >= 0;
         } else if (key == "rtn") {
             ok = ParseInt(value, f.rtn) && f.rtn >= 0 && f.rtn <= 255;
         } else if (key == "keep") {
@@ -103,6 +105,10 @@ std::vector<Fault> FaultSet::Take(int command, std::mt19937 &rng) {
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     for (auto it = faults_.begin(); it != faults_.end();) {
         bool applies = it->command < 0 || it->command == command;
+        if (applies && it->after > 0) {
+            --it->after;
+            applies = false;
+        }
         if (applies && it->rate < 1.0) applies = chance(rng) < it->rate;
         if (applies) {
             hit.push_back(*it);

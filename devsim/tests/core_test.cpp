@@ -86,7 +86,7 @@ TEST(FaultText, ParsesSettingsAndRejectsNonsense) {
     EXPECT_EQ(ParseFault("noise noise=00FF31", &why)->noise, std::string("\x00\xFF\x31", 3));
 
     for (const char *bad : {"", "explode", "rtn rtn=300", "split pieces=0", "late pause=-1", "checksum rate=2",
-                            "checksum cmd=abc", "noise noise=0", "split 3", "late delay=5"}) {
+                            "checksum cmd=abc", "noise noise=0", "split 3", "late delay=5", "late after=-1"}) {
         why.clear();
         EXPECT_FALSE(ParseFault(bad, &why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
@@ -109,6 +109,13 @@ TEST(FaultSet, AppliesByCommandRateAndTimes) {
     EXPECT_EQ(checksumHits, 2);
     EXPECT_GT(lateHits, 150);
     EXPECT_LT(lateHits, 250);
+
+    // after=N lets N replies of its command pass first.
+    FaultSet later;
+    later.Arm(*ParseFault("none cmd=0xF7 after=3 times=1", nullptr));
+    std::vector<size_t> hits;
+    for (int i = 0; i < 6; ++i) hits.push_back(later.Take(i == 1 ? 0x42 : 0xF7, rng).size());
+    EXPECT_EQ(hits, (std::vector<size_t>{0, 0, 0, 0, 1, 0}));
 }
 
 TEST(QelRequest, ChecksAnswerWithReturnCodes) {

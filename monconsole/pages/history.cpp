@@ -254,6 +254,7 @@ bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted,
     const history::Record rec = history::ReadRecord(info);
     if (!rec.readable) return false;
     if (!rec.present) {
+        if (toPower) EndPowerSequence();
         NoRecord(toPower ? 0xF700 : 0x4000);
         return true;
     }
@@ -265,6 +266,7 @@ bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted,
     // again as "the record last sent": that one is kept already.
     if (!toPower && schckbxSaveHistory && refetch && !lastKept_.isEmpty() && rec.values == lastKept_) return true;
     if (counted) CountRecord(rec, false);
+    if (toPower) CheckPowerSequence(rec, false);
     if (toPower) {
         history::AppendRecord(*powerLayout_, *power);
     } else if (schckbxSaveHistory) {
@@ -334,6 +336,9 @@ void HistoryPage::ReadPower() {
     read.onExhausted = 0;
     read.pause = 0;
     q.entries.push_back(read);
+    powerLeft_ = -1;
+    powerMissing_ = 0;
+    powerUnsure_ = false;
     BeginProgress(true);
     core_->fast->Begin(FastRead::kPower, {0xFC0000, 0xF70000});
     q.Start();
@@ -351,12 +356,47 @@ void HistoryPage::ClearPower() { history::ClearGrid(*power); }
 int HistoryPage::DecodePower(const QByteArray &bytes) {
     if (bytes.size() < 6) return 1;
     const history::Record rec = history::ReadRecord(ReplyReader::FromBytes(bytes).Info());
-    if (!rec.readable || !rec.present) return 1;
+    if (!rec.readable) return 1;
+    if (!rec.present) {
+        EndPowerSequence();
+        return 1;
+    }
     history::PutLayout(*powerLayout_, rec);
     if (!rec.complete) return 0;
+    CheckPowerSequence(rec, core_->queue->AttemptsMade() > 1);
     history::AppendRecord(*powerLayout_, *power);
     CountRecord(rec, true);
     return 2;
+}
+
+void HistoryPage::CheckPowerSequence(const history::Record &rec, bool reasked) {
+    if (rec.remaining < 0) return;
+    if (powerLeft_ >= 0 && rec.remaining < powerLeft_ - 1) {
+        const int lost = powerLeft_ - 1 - rec.remaining;
+        powerMissing_ += lost;
+        core_->state.AppendInfoLine(
+            tr("用电量记录缺少%1条：应答丢失后设备已给出下一条，缺在本条之前").arg(lost));
+    } else if (powerLeft_ < 0 && reasked) {
+        powerUnsure_ = true;
+        core_->state.AppendInfoLine(tr("用电量记录可能缺少第1条：首次请求无应答，无法确认设备是否已给出该记录"));
+    }
+    powerLeft_ = rec.remaining;
+}
+
+void HistoryPage::EndPowerSequence() {
+    // The device said more were left, then had none: the last ones were lost.
+    if (powerLeft_ > 0) {
+        powerMissing_ += powerLeft_;
+        core_->state.AppendInfoLine(tr("用电量记录缺少最后%1条：应答丢失后设备已给出下一条").arg(powerLeft_));
+    }
+    powerLeft_ = -1;
+    if (powerMissing_ > 0)
+        core_->Prompts().Message(
+            tr("用电量记录不完整：缺少%1条记录（应答丢失，设备不会重发已给出的记录）。请清除后重新读取。").arg(powerMissing_));
+    else if (powerUnsure_)
+        core_->Prompts().Message(tr("用电量记录可能不完整：首次请求无应答，第1条记录可能已丢失。请清除后重新读取。"));
+    powerMissing_ = 0;
+    powerUnsure_ = false;
 }
 
 int HistoryPage::DecodePowerNames(const QByteArray &bytes) {

@@ -106,6 +106,14 @@ private:
     QStringList lastKept_;
     void NoRecord(int word);
     int DecodePower(const QByteArray &bytes);
+    // The device hands out the next power record for each request, so a
+    // reply lost on its way back loses its record for good. The count of
+    // records left that each reply carries tells it: the user is told.
+    void CheckPowerSequence(const history::Record &rec, bool reasked);
+    void EndPowerSequence();
+    int powerLeft_ = -1;     // as the last record said; -1 unknown
+    int powerMissing_ = 0;   // records the device handed out that never came
+    bool powerUnsure_ = false;  // the first record came after an unanswered try
     int DecodePowerNames(const QByteArray &bytes);
     QDate Today() const;
 

@@ -156,6 +156,60 @@ TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
     EXPECT_EQ(console::history::RecordTime(p, 28, cols), QStringLiteral("2014-02-28 00:00:00"));
 }
 
+// The device hands out the next power record for each request, so a reply
+// lost on its way back takes its record with it: the asked-again request
+// gets the one after. The count of records left in each reply shows the gap,
+// and the user is told instead of being shown a month that looks whole.
+TEST(HistoryDevsim, APowerRecordLostOnTheWayIsToldNotPassedOver) {
+    struct Case {
+        int after;  // power replies that pass before the lost one (-1: none lost)
+        QString memo, message;
+    };
+    const QString missing = QStringLiteral("用电量记录不完整：缺少1条记录");
+    const QList<Case> cases = {
+        {-1, {}, {}},
+        {5, QStringLiteral("用电量记录缺少1条：应答丢失后设备已给出下一条，缺在本条之前"), missing},
+        {27, QStringLiteral("用电量记录缺少最后1条"), missing},
+        {0, QStringLiteral("用电量记录可能缺少第1条"), QStringLiteral("用电量记录可能不完整")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.after);
+        std::atomic<int> withheld{0};
+        LiveConsole c([&](devsim::Options &o) {
+            o.log = [&withheld](const std::string &l) { withheld += l.find("TX (withheld)") != std::string::npos; };
+        });
+        ASSERT_TRUE(c.sim);
+        auto *h = c.Add<console::HistoryPage>(c.bin, c.store);
+        ASSERT_TRUE(c.Open());
+        if (k.after >= 0) {
+            std::string err;
+            c.sim->Arm(*devsim::ParseFault("none cmd=0xF7 times=1 after=" + std::to_string(k.after), &err));
+        }
+        c.core->link->writePauseMs = 1;
+        h->SetPowerSpan(console::HistoryPage::PowerMonth);
+        h->dtpHistoryYDL = QDate(2014, 2, 1);
+        h->ReadPower();
+        int fired = 0;
+        auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
+        while (!idle()) {
+            ASSERT_TRUE(Until([&] { return idle() || withheld.load() > fired; }, 60000)) << c.Memo().right(2000).toStdString();
+            if (idle()) break;
+            fired = withheld.load();
+            c.core->queue->Tick();  // what the reply time-out would do
+        }
+        const QStringList told = c.prompts.Messages().filter(QStringLiteral("用电量记录"));
+        EXPECT_EQ(h->power->RowCount(), k.after < 0 ? 1 + 28 : 28);
+        if (k.after < 0) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(c.Memo().contains(QStringLiteral("缺少")));
+            continue;
+        }
+        EXPECT_EQ(c.Memo().count(k.memo), 1) << c.Memo().right(1500).toStdString();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().startsWith(k.message)) << told.first().toStdString();
+    }
+}
+
 // SIGTERM half-way through a headless read of unread records: the records
 // the device handed out reach the dump, in order, and the run says why it
 // ended. Only the reply in flight may be missing.

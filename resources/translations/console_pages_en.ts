@@ -405,6 +405,26 @@
         <source>获取历史完成</source>
         <translation>History read done</translation>
     </message>
+    <message>
+        <source>用电量记录缺少%1条：应答丢失后设备已给出下一条，缺在本条之前</source>
+        <translation>%1 power record(s) missing: a reply was lost and the device went on to the next record; the gap is before this one</translation>
+    </message>
+    <message>
+        <source>用电量记录可能缺少第1条：首次请求无应答，无法确认设备是否已给出该记录</source>
+        <translation>The first power record may be missing: the first request went unanswered, and whether the device handed that record out cannot be told</translation>
+    </message>
+    <message>
+        <source>用电量记录缺少最后%1条：应答丢失后设备已给出下一条</source>
+        <translation>The last %1 power record(s) are missing: a reply was lost and the device went on to the next record</translation>
+    </message>
+    <message>
+        <source>用电量记录不完整：缺少%1条记录（应答丢失，设备不会重发已给出的记录）。请清除后重新读取。</source>
+        <translation>The power records are incomplete: %1 record(s) missing (a reply was lost, and the device does not send a record it has handed out again). Clear the grid and read again.</translation>
+    </message>
+    <message>
+        <source>用电量记录可能不完整：首次请求无应答，第1条记录可能已丢失。请清除后重新读取。</source>
+        <translation>The power records may be incomplete: the first request went unanswered, so the first record may be lost. Clear the grid and read again.</translation>
+    </message>
 </context>
 <context>
     <name>console::LinkagePage</name>

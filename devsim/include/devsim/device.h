@@ -43,6 +43,7 @@ struct Fault {
     int command = -1;     // CID2 (Qel) or command byte (Hv27); -1: every reply
     double rate = 1.0;    // chance per reply, 0..1
     int times = -1;       // replies it still applies to; -1: no limit
+    int after = 0;        // matching replies that pass untouched first
     int rtn = 0x04;       // ErrorRtn
     bool keepInfo = false; // ErrorRtn: keep the reply's INFO (most devices send none)
     int pieces = 2;       // Split
@@ -50,7 +51,7 @@ struct Fault {
     std::string noise = std::string("\x00\x55 noise\xFF", 10);  // Noise
 };
 
-// "split cmd=0x42 pieces=3 pause=6000 rate=0.5 times=1" and the like. Kinds:
+// "split cmd=0x42 pieces=3 pause=6000 rate=0.5 times=1 after=5" and the like. Kinds:
 // none|noreply, checksum, length, rtn (rtn=N keep=1), split, noise (noise=hex),
 // late (pause=ms), duplicate, disconnect.
 std::optional<Fault> ParseFault(std::string_view text, std::string *error);
