@@ -197,7 +197,7 @@ void ShowLogFolder(const console::SessionLog &log, console::ConsoleState &state,
 
 }  // namespace
 
-int main(int argc, char **argv) {
+static int RunProgram(int argc, char **argv) {
     if (console::batch::WantsBatch(argc, argv)) return console::batch::Main(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--run") == 0) return RunHeadless(argc, argv);
@@ -425,4 +425,13 @@ int main(int argc, char **argv) {
         QTimer::singleShot(0, &window, quit);
     }
     return app.exec();
+}
+
+int main(int argc, char **argv) {
+    // Kept before QApplication takes its own options out.
+    const std::vector<std::string> args(argv, argv + argc);
+    const int rc = RunProgram(argc, argv);
+    // A language chosen in the menu with "restart now": the window and the
+    // application are gone, the port is free and the settings saved.
+    return ui::RestartIfRequested(rc, args);
 }

@@ -25,7 +25,7 @@ bool InfoOnly(int argc, char **argv) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+static int RunProgram(int argc, char **argv) {
     std::unique_ptr<QCoreApplication> app;
     if (InfoOnly(argc, argv))
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -75,4 +75,13 @@ int main(int argc, char **argv) {
         w.showMaximized();
     }
     return QCoreApplication::exec();
+}
+
+int main(int argc, char **argv) {
+    // Kept before QApplication takes its own options out.
+    const std::vector<std::string> args(argv, argv + argc);
+    const int rc = RunProgram(argc, argv);
+    // A language chosen in the menu with "restart now": the window and the
+    // application are gone, the port is free and the settings saved.
+    return ui::RestartIfRequested(rc, args);
 }

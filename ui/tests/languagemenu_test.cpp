@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QProcess>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +18,24 @@
 #include "ui/languagemenu.h"
 
 namespace {
+
+// The child of LanguageRestart.ExecsTheProgramAgainWithoutItsLanguage, run
+// before any test: asks for a restart and ends through RestartIfRequested;
+// the program run again prints what it was started with.
+const bool restartChild = [] {
+    const QByteArray stage = qgetenv("MON_RESTART_STAGE");
+    if (stage.isEmpty()) return false;
+    if (stage == "again") {
+        QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly)) std::exit(4);
+        std::printf("RESTARTED:%s\n", cmdline.readAll().replace('\0', ' ').constData());
+        std::exit(0);
+    }
+    qputenv("MON_RESTART_STAGE", "again");
+    ui::RequestRestart();
+    ui::RestartIfRequested(0, {"languagemenu_test", "--child-marker", "--lang", "en"});
+    std::exit(3);  // not started again
+}();
 
 int argc = 1;
 char name[] = "languagemenu_test";
@@ -82,6 +103,54 @@ TEST(LanguageMenu, ChoosingRemembersAndTicksTheCurrentOne) {
     // Choosing the language already shown asks nothing and is remembered.
     (ui::CurrentLanguage() == ui::Language::Chinese ? zh : en)->trigger();
     EXPECT_EQ(ui::RememberedLanguage(), ui::CurrentLanguage());
+}
+
+// The new language shows after a restart: the menu closes the window (a
+// window that refuses keeps running, as it was) and main() starts the
+// program again without the --lang that would override the choice.
+class Refusing : public QMainWindow {
+public:
+    bool refuse = true;
+    void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+};
+
+TEST(LanguageRestart, AWindowThatRefusesToCloseIsNotRestarted) {
+    Refusing w;
+    w.show();
+    EXPECT_FALSE(ui::RestartWindow(&w));
+    EXPECT_FALSE(ui::RestartRequested());
+    w.refuse = false;
+    EXPECT_TRUE(ui::RestartWindow(&w));
+    EXPECT_TRUE(ui::RestartRequested());
+    ui::RequestRestart(false);
+    EXPECT_EQ(ui::RestartIfRequested(7, {"/nonexistent"}), 7) << "nothing asked: the exit code stands";
+}
+
+TEST(LanguageRestart, ArgumentsLoseOnlyTheLanguage) {
+    using V = std::vector<std::string>;
+    const struct {
+        V in, out;
+    } cases[] = {
+        {{"monconsole", "--lang", "en", "--port", "/dev/ttyUSB0"}, {"monconsole", "--port", "/dev/ttyUSB0"}},
+        {{"dllbench", "--lang=zh", "--dll", "q.so"}, {"dllbench", "--dll", "q.so"}},
+        {{"portprobe", "--port", "--lang"}, {"portprobe", "--port"}},
+        {{"--lang", "--lang", "en"}, {"--lang"}},  // the program's own name is never dropped
+    };
+    for (const auto &c : cases) EXPECT_EQ(ui::ArgumentsWithoutLanguage(c.in), c.out);
+}
+
+TEST(LanguageRestart, ExecsTheProgramAgainWithoutItsLanguage) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MON_RESTART_STAGE"), QStringLiteral("first"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-marker")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("RESTARTED:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("--child-marker"))) << out.toStdString();
+    EXPECT_FALSE(out.section(QStringLiteral("RESTARTED:"), 1).contains(QStringLiteral("--lang"))) << out.toStdString();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QSettings>
 #include <QTranslator>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include "kit/translate.h"
 #include "ui/programfolders.h"
@@ -65,6 +67,38 @@ LanguageArgument LanguageFromArguments(int argc, char **argv) {
         out.error = out.lang ? QString() : QStringLiteral("--lang 只接受 en 或 zh，而不是“%1”").arg(value);
     }
     return out;
+}
+
+namespace {
+bool restartRequested = false;
+}
+
+void RequestRestart(bool on) { restartRequested = on; }
+bool RestartRequested() { return restartRequested; }
+
+std::vector<std::string> ArgumentsWithoutLanguage(std::vector<std::string> args) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0 && args[i] == "--lang") {
+            ++i;  // and its value
+            continue;
+        }
+        if (i > 0 && args[i].rfind("--lang=", 0) == 0) continue;
+        out.push_back(std::move(args[i]));
+    }
+    return out;
+}
+
+int RestartIfRequested(int rc, const std::vector<std::string> &args) {
+    if (!restartRequested || args.empty()) return rc;
+    std::vector<std::string> again = ArgumentsWithoutLanguage(args);
+    std::vector<char *> raw;
+    for (std::string &a : again) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv("/proc/self/exe", raw.data());
+    std::fprintf(stderr, "%s: 无法重新启动 (cannot restart): %s\n", args[0].c_str(), std::strerror(errno));
+    return rc;
 }
 
 Language ChooseLanguage(int argc, char **argv, const char *program) {

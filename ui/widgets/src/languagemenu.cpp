@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
@@ -137,6 +138,17 @@ QStringList ChineseTextsIn(QWidget *root) {
     return c.found;
 }
 
+bool RestartWindow(QWidget *window) {
+    RequestRestart();
+    if (!window->close()) {
+        RequestRestart(false);
+        return false;
+    }
+    // Other top-level windows (help, plots) would keep the run alive.
+    QCoreApplication::quit();
+    return true;
+}
+
 QMenu *AddLanguageMenu(QMenuBar *bar) {
     QMenu *menu = bar->addMenu(QCoreApplication::translate("ui::Language", "语言"));
     menu->setObjectName(QStringLiteral("languageMenu"));
@@ -157,14 +169,25 @@ QMenu *AddLanguageMenu(QMenuBar *bar) {
         QObject::connect(a, &QAction::triggered, menu, [lang, bar] {
             RememberLanguage(lang);
             if (lang == CurrentLanguage()) return;
-            // Rebuilding every page would drop what the grids hold; the
-            // next start shows the chosen language.
-            QMessageBox::information(
-                bar->window(), QCoreApplication::translate("ui::Language", "语言"),
-                lang == Language::English ? QStringLiteral("The interface will be in English from the next start.\n"
-                                                           "界面将在下次启动时显示为英文。")
-                                          : QStringLiteral("界面将在下次启动时显示为中文。\n"
-                                                           "The interface will be in Chinese from the next start."));
+            // The pages are built in the language of the start: a restart
+            // shows the other one. Offered, not forced: what the grids hold
+            // would go with it.
+            QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ui::Language", "语言"),
+                            lang == Language::English
+                                ? QStringLiteral("The interface will be in English from the next start.\n"
+                                                 "界面将在下次启动时显示为英文。\n\n"
+                                                 "Restart now? Values in the grids that were not saved are not kept.\n"
+                                                 "立即重新启动？表格中未保存的数据不会保留。")
+                                : QStringLiteral("界面将在下次启动时显示为中文。\n"
+                                                 "The interface will be in Chinese from the next start.\n\n"
+                                                 "立即重新启动？表格中未保存的数据不会保留。\n"
+                                                 "Restart now? Values in the grids that were not saved are not kept."),
+                            QMessageBox::NoButton, bar->window());
+            QAbstractButton *now = box.addButton(QStringLiteral("立即重启 / Restart now"), QMessageBox::AcceptRole);
+            QAbstractButton *later = box.addButton(QStringLiteral("下次启动 / Later"), QMessageBox::RejectRole);
+            box.setDefaultButton(qobject_cast<QPushButton *>(later));
+            box.exec();
+            if (box.clickedButton() == now) RestartWindow(bar->window());
         });
     }
     return menu;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -40,5 +42,19 @@ QStringList InstallLanguage(QCoreApplication &app, Language lang, const QString 
 QString TranslationsFolder();
 // What InstallLanguage last installed (Chinese before any).
 Language CurrentLanguage();
+
+// Switching the language of a running window means starting the program
+// again: its pages are built in the language of the start. The menu asks
+// for it; main() does it once the window and the application are gone, so
+// the new run finds the serial port free and the settings saved.
+void RequestRestart(bool on = true);
+bool RestartRequested();
+// The arguments of a run (the program first) without --lang, so the
+// remembered choice applies.
+std::vector<std::string> ArgumentsWithoutLanguage(std::vector<std::string> args);
+// When a restart was asked: replaces this process by the program again with
+// args as above (taken before QApplication, which removes its own). Returns
+// rc when none was asked, or the exec failed (said on stderr).
+int RestartIfRequested(int rc, const std::vector<std::string> &args);
 
 }  // namespace ui

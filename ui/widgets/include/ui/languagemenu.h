@@ -19,9 +19,13 @@ inline constexpr const char *kKeepText = "monKeepText";
 void KeepText(QObject *o);
 
 // Adds "语言" with "中文" and "English" to the bar; the current language is
-// ticked. A choice is remembered and applies from the next start, which the
-// user is told.
+// ticked. A choice is remembered and applies from the next start; the user
+// may restart at once (the program's main() must end through
+// RestartIfRequested).
 QMenu *AddLanguageMenu(QMenuBar *bar);
+// Closes the window for a restart; false (and no restart) when it refused
+// to close.
+bool RestartWindow(QWidget *window);
 
 // True when the text holds a CJK character.
 bool HasChinese(const QString &text);
