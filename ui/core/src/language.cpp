@@ -96,7 +96,11 @@ int RestartIfRequested(int rc, const std::vector<std::string> &args) {
     for (std::string &a : again) raw.push_back(a.data());
     raw.push_back(nullptr);
     std::fflush(nullptr);
-    ::execv("/proc/self/exe", raw.data());
+    // The real path, so the process keeps its name in ps and top.
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) self[n] = '\0';
+    ::execv(n > 0 ? self : "/proc/self/exe", raw.data());
     std::fprintf(stderr, "%s: 无法重新启动 (cannot restart): %s\n", args[0].c_str(), std::strerror(errno));
     return rc;
 }
