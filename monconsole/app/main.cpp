@@ -400,8 +400,12 @@ static int RunProgram(int argc, char **argv) {
                     if (auto *c = shown->findChild<QComboBox *>(action.left(eq))) c->setCurrentText(action.mid(eq + 1));
                     return;
                 }
+                // The caption as shown, or its Chinese key in either language.
+                const QByteArray key = action.toUtf8();
+                const QString names[] = {action, QCoreApplication::translate("ConsoleViews", key.constData()),
+                                         QCoreApplication::translate("console::PageText", key.constData())};
                 for (QAbstractButton *b : shown->findChildren<QAbstractButton *>())
-                    if (b->text() == action) {
+                    if (std::find(std::begin(names), std::end(names), b->text()) != std::end(names)) {
                         b->click();
                         return;
                     }

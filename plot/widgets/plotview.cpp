@@ -45,6 +45,9 @@ PlotView::PlotView(SeriesStore &store, ui::IPrompts &prompts, std::unique_ptr<ui
     analog_->setTitleText(tr("模拟量"));
     switches_ = new QValueAxis;
     switches_->setTitleText(tr("开关量"));
+    // Qt Charts cuts a Chinese title on the right axis to "…"; its 0 and 1
+    // say what it is.
+    switches_->setTitleVisible(false);
     switches_->setRange(-0.2, 1.2);
     switches_->setTickCount(2);
     switches_->setLabelFormat(QStringLiteral("%d"));
