@@ -79,6 +79,8 @@ bool LinkagePage::Attach(ConsoleCore &core) {
                                         QT_TRANSLATE_NOOP("console::PageText", "合成输出的表达式")}));
     if (!lvListViewIn || !lvListViewOut) return false;
     lvListViewIn->SetEditableColumns({1, 2, 3});
+    // The state words stay the keys the page and its files use.
+    lvListViewOut->SetColumnContext(1, "console::PageText");
     for (int r = 1; r <= 24; ++r) {
         lvListViewIn->SetCell(0, r, tr("输入%1路").arg(r));
         lvListViewIn->SetCell(1, r, QStringLiteral("00"));

@@ -160,6 +160,10 @@ TEST(PagesInEnglish, MessagesAndMemoLinesOfPageActions) {
     linkage.editor->Select(2);
     linkage.editor->SetOutState(QStringLiteral("High"));
     EXPECT_EQ(linkage.lvListViewOut->Cell(1, 2), console::LinkagePage::kOutStates[1]);
+    // ... and shown in English in the grid.
+    const QModelIndex state = linkage.lvListViewOut->index(1, 1);  // below the fixed row: output 2
+    EXPECT_EQ(state.data(Qt::DisplayRole).toString(), QStringLiteral("High"));
+    EXPECT_EQ(state.data(Qt::EditRole).toString(), console::LinkagePage::kOutStates[1]);
 }
 
 TEST(PagesInEnglish, DeviceInformationLabelsTakeTheirValues) {

@@ -77,6 +77,12 @@ void TextGrid::SetHeaderContext(const char *context) {
     if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
 }
 
+void TextGrid::SetColumnContext(int col, const char *context) {
+    if (context) columnContexts_.insert(col, context);
+    else columnContexts_.remove(col);
+    if (rowCount() > 0 && col >= 0 && col < cols_) emit dataChanged(index(0, col), index(rowCount() - 1, col));
+}
+
 void TextGrid::BeginUpdate() { ++updating_; }
 
 void TextGrid::EndUpdate() {
@@ -108,7 +114,11 @@ int TextGrid::columnCount(const QModelIndex &parent) const { return parent.isVal
 
 QVariant TextGrid::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
-    return Cell(index.column(), index.row() + fixed_);
+    const QString text = Cell(index.column(), index.row() + fixed_);
+    if (role == Qt::DisplayRole && !text.isEmpty())
+        if (const char *context = columnContexts_.value(index.column(), nullptr))
+            return QCoreApplication::translate(context, text.toUtf8().constData());
+    return text;
 }
 
 bool TextGrid::setData(const QModelIndex &index, const QVariant &value, int role) {

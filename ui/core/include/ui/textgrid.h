@@ -2,6 +2,7 @@
 // header rows shown as the view's column titles.
 #pragma once
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVector>
 
@@ -30,6 +31,10 @@ public:
     // The fixed row is shown translated in this translation context; its
     // cells keep the source texts (what exports write). Null: shown as is.
     void SetHeaderContext(const char *context);
+    // The cells of a column that hold one of a few fixed words (a state,
+    // a mode) are shown translated the same way; editing and exports see
+    // the source text.
+    void SetColumnContext(int col, const char *context);
     void SetEditableColumns(QVector<int> cols) { editable_ = std::move(cols); }
 
     // Groups many writes into one repaint.
@@ -51,6 +56,7 @@ private:
     QVector<QStringList> cells_;
     QStringList labels_;
     const char *headerContext_ = nullptr;
+    QHash<int, const char *> columnContexts_;
     QVector<int> editable_;
     int updating_ = 0;
     bool dirty_ = false;
