@@ -156,6 +156,27 @@ TEST(HistoryDevsim, PowerMonthThroughTheQueue) {
     EXPECT_EQ(console::history::RecordTime(p, 28, cols), QStringLiteral("2014-02-28 00:00:00"));
 }
 
+// Reads February 2014's power records through the queue. Each time the
+// device lets a request go unanswered (counted by `silent`), the reply
+// time-out is fired at once. Returns how often; -1 when the read hung.
+int ReadPowerMonth(LiveConsole &c, console::HistoryPage &h, const std::atomic<int> &silent) {
+    h.SetPowerSpan(console::HistoryPage::PowerMonth);
+    h.dtpHistoryYDL = QDate(2014, 2, 1);
+    h.ReadPower();
+    int fired = 0;
+    auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
+    while (!idle()) {
+        if (!Until([&] { return idle() || silent.load() > fired; }, 60000)) {
+            ADD_FAILURE() << "the read hung: " << c.Memo().right(2000).toStdString();
+            return -1;
+        }
+        if (idle()) break;
+        fired = silent.load();
+        c.core->queue->Tick();  // what the reply time-out would do
+    }
+    return fired;
+}
+
 // The device hands out the next power record for each request, so a reply
 // lost on its way back takes its record with it: the asked-again request
 // gets the one after. The count of records left in each reply shows the gap,
@@ -186,17 +207,7 @@ TEST(HistoryDevsim, APowerRecordLostOnTheWayIsToldNotPassedOver) {
             c.sim->Arm(*devsim::ParseFault("none cmd=0xF7 times=1 after=" + std::to_string(k.after), &err));
         }
         c.core->link->writePauseMs = 1;
-        h->SetPowerSpan(console::HistoryPage::PowerMonth);
-        h->dtpHistoryYDL = QDate(2014, 2, 1);
-        h->ReadPower();
-        int fired = 0;
-        auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
-        while (!idle()) {
-            ASSERT_TRUE(Until([&] { return idle() || withheld.load() > fired; }, 60000)) << c.Memo().right(2000).toStdString();
-            if (idle()) break;
-            fired = withheld.load();
-            c.core->queue->Tick();  // what the reply time-out would do
-        }
+        ASSERT_EQ(ReadPowerMonth(c, *h, withheld), k.after < 0 ? 0 : 1);
         const QStringList told = c.prompts.Messages().filter(QStringLiteral("用电量记录"));
         EXPECT_EQ(h->power->RowCount(), k.after < 0 ? 1 + 28 : 28);
         if (k.after < 0) {
@@ -369,18 +380,7 @@ TEST(HistoryDevsim, FastPowerReadFallsBackAndKeepsEveryDay) {
     c.core->link->writePauseMs = 40;
     c.core->fast->gapMs = 2;
     c.core->fast->SetEnabled(console::FastRead::kPower, true);
-    h->SetPowerSpan(console::HistoryPage::PowerMonth);
-    h->dtpHistoryYDL = QDate(2014, 2, 1);
-    h->ReadPower();
-    int fired = 0;
-    auto idle = [&] { return !c.core->queue->Busy() && !c.core->link->WritesPending(); };
-    while (!idle()) {
-        ASSERT_TRUE(Until([&] { return idle() || deaf.load() > fired; }, 60000)) << c.Memo().right(2000).toStdString();
-        if (idle()) break;
-        fired = deaf.load();
-        c.core->queue->Tick();  // what the reply time-out would do
-    }
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(ReadPowerMonth(c, *h, deaf), 1);
     const ui::TextGrid &p = *h->power;
     ASSERT_EQ(p.RowCount(), 1 + 28) << c.Memo().right(3000).toStdString();
     for (int d = 1; d <= 28; ++d) EXPECT_EQ(p.Cell(3, d), QStringLiteral("%1.000").arg(d)) << d;
