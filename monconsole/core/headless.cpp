@@ -1,11 +1,13 @@
 #include "headless.h"
 
+
 #include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
 
+#include "stepnames.h"
 #include "kit/clock.h"
 
 #include "ui/files.h"
@@ -185,7 +187,7 @@ HeadlessRun::HeadlessRun(ConsoleCore &core, std::function<void(const QString &)>
 
     core_.runner->onExhausted = [this](const QString &step) {
         exhausted_ = true;
-        err_(tr("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(StepFields::Parse(step).Field(5), step));
+        err_(tr("monconsole: 已放弃（发送次数用完，无应答）：%1  %2").arg(ShownStepName(StepFields::Parse(step).Field(5)), step));
     };
     core_.runner->onIdle = [this] { Finish(exhausted_ ? kExhausted : kAnswered); };
     core_.link->onLinkError = [this](const QString &reason) {

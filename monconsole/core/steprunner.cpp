@@ -4,6 +4,7 @@
 
 #include "kit/clock.h"
 #include "kit/datachange.h"
+#include "stepnames.h"
 
 namespace console {
 
@@ -177,7 +178,7 @@ void StepRunner::TimedOut() {
         link_.DropPartial(tr("应答超时，帧不完整"));
     const QString name = QString::fromStdString(r.name);
     if (r.writtenMs >= 0 && !r.answered) {
-        state_.AppendInfoLine(tr("第%1次发送无应答：%2").arg(QString::number(r.attempt), name));
+        state_.AppendInfoLine(tr("第%1次发送无应答：%2").arg(QString::number(r.attempt), ShownStepName(name)));
         if (onNoAnswer) onNoAnswer(name, r.attempt);
     }
     ex.TimedOut();
@@ -254,8 +255,8 @@ void StepRunner::Tick() {
             const QString name = step.Field(5);
             state_.exchange.Close();
             inFlightKey_.clear();
-            state_.AppendInfoLine(made > 0 ? tr("已放弃：%1（%2次发送均无应答）").arg(name, QString::number(made))
-                                           : tr("已放弃：%1（无发送次数）").arg(name));
+            state_.AppendInfoLine(made > 0 ? tr("已放弃：%1（%2次发送均无应答）").arg(ShownStepName(name), QString::number(made))
+                                           : tr("已放弃：%1（无发送次数）").arg(ShownStepName(name)));
             if (onExhausted) onExhausted(head);
             Restart(2);
             return;
@@ -308,7 +309,7 @@ void StepRunner::Send(const StepFields &step, const QString &key) {
     ex.Open(word, step.Field(5).toStdString(), attempt, kit::NowMs());
     inFlightKey_ = key;
     if (word != 0xE300) addressStep_.clear();
-    state_.AppendInfoLine(step.Field(5));
+    state_.AppendInfoLine(ShownStepName(step.Field(5)));
     SendOutcome outcome = SendOutcome::NotSent;
     auto it = rules_.find(word);
     if (it != rules_.end()) outcome = it->second(step);

@@ -163,8 +163,10 @@ TEST(EnglishRun, SpeaksEnglishAndWritesTheSameFiles) {
     } said[] = {
         {zh.out, "发送码：", "Sent: "},
         {zh.out, "返回码：", "Received: "},
-        {zh.out, "第1次发送无应答：获取告警状态", "No reply to attempt 1: 获取告警状态"},
-        {zh.err, "monconsole: 已放弃（发送次数用完，无应答）：获取告警状态", "monconsole: given up (attempts used up, no reply): 获取告警状态"},
+        // The console's own step names are shown translated; the script keeps them.
+        {zh.out, "] - 获取告警状态", "] - Get alarm states"},
+        {zh.out, "第1次发送无应答：获取告警状态", "No reply to attempt 1: Get alarm states"},
+        {zh.err, "monconsole: 已放弃（发送次数用完，无应答）：获取告警状态", "monconsole: given up (attempts used up, no reply): Get alarm states"},
         {zh.err, "monconsole: 发送 4  应答 2  无应答 2", "monconsole: Sent 4  answered 2  no reply 2"},
         {zhBatch.out, "rack1: ok  应答 2  发送 2  无应答 0", "rack1: ok  answered 2  sent 2  no reply 0"},
         {zhBatch.out, "报告：", "Report: "},

@@ -801,6 +801,153 @@
     </message>
 </context>
 <context>
+    <name>console::StepNames</name>
+    <message>
+        <source>CDMA通信口连接方式设置</source>
+        <translation>Set CDMA port connection mode</translation>
+    </message>
+    <message>
+        <source>下载配置表</source>
+        <translation>Download configuration table</translation>
+    </message>
+    <message>
+        <source>串口状态转换</source>
+        <translation>Switch serial port state</translation>
+    </message>
+    <message>
+        <source>块下载配置表</source>
+        <translation>Block download of configuration table</translation>
+    </message>
+    <message>
+        <source>块获取配置表</source>
+        <translation>Block read of configuration table</translation>
+    </message>
+    <message>
+        <source>统一配置参数</source>
+        <translation>Unified configuration parameters</translation>
+    </message>
+    <message>
+        <source>获取INT型参数</source>
+        <translation>Get INT parameter</translation>
+    </message>
+    <message>
+        <source>获取Ulong型参数</source>
+        <translation>Get Ulong parameter</translation>
+    </message>
+    <message>
+        <source>获取告警状态</source>
+        <translation>Get alarm states</translation>
+    </message>
+    <message>
+        <source>获取定点数模拟量数据</source>
+        <translation>Get fixed-point analog data</translation>
+    </message>
+    <message>
+        <source>获取开关量状态</source>
+        <translation>Get switch states</translation>
+    </message>
+    <message>
+        <source>获取次命令数据</source>
+        <translation>Get sub-command data</translation>
+    </message>
+    <message>
+        <source>获取用电量管理单元的交流数据</source>
+        <translation>Get AC data of the power-consumption unit</translation>
+    </message>
+    <message>
+        <source>获取用电量管理单元的直流和环境数据</source>
+        <translation>Get DC and environment data of the power-consumption unit</translation>
+    </message>
+    <message>
+        <source>获取统一配置参数</source>
+        <translation>Get unified configuration parameters</translation>
+    </message>
+    <message>
+        <source>获取综合主机的交流数据</source>
+        <translation>Get AC data of the integrated host</translation>
+    </message>
+    <message>
+        <source>获取综合主机的历史交流数据</source>
+        <translation>Get history AC data of the integrated host</translation>
+    </message>
+    <message>
+        <source>获取综合主机的直流和环境数据</source>
+        <translation>Get DC and environment data of the integrated host</translation>
+    </message>
+    <message>
+        <source>获取综合主机的综合数据</source>
+        <translation>Get all data of the integrated host</translation>
+    </message>
+    <message>
+        <source>获取综合数据</source>
+        <translation>Get all data</translation>
+    </message>
+    <message>
+        <source>获取配置表</source>
+        <translation>Get configuration table</translation>
+    </message>
+    <message>
+        <source>设置Char型命令</source>
+        <translation>Set Char command</translation>
+    </message>
+    <message>
+        <source>设置字符串命令</source>
+        <translation>Set string command</translation>
+    </message>
+    <message>
+        <source>读取开关量输入输出联动</source>
+        <translation>Read switch I/O linkage</translation>
+    </message>
+    <message>
+        <source>配置INT型参数</source>
+        <translation>Configure INT parameter</translation>
+    </message>
+    <message>
+        <source>配置Ulong型参数</source>
+        <translation>Configure Ulong parameter</translation>
+    </message>
+    <message>
+        <source>配置开关量输入输出联动</source>
+        <translation>Configure switch I/O linkage</translation>
+    </message>
+    <message>
+        <source>获历史数据</source>
+        <translation>Get history data</translation>
+    </message>
+    <message>
+        <source>获取模拟量</source>
+        <translation>Get analog data</translation>
+    </message>
+    <message>
+        <source>获取地址</source>
+        <translation>Get address</translation>
+    </message>
+    <message>
+        <source>获取时间</source>
+        <translation>Get time</translation>
+    </message>
+    <message>
+        <source>获取主机地址</source>
+        <translation>Get host address</translation>
+    </message>
+    <message>
+        <source>设置主机地址</source>
+        <translation>Set host address</translation>
+    </message>
+    <message>
+        <source>配置表</source>
+        <translation>Configuration table</translation>
+    </message>
+    <message>
+        <source>块配置表</source>
+        <translation>Block configuration table</translation>
+    </message>
+    <message>
+        <source>设成系统时间</source>
+        <translation>Set to system time</translation>
+    </message>
+</context>
+<context>
     <name>console::TCommAgents</name>
     <message>
         <source>对象未创建</source>
