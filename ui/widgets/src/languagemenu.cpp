@@ -170,18 +170,18 @@ QMenu *AddLanguageMenu(QMenuBar *bar) {
             RememberLanguage(lang);
             if (lang == CurrentLanguage()) return;
             // The pages are built in the language of the start: a restart
-            // shows the other one. Offered, not forced: what the grids hold
+            // shows the other one. Offered, not forced: what the window holds
             // would go with it.
             QMessageBox box(QMessageBox::Question, QCoreApplication::translate("ui::Language", "语言"),
                             lang == Language::English
                                 ? QStringLiteral("The interface will be in English from the next start.\n"
                                                  "界面将在下次启动时显示为英文。\n\n"
-                                                 "Restart now? Values in the grids that were not saved are not kept.\n"
-                                                 "立即重新启动？表格中未保存的数据不会保留。")
+                                                 "Restart now? What the window shows and was not saved is not kept.\n"
+                                                 "立即重新启动？窗口中未保存的内容不会保留。")
                                 : QStringLiteral("界面将在下次启动时显示为中文。\n"
                                                  "The interface will be in Chinese from the next start.\n\n"
-                                                 "立即重新启动？表格中未保存的数据不会保留。\n"
-                                                 "Restart now? Values in the grids that were not saved are not kept."),
+                                                 "立即重新启动？窗口中未保存的内容不会保留。\n"
+                                                 "Restart now? What the window shows and was not saved is not kept."),
                             QMessageBox::NoButton, bar->window());
             QAbstractButton *now = box.addButton(QStringLiteral("立即重启 / Restart now"), QMessageBox::AcceptRole);
             QAbstractButton *later = box.addButton(QStringLiteral("下次启动 / Later"), QMessageBox::RejectRole);
