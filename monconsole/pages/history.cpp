@@ -337,6 +337,7 @@ void HistoryPage::ReadPower() {
     read.pause = 0;
     q.entries.push_back(read);
     powerLeft_ = -1;
+    powerCountsDown_ = false;
     powerMissing_ = 0;
     powerUnsure_ = false;
     BeginProgress(true);
@@ -371,6 +372,7 @@ int HistoryPage::DecodePower(const QByteArray &bytes) {
 
 void HistoryPage::CheckPowerSequence(const history::Record &rec, bool reasked) {
     if (rec.remaining < 0) return;
+    if (powerLeft_ >= 0 && rec.remaining < powerLeft_) powerCountsDown_ = true;
     if (powerLeft_ >= 0 && rec.remaining < powerLeft_ - 1) {
         const int lost = powerLeft_ - 1 - rec.remaining;
         powerMissing_ += lost;
@@ -384,12 +386,15 @@ void HistoryPage::CheckPowerSequence(const history::Record &rec, bool reasked) {
 }
 
 void HistoryPage::EndPowerSequence() {
-    // The device said more were left, then had none: the last ones were lost.
-    if (powerLeft_ > 0) {
+    // The device said more were left, then had none: the last ones were
+    // lost. Only a device seen counting down means it (some may put a
+    // total there).
+    if (powerLeft_ > 0 && powerCountsDown_) {
         powerMissing_ += powerLeft_;
         core_->state.AppendInfoLine(tr("用电量记录缺少最后%1条：应答丢失后设备已给出下一条").arg(powerLeft_));
     }
     powerLeft_ = -1;
+    powerCountsDown_ = false;
     if (powerMissing_ > 0)
         core_->Prompts().Message(
             tr("用电量记录不完整：缺少%1条记录（应答丢失，设备不会重发已给出的记录）。请清除后重新读取。").arg(powerMissing_));

@@ -114,6 +114,7 @@ private:
     int powerLeft_ = -1;     // as the last record said; -1 unknown
     int powerMissing_ = 0;   // records the device handed out that never came
     bool powerUnsure_ = false;  // the first record came after an unanswered try
+    bool powerCountsDown_ = false;  // the count went down: it is a count of what is left
     int DecodePowerNames(const QByteArray &bytes);
     QDate Today() const;
 

@@ -448,6 +448,44 @@ TEST(HistoryPower, TableNamesThenRecordsUntilOneCarriesNone) {
     EXPECT_EQ(c.core->queue->entries.size(), 2u);
 }
 
+// Bytes 0-1 tell a lost power record only from a device seen counting down:
+// one that puts the same number in every reply (a total, say) reads whole.
+TEST(HistoryPower, ALostRecordIsToldOnlyByACountThatGoesDown) {
+    const struct {
+        const char *name;
+        std::vector<std::string> counts;  // bytes 0-1 of each record, then a reply with none
+        int missing;                      // -1: nothing said
+    } cases[] = {
+        {"counting down", {"0002", "0001", "0000"}, -1},
+        {"one skipped", {"0003", "0001", "0000"}, 1},
+        {"the last lost", {"0003", "0002", "0001"}, 1},
+        {"a constant", {"0005", "0005", "0005"}, -1},
+        {"zeros", {"0000", "0000"}, -1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        HistoryConsole c;
+        c.h->power->SetColCount(6);
+        c.h->power->SetCell(5, 0, QStringLiteral("named"));  // no table read first
+        c.h->ReadPower();
+        c.Writes();
+        for (const std::string &count : k.counts) {
+            c.tcp.Inject(ReplyFrame(0, count + Record({"0000803F"}, {}).substr(4)));
+            c.queueTimer().Fire();
+            c.Writes();
+        }
+        c.tcp.Inject(ReplyFrame(0, kNone));
+        EXPECT_FALSE(c.core->queue->Busy());
+        const QStringList told = c.prompts.Messages().filter(QStringLiteral("用电量记录"));
+        if (k.missing < 0) {
+            EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+        } else {
+            ASSERT_EQ(told.size(), 1) << c.st().memo.Text().toStdString();
+            EXPECT_TRUE(told[0].startsWith(QStringLiteral("用电量记录不完整：缺少%1条").arg(k.missing))) << told[0].toStdString();
+        }
+    }
+}
+
 // The record grids as people read them: 年 … 秒 (at least 年 月 日 in a
 // row) shown as one "时间" column; exports keep every column and add it last.
 TEST(HistoryReadable, TimeColumnFromTheNamedColumns) {
