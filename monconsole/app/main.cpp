@@ -14,8 +14,10 @@
 // otherwise); files written keep their Chinese names in either.
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -334,6 +336,36 @@ static int RunProgram(int argc, char **argv) {
     auto *streamView = new console::StreamFileView(prompts, QDir(appDir).filePath(QStringLiteral("Config")));
     window.ReplacePage(console::kStreamFileTab, streamView);
     console::CaptureAction captureAction(window, core.state, prompts, {&core.link->Serial(), &tcp, &agent.Link()});
+    // Armed before the start-up work: a message box it raises runs its own
+    // loop, and the picture and the check must still end the run.
+    // With both, the picture shows the window the check looked at.
+    // Ended inside a message box's loop during start-up: the main loop,
+    // not running yet, ends as soon as it starts.
+    std::optional<int> ended;
+    auto quit = [&] {
+        int code = 0;
+        if (p.isSet(check)) {
+            Print(stdout, Main::tr("窗口标题：%1").arg(window.windowTitle()));
+            code = CheckFiles(config, comTypes, launcher);
+        }
+        ended = code;
+        // exit(), not quit(): it ends a message box's own loop too.
+        QCoreApplication::exit(code);
+    };
+    if (p.isSet(shot)) {
+        const QString file = p.value(shot);
+        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, quit] {
+            window.FlushMemo();
+            // A message box up (a port that does not open) is what the user sees.
+            QWidget *target = &window;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != &window && w->isVisible() && qobject_cast<QDialog *>(w)) target = w;
+            target->grab().save(file);
+            quit();
+        });
+    } else if (p.isSet(check)) {
+        QTimer::singleShot(0, &window, quit);
+    }
     if (p.isSet(capture)) captureAction.Start(p.value(capture));
     console::LauncherLink launcherLink(launch, ui::QtTimerFactory(), [&core](const QString &l) { core.state.AppendInfoLine(l); });
     if (launch.launched) {
@@ -412,22 +444,7 @@ static int RunProgram(int argc, char **argv) {
             });
         }
     }
-    // With both, the picture shows the window the check looked at.
-    auto quit = [&] {
-        if (!p.isSet(check)) return QApplication::quit();
-        Print(stdout, Main::tr("窗口标题：%1").arg(window.windowTitle()));
-        QCoreApplication::exit(CheckFiles(config, comTypes, launcher));
-    };
-    if (p.isSet(shot)) {
-        const QString file = p.value(shot);
-        QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, quit] {
-            window.FlushMemo();
-            window.grab().save(file);
-            quit();
-        });
-    } else if (p.isSet(check)) {
-        QTimer::singleShot(0, &window, quit);
-    }
+    if (ended) QTimer::singleShot(0, [code = *ended] { QCoreApplication::exit(code); });
     return app.exec();
 }
 

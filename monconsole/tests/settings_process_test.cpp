@@ -46,3 +46,37 @@ TEST(ConsoleProgram, RemembersWhatWasLeftAndTheCommandLineWins) {
     EXPECT_TRUE(text.contains(QStringLiteral("==== 会话开始  monconsole"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("==== 会话结束"))) << text.toStdString();
 }
+
+// A port that does not open raises a message box during start-up: its own
+// loop used to keep a picture or a check from ever ending the run. The
+// picture shows the box, and the run still ends and keeps the settings.
+TEST(ConsoleProgram, APictureOrCheckEndsEvenWhenAStartUpBoxIsUp) {
+    ui::testloop::App();
+    const QStringList tails[] = {{"--screenshot", "shot.png", "--after", "300"}, {"--check"}};
+    for (const QStringList &tail : tails) {
+        SCOPED_TRACE(tail.join(' ').toStdString());
+        QTemporaryDir home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home.path());
+        p.start(MONCONSOLE_PATH, QStringList{"--port", "/nonexistent/ttyUSB9"} + tail);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(ui::testloop::Until([&] { return p.state() == QProcess::NotRunning; }, 20000))
+            << "the run hung behind the box";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        if (tail.first() == "--screenshot") {
+            QFile shot(home.filePath("shot.png"));
+            ASSERT_TRUE(shot.open(QIODevice::ReadOnly)) << "no picture";
+            const QByteArray head = shot.read(24);  // PNG: the width is bytes 16-19 of IHDR
+            ASSERT_TRUE(head.startsWith("\x89PNG"));
+            const uint32_t width = uint8_t(head[16]) << 24 | uint8_t(head[17]) << 16 | uint8_t(head[18]) << 8 | uint8_t(head[19]);
+            EXPECT_LT(width, 800u) << "the box, not the whole window";
+        }
+        QSettings s(home.filePath("config/montools/monconsole.conf"), QSettings::IniFormat);
+        EXPECT_EQ(s.value("link/port").toString(), QStringLiteral("/nonexistent/ttyUSB9"));
+    }
+}
