@@ -175,7 +175,9 @@ bool ConsoleLink::OpenSerial() {
         const QString text = tr("端口打不开！请确认端口可用。");
         if (!quiet) {
             prompts_.Message(text);
-            st_.AppendInfoLine(text);
+            // The memo names the port and the system's reason.
+            const QString why = serialLink_.LastError();
+            st_.AppendInfoLine(why.isEmpty() ? text : text + QLatin1Char(' ') + why);
         }
         st_.SetStatus(0, tr("串口无法打开"));
         st_.MarkDeviceDataStale();

@@ -192,6 +192,8 @@ TEST(Transports, SerialOpenAndCloseTexts) {
     EXPECT_FALSE(c.core->link->OpenSerial());
     EXPECT_EQ(c.prompts.Messages(), QStringList{QStringLiteral("端口打不开！请确认端口可用。")});
     EXPECT_EQ(c.st().Status(0), QStringLiteral("串口无法打开"));
+    EXPECT_EQ(c.MemoCount(QStringLiteral("端口打不开！请确认端口可用。 cannot open /dev/ttyS2")), 1)
+        << "the memo names the port and why";
     EXPECT_EQ(c.MemoCount(QStringLiteral("端口正常打开。")), 1);
     EXPECT_EQ(c.MemoCount(QStringLiteral("端口关闭")), 1);
 }
