@@ -103,10 +103,8 @@ std::vector<ScannedFrame> ReplyScan::Feed(const QByteArray &block, qint64 nowMs)
             continue;
         }
         if (have == 13) {
-            uint8_t hi = 0, lo = 0;
-            const bool hex = kit::HexPairToByte(frame_[9], frame_[10], hi) && kit::HexPairToByte(frame_[11], frame_[12], lo);
-            const int lenid = ((hi & 0x0F) << 8) | lo;
-            if (!hex || kit::LengthChecksum(lenid) != (hi >> 4)) {
+            const int lenid = kit::ReadLengthField(frame_.constData() + 9);
+            if (lenid < 0) {
                 Drop();
                 continue;
             }

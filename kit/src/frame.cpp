@@ -65,6 +65,13 @@ uint16_t LengthField(int lenid) {
     return static_cast<uint16_t>((LengthChecksum(lenid) << 12) | lenid);
 }
 
+int ReadLengthField(const char *four) {
+    uint8_t hi = 0, lo = 0;
+    if (!HexPairToByte(four[0], four[1], hi) || !HexPairToByte(four[2], four[3], lo)) return -1;
+    const int lenid = ((hi & 0x0F) << 8) | lo;
+    return LengthChecksum(lenid) == (hi >> 4) ? lenid : -1;
+}
+
 uint16_t FrameChecksum(std::string_view text) {
     uint32_t sum = 0;
     for (size_t i = 1; i < text.size(); ++i) sum += static_cast<unsigned char>(text[i]);

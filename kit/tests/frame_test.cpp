@@ -40,6 +40,12 @@ TEST(Length, FieldAndNibbleChecksum) {
     } cases[] = {{0, "0000"}, {4, "C004"}, {18, "D012"}, {0x06E, "C06E"}, {4095, "3FFF"}, {4096, "0000"}};
     for (const Case &c : cases) EXPECT_EQ(WordToHex4(LengthField(c.lenid)), c.field) << c.lenid;
     EXPECT_EQ(LengthChecksum(0x012), 0xD);
+    // Read back, as the receivers do: a wrong nibble or a non-hex character is -1.
+    const struct {
+        const char *field;
+        int lenid;
+    } reads[] = {{"0000", 0}, {"C004", 4}, {"d012", 18}, {"3FFF", 4095}, {"D004", -1}, {"C00G", -1}, {"C 04", -1}};
+    for (const auto &r : reads) EXPECT_EQ(ReadLengthField(r.field), r.lenid) << r.field;
 }
 
 TEST(Frame, ComposeKnownCommands) {

@@ -128,16 +128,9 @@ void TCommonDebug::Receive(const QByteArray &bytes) {
         }
         frame_.append(c);
         if (state_ == 1 && frame_.size() == 15) {
-            int sum = 0, lenid = 0;
-            bool hex = true;
-            for (int i = 9; i < 13; ++i) {
-                const int d = kit::HexDigit(frame_[i]);
-                hex = hex && d >= 0;
-                sum += d;
-                if (i > 9) lenid = lenid * 16 + d;
-            }
+            const int lenid = kit::ReadLengthField(frame_.constData() + 9);
             // A non-hex LENGTH drops this frame only; what follows is read on.
-            if (!hex || sum % 16 != 0) {
+            if (lenid < 0) {
                 if (show_) show_(frame_, tr("丢弃帧（LENGTH校验错）"));
                 exchange_->BadFrame();
                 frame_.clear();

@@ -503,16 +503,9 @@ void ConsoleLink::Assemble(char c) {
     case 1: {
         f.append(c);
         if (f.size() < 13) return;
-        int sum = 0, lenid = 0;
-        bool hex = true;
-        for (int i = 9; i < 13; ++i) {
-            const int d = kit::HexDigit(f[i]);
-            if (d < 0) hex = false;
-            sum += d;
-            if (i > 9) lenid = lenid * 16 + d;
-        }
         // A non-hex LENGTH is a bad LENGTH: drop this frame, keep the rest.
-        expected_ = hex && sum % 16 == 0 ? lenid + kit::kFrameOverhead : 0;
+        const int lenid = kit::ReadLengthField(f.constData() + 9);
+        expected_ = lenid >= 0 ? lenid + kit::kFrameOverhead : 0;
         asmState_ = expected_ ? 2 : 0;
         if (!expected_) {
             Drop(tr("LENGTH校验错"));

@@ -87,6 +87,9 @@ std::string VersionToHex(int version);
 // LCHKSUM of a LENID (4 bits) and the LENGTH word carrying both.
 uint8_t LengthChecksum(int lenid);
 uint16_t LengthField(int lenid);
+// The LENID of the four LENGTH characters of a received frame (characters
+// 9..12 after SOI), or -1 when one is not hex or LCHKSUM does not match.
+int ReadLengthField(const char *four);
 
 // CHKSUM of a frame text from SOI to the last INFO character: the two's
 // complement of the sum of every character after the first.
