@@ -13,6 +13,21 @@
 
 #include "ui/testloop.h"
 
+namespace {
+
+// The console started offscreen with its settings and data in home.
+void Start(QProcess &p, const QTemporaryDir &home, const QStringList &args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(home.path());
+    p.start(MONCONSOLE_PATH, args);
+}
+
+}  // namespace
+
 TEST(ConsoleProgram, RemembersWhatWasLeftAndTheCommandLineWins) {
     ui::testloop::App();
     QTemporaryDir home;
@@ -24,12 +39,7 @@ TEST(ConsoleProgram, RemembersWhatWasLeftAndTheCommandLineWins) {
         s.setValue("link/address", "3");
     }
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    p.setProcessEnvironment(env);
-    p.start(MONCONSOLE_PATH, {"--address", "9", "--screenshot", home.filePath("shot.png"), "--after", "300"});
+    Start(p, home, {"--address", "9", "--screenshot", home.filePath("shot.png"), "--after", "300"});
     ASSERT_TRUE(p.waitForStarted(5000));
     ASSERT_TRUE(ui::testloop::Until([&] { return p.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -57,13 +67,7 @@ TEST(ConsoleProgram, APictureOrCheckEndsEvenWhenAStartUpBoxIsUp) {
         SCOPED_TRACE(tail.join(' ').toStdString());
         QTemporaryDir home;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(home.path());
-        p.start(MONCONSOLE_PATH, QStringList{"--port", "/nonexistent/ttyUSB9"} + tail);
+        Start(p, home, QStringList{"--port", "/nonexistent/ttyUSB9"} + tail);
         ASSERT_TRUE(p.waitForStarted(5000));
         ASSERT_TRUE(ui::testloop::Until([&] { return p.state() == QProcess::NotRunning; }, 20000))
             << "the run hung behind the box";
