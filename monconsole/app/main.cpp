@@ -337,10 +337,8 @@ static int RunProgram(int argc, char **argv) {
     window.ReplacePage(console::kStreamFileTab, streamView);
     console::CaptureAction captureAction(window, core.state, prompts, {&core.link->Serial(), &tcp, &agent.Link()});
     // Armed before the start-up work: a message box it raises runs its own
-    // loop, and the picture and the check must still end the run.
-    // With both, the picture shows the window the check looked at.
-    // Ended inside a message box's loop during start-up: the main loop,
-    // not running yet, ends as soon as it starts.
+    // loop, and the picture and the check must still end the run. Ended
+    // inside such a loop, the main loop (not running yet) ends as it starts.
     std::optional<int> ended;
     auto quit = [&] {
         int code = 0;
@@ -352,6 +350,7 @@ static int RunProgram(int argc, char **argv) {
         // exit(), not quit(): it ends a message box's own loop too.
         QCoreApplication::exit(code);
     };
+    // With both, the picture shows the window the check looked at.
     if (p.isSet(shot)) {
         const QString file = p.value(shot);
         QTimer::singleShot(p.value(after).toInt(), &window, [&window, file, quit] {

@@ -266,8 +266,8 @@ bool HistoryPage::TakeRecord(const QByteArray &info, bool toPower, bool counted,
     // again as "the record last sent": that one is kept already.
     if (!toPower && schckbxSaveHistory && refetch && !lastKept_.isEmpty() && rec.values == lastKept_) return true;
     if (counted) CountRecord(rec, false);
-    if (toPower) CheckPowerSequence(rec, false);
     if (toPower) {
+        CheckPowerSequence(rec, false);
         history::AppendRecord(*powerLayout_, *power);
     } else if (schckbxSaveHistory) {
         history::AppendRecord(*layout, *records);
