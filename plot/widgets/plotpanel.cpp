@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "channellist.h"
+
 namespace plot {
 
 PlotPanel::PlotPanel(ui::TextGrid &grid, GridColumns columns, ui::IPrompts &prompts,
@@ -31,27 +33,14 @@ PlotPanel::PlotPanel(ui::TextGrid &grid, GridColumns columns, ui::IPrompts &prom
 }
 
 void PlotPanel::ShowChannels() {
-    const QStringList labels = sampler_.Channels();
-    const QSignalBlocker block(list_);
-    for (int i = 0; i < labels.size(); ++i) {
-        QListWidgetItem *item = list_->item(i);
-        if (!item) {
-            item = new QListWidgetItem(list_);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        }
-        item->setCheckState(wanted_.contains(i) ? Qt::Checked : Qt::Unchecked);
-        item->setText(labels[i]);
-    }
-    while (list_->count() > labels.size()) delete list_->takeItem(list_->count() - 1);
+    FillChannelList(*list_, sampler_.Channels(), wanted_);
     // Rows come and go while a reply is decoded: the choice stays, only
     // names are read again.
     if (sampler_.Relabel()) view_->SeriesChanged();
 }
 
 void PlotPanel::Tick(const QList<int> &channels) {
-    wanted_ = channels;
-    std::sort(wanted_.begin(), wanted_.end());
-    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    wanted_ = Normalized(channels);
     sampler_.Choose(wanted_);
     view_->SeriesChanged();
     ShowChannels();
@@ -59,12 +48,7 @@ void PlotPanel::Tick(const QList<int> &channels) {
 
 void PlotPanel::Ticked() {
     // Only what the user ticks changes the choice; rows not shown keep theirs.
-    QList<int> chosen;
-    for (int i : wanted_)
-        if (i >= list_->count()) chosen << i;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->checkState() == Qt::Checked) chosen << i;
-    std::sort(chosen.begin(), chosen.end());
+    const QList<int> chosen = TickedChannels(*list_, wanted_);
     if (chosen == wanted_) return;
     Tick(chosen);
 }

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "channellist.h"
+
 namespace plot {
 
 namespace {
@@ -76,24 +78,13 @@ void RecordsPanel::Reload() {
 }
 
 void RecordsPanel::ShowChannels() {
-    const QSignalBlocker block(list_);
-    const auto n = static_cast<int>(table_.channels.size());
-    for (int i = 0; i < n; ++i) {
-        QListWidgetItem *item = list_->item(i);
-        if (!item) {
-            item = new QListWidgetItem(list_);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        }
-        item->setText(Title(table_.channels[static_cast<size_t>(i)]));
-        item->setCheckState(wanted_.contains(i) ? Qt::Checked : Qt::Unchecked);
-    }
-    while (list_->count() > n) delete list_->takeItem(list_->count() - 1);
+    QStringList labels;
+    for (const auto &channel : table_.channels) labels << Title(channel);
+    FillChannelList(*list_, labels, wanted_);
 }
 
 void RecordsPanel::Tick(const QList<int> &channels) {
-    wanted_ = channels;
-    std::sort(wanted_.begin(), wanted_.end());
-    wanted_.erase(std::unique(wanted_.begin(), wanted_.end()), wanted_.end());
+    wanted_ = Normalized(channels);
     userChose_ = true;
     ShowChannels();
     Draw();
@@ -101,12 +92,7 @@ void RecordsPanel::Tick(const QList<int> &channels) {
 
 void RecordsPanel::UserTicked() {
     // Channels not listed now (fewer columns for a while) keep their tick.
-    QList<int> chosen;
-    for (int i : wanted_)
-        if (i >= list_->count()) chosen << i;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->checkState() == Qt::Checked) chosen << i;
-    Tick(chosen);
+    Tick(TickedChannels(*list_, wanted_));
 }
 
 void RecordsPanel::SetBucket(Bucket bucket) {
